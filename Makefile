@@ -1,0 +1,49 @@
+# Two commands do all set-up on a fresh machine:
+#   make run    builds and opens the bundled demo table
+#   make test   builds and runs every test, then the sanitizer pass
+BUILD      ?= build
+BUILD_SAN  ?= build-san
+BUILD_FUZZ ?= build-fuzz
+JOBS       ?= $(shell nproc)
+CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps build run test test-plain test-sanitize fuzz clean
+
+all: build
+
+deps:
+	@scripts/ensure-deps
+
+build: deps
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# The demo table is copied beside the build so that edits made while trying
+# the program never change the bundled one.
+run: build
+	@mkdir -p $(BUILD)/demo
+	@cp -f demo/demo.dbf demo/demo.dbt $(BUILD)/demo/
+	@$(BUILD)/quillon $(BUILD)/demo/demo.dbf
+
+test: test-plain test-sanitize
+	@if [ "$$CI" = "true" ]; then $(MAKE) --no-print-directory fuzz; fi
+
+test-plain: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+test-sanitize: deps
+	@cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON >/dev/null
+	@cmake --build $(BUILD_SAN) -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+
+# Each fuzz target runs briefly from its seed corpus (CI does this).
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	@scripts/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+clean:
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)

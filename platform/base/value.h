@@ -1,0 +1,58 @@
+// Value: what a field, an expression or a field entry holds. One small
+// aggregate for the five dBase types plus "undefined", shared by the table
+// engine, the expression evaluator and the console's pictures and entries.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/base/date.h"
+
+namespace quillon {
+
+enum class ValueType : char {
+  kUndefined = 'U',
+  kCharacter = 'C',
+  kNumeric = 'N',
+  kDate = 'D',
+  kLogical = 'L',
+  kMemo = 'M',
+};
+
+struct Value {
+  ValueType type = ValueType::kUndefined;
+  // Character and memo values: the bytes, in the table's code page, at full
+  // width for a character field (trailing blanks kept).
+  std::string text;
+  // Numeric values. width 0 means "no width of its own" (a computed number);
+  // a value read from a numeric field keeps the field's width and decimals.
+  double number = 0;
+  int width = 0;
+  int decimals = 0;
+  Date date;
+  bool logical = false;
+
+  static Value Undefined() { return Value{}; }
+  static Value Character(std::string bytes);
+  static Value Memo(std::string bytes);
+  static Value Numeric(double number, int width = 0, int decimals = 0);
+  static Value OfDate(Date date);
+  static Value Logical(bool logical);
+
+  bool is_text() const { return type == ValueType::kCharacter || type == ValueType::kMemo; }
+  char type_letter() const { return static_cast<char>(type); }
+
+  friend bool operator==(const Value& a, const Value& b);
+};
+
+// The standard text of a number: right-aligned in `width` characters with
+// exactly `decimals` digits after a "." (none when decimals is 0); a number
+// that does not fit is that many asterisks. width 0 picks the xBase default
+// width of 10 (plus decimals and point when decimals > 0).
+std::string NumberText(double number, int width, int decimals);
+
+// The standard text of a numeric value: NumberText at its own width and
+// decimals.
+std::string NumberText(const Value& value);
+
+}  // namespace quillon

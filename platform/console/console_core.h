@@ -1,0 +1,163 @@
+// Console: the text screen the program draws on and the input it reads.
+//
+// Drawing goes into an in-memory grid; between the outermost DispBegin and
+// DispEnd nothing reaches the back end, and the back end is also brought up
+// to date before every wait for input. Program texts are UTF-8; values of
+// the table are bytes in the text code page (set_text_code_page) and are
+// decoded for the screen. Every glyph written is printable: control
+// characters are shown as their code page 437 pictures.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/code_page.h"
+#include "platform/base/status.h"
+#include "platform/base/value.h"
+#include "platform/console/backend.h"
+#include "platform/console/cell_grid.h"
+#include "platform/console/colour.h"
+#include "platform/console/key.h"
+
+namespace quillon {
+
+// A saved rectangle of the screen.
+struct ScreenImage {
+  int top = 0, left = 0;
+  CellGrid cells;
+};
+
+// What the event wait delivers: the event code and, for pointer events, the
+// pointer's row and column.
+struct Event {
+  int code = 0;
+  int row = -1;
+  int col = -1;
+};
+
+struct ConsoleSettings {
+  std::string date_format = "dd-mm-yyyy";
+  bool century = true;     // four-digit years
+  bool scoreboard = true;  // insert-mode and invalid-date notices on row 0
+  bool intensity = true;   // "*" on a background gives a bright background
+  int epoch = 1950;        // two-digit years typed are read from here
+};
+
+class Console {
+ public:
+  explicit Console(std::unique_ptr<Backend> backend);
+  ~Console();
+
+  Backend& backend() { return *backend_; }
+  ConsoleSettings& settings() { return settings_; }
+
+  // ---- Before the screen is taken over ---------------------------------------
+  // Console text at the terminal's cursor, like an ordinary command's output.
+  void LineText(std::string_view utf8, std::string_view colour_spec);
+  void LineBreak();
+
+  // Takes the screen over; a screen smaller than 80x24 is refused with a
+  // clear message. Release gives the screen back (also done on destruction).
+  Status TakeOver();
+  void Release();
+
+  // ---- Geometry ----------------------------------------------------------------
+  int MaxRow() const;  // last row number (24 on 80x25)
+  int MaxCol() const;  // last column number (79 on 80 columns)
+  // Adopts a new back-end size (after a resize event); the grid is cleared.
+  void Resize();
+
+  // ---- Drawing -------------------------------------------------------------------
+  void DispBegin();
+  void DispEnd();
+  // Text at a position, in the standard colour of a colour spec (the current
+  // one when none is given); clipped at the screen's edge. Moves the cursor
+  // to just after the text.
+  void Write(int row, int col, std::string_view utf8);
+  void Write(int row, int col, std::string_view utf8, std::string_view colour_spec);
+  // Text at the cursor.
+  void WriteHere(std::string_view utf8);
+  // A value through a picture at a position (text values are decoded from
+  // the text code page). Empty picture: the value's default text.
+  void WriteValue(int row, int col, const Value& value, std::string_view picture,
+                  std::string_view colour_spec = {});
+  // Clears a rectangle (inclusive) to blanks in the current standard colour.
+  void Clear(int top, int left, int bottom, int right);
+  void ClearAll();
+  // A box: frame "1" single line, "2" double line, an eight-character frame
+  // (corners and sides clockwise from the top left), optionally followed by a
+  // ninth fill character; a one-character text fills the box with it.
+  void Box(int top, int left, int bottom, int right, std::u32string_view frame,
+           std::string_view colour_spec = {});
+  static constexpr std::u32string_view kSingleFrame = U"┌─┐│┘─└│";
+  static constexpr std::u32string_view kDoubleFrame = U"╔═╗║╝═╚║";
+
+  ScreenImage Save(int top, int left, int bottom, int right) const;
+  ScreenImage SaveAll() const;
+  void Restore(const ScreenImage& image);
+
+  // The glyph and colour grid as it stands (for tests and snapshots).
+  const CellGrid& grid() const { return grid_; }
+
+  // ---- Colour, cursor, code page -----------------------------------------------------
+  // Sets the colour; returns the previous specification as text.
+  std::string SetColour(std::string_view colour_spec);
+  std::string ColourText() const;
+  const ColourSpec& colour() const { return colour_; }
+  int Row() const { return cursor_.row; }
+  int Col() const { return cursor_.col; }
+  void SetPos(int row, int col);
+  // Sets the cursor shape (0 hidden, 1 normal, 2 insert); returns the previous one.
+  int SetCursor(int shape);
+  int CursorShape() const { return cursor_.shape; }
+  void set_text_code_page(CodePage page) { code_page_ = page; }
+  CodePage text_code_page() const { return code_page_; }
+
+  // ---- Input ----------------------------------------------------------------------------
+  // Next event, no time limit (pushed keys first). Pointer events only while
+  // the mouse is on.
+  Event WaitEvent();
+  void SetMouse(bool on);
+  bool mouse() const { return mouse_on_; }
+  // Next key as a key code, no time limit (pushed keys first).
+  int WaitKey();
+  // A pending key (which becomes the last key), or 0.
+  int PollKey();
+  int LastKey() const { return last_key_; }
+  // The key (with modifiers and character) behind the last key code.
+  const Key& LastKeyFull() const { return last_key_full_; }
+  // Pushes keys (key codes) to be read back as typed by the key and event waits.
+  void PushKeys(const std::vector<int>& key_codes);
+  // Binds an action to a key code (SET KEY); an empty action removes it.
+  // Field entries run the action when the key is pressed.
+  void SetKeyAction(int key_code, std::function<void()> action);
+  const std::function<void()>* KeyAction(int key_code) const;
+
+  // ---- Sound -------------------------------------------------------------------------------
+  // A tone; ticks are 1/18.2 s.
+  void Tone(double hertz, double ticks);
+
+  // Brings the back end up to date with the grid and cursor.
+  void Flush();
+
+ private:
+  std::unique_ptr<Backend> backend_;
+  ConsoleSettings settings_;
+  CellGrid grid_;
+  CursorState cursor_;
+  ColourSpec colour_;
+  CodePage code_page_;
+  int draw_depth_ = 0;
+  bool taken_over_ = false;
+  bool mouse_on_ = false;
+  int last_key_ = 0;
+  Key last_key_full_;
+  std::vector<Key> pushed_;
+  std::map<int, std::function<void()>> key_actions_;
+};
+
+}  // namespace quillon

@@ -1,0 +1,89 @@
+// Keys and input events.
+//
+// A Key is what the user pressed, independent of terminal encodings: a named
+// key with modifiers, or a character. Keys have a text notation for tests
+// ("<F7>smith<Enter>", "<C-PgDn>", "<A-F1>") and map to the two code sets of
+// the program: event codes (event wait) and key codes (key wait, poll, last key).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillon {
+
+enum class KeyName : uint8_t {
+  kNone,
+  kChar,  // a character; see Key::ch
+  kEnter, kEsc, kTab, kBackspace, kInsert, kDelete,
+  kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn,
+  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+};
+
+struct Key {
+  KeyName name = KeyName::kNone;
+  char32_t ch = 0;  // the character when name == kChar (Unicode)
+  bool ctrl = false;
+  bool alt = false;
+  bool shift = false;
+  bool operator==(const Key&) const = default;
+};
+
+enum class MouseAction : uint8_t { kLeftPress, kMove };
+
+// One input event as the back ends deliver it.
+struct InputEvent {
+  enum class Kind : uint8_t { kKey, kMouse, kResize } kind = Kind::kKey;
+  Key key;
+  MouseAction mouse = MouseAction::kLeftPress;
+  int row = 0;  // pointer position, 0-based
+  int col = 0;
+  bool operator==(const InputEvent&) const = default;
+};
+
+// Event codes of the event wait.
+namespace event_code {
+inline constexpr int kEnter = 13;
+inline constexpr int kEsc = 65551;
+inline constexpr int kPgUp = 65553, kPgDn = 65554, kEnd = 65555, kHome = 65556;
+inline constexpr int kLeft = 65557, kUp = 65558, kRight = 65559, kDown = 65560;
+inline constexpr int kF1 = 65568;  // F1..F12 are kF1 + 0..11
+inline constexpr int kAltF1 = 327712, kAltF2 = 327713;
+inline constexpr int kCtrlPgUp = 589841, kCtrlPgDn = 589842, kCtrlEnd = 589843, kCtrlHome = 589844;
+inline constexpr int kCtrlLeft = 589845, kCtrlRight = 589847;
+inline constexpr int kMouseFirst = 1048576;
+inline constexpr int kMouseLeftDown = 1048589;
+inline constexpr int kMouseMove = 1048598;
+}  // namespace event_code
+
+// Key codes of the key wait, poll and last-key query.
+namespace key_code {
+inline constexpr int kEnter = 13, kEsc = 27;
+inline constexpr int kUp = 5, kDown = 24, kLeft = 19, kRight = 4;
+inline constexpr int kHome = 1, kEnd = 6, kPgUp = 18, kPgDn = 3;
+inline constexpr int kCtrlPgUp = 31, kCtrlPgDn = 30, kCtrlLeft = 26, kCtrlRight = 2;
+inline constexpr int kCtrlHome = 29, kCtrlEnd = 23;
+inline constexpr int kF1 = 28;
+inline constexpr int kF2 = -1;  // F2..F10 are -1..-9
+inline constexpr int kF10 = -9;
+inline constexpr int kBackspace = 8, kTab = 9, kInsert = 22, kDelete = 7, kCtrlY = 25;
+}  // namespace key_code
+
+// The event code of a key (characters: their code point); 0 when none.
+int EventCodeOf(const Key& key);
+// The key code of a key (characters: their code point); 0 when none.
+int KeyCodeOf(const Key& key);
+// The key a key code stands for (for pushed keys); nothing when unknown.
+std::optional<Key> KeyFromKeyCode(int code);
+
+// Parses the notation: plain characters stand for themselves, "<Name>" for a
+// named key, with "C-", "A-", "S-" prefixes: <Enter> <Esc> <Tab> <BS> <Ins>
+// <Del> <Up> <Down> <Left> <Right> <Home> <End> <PgUp> <PgDn> <F1>..<F12>
+// <lt> (a literal "<"). Nothing when the notation is malformed.
+std::optional<std::vector<Key>> ParseKeys(std::string_view notation);
+// The notation of one key; ParseKeys(KeyNotation(k)) gives k back.
+std::string KeyNotation(const Key& key);
+
+}  // namespace quillon

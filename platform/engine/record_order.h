@@ -1,0 +1,38 @@
+// RecordOrder: a controlling order over the records of a table (an NTX index).
+// The table moves through it for go top, go bottom and skip, and tells it
+// about every change of a record so that it stays true.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/base/status.h"
+
+namespace quillon {
+
+class Table;
+
+class RecordOrder {
+ public:
+  virtual ~RecordOrder() = default;
+
+  // Key expression text, as stored in the index.
+  virtual std::string KeyText() const = 0;
+
+  // Record numbers in key order; nothing when there is none.
+  virtual std::optional<uint32_t> First() = 0;
+  virtual std::optional<uint32_t> Last() = 0;
+  // The record after / before `recno` in key order; the current record's key
+  // is passed along so that the order can find its place.
+  virtual std::optional<uint32_t> Next(uint32_t recno) = 0;
+  virtual std::optional<uint32_t> Prev(uint32_t recno) = 0;
+
+  // Called by the table around every write of a record (field write, append)
+  // while the current record is `recno`: before, with the old field values
+  // still readable; after, with the new ones.
+  virtual Status BeforeChange(Table& table, uint32_t recno) = 0;
+  virtual Status AfterChange(Table& table, uint32_t recno) = 0;
+};
+
+}  // namespace quillon

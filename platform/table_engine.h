@@ -1,0 +1,8 @@
+// The table storage engine: one dBase III table with NTX indexes, the
+// expression language over its fields, record passes and copies.
+#pragma once
+
+#include "platform/base/status.h"
+#include "platform/base/value.h"
+#include "platform/engine/record_order.h"
+#include "platform/engine/table.h"
