@@ -1,8 +1,15 @@
-#include <cstdio>
+// quillon TABLE: the viewer and light editor of dBase III tables, on the
+// terminal it is started from.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/browse_dbf.h"
+#include "platform/console.h"
+#include "platform/console/terminal_backend.h"
 
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  std::puts("quillon " QUILLON_VERSION);
-  return 0;
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  quillon::Console console(std::make_unique<quillon::TerminalBackend>());
+  return quillon::RunQuillon(console, args);
 }

@@ -53,4 +53,22 @@ std::optional<std::string> EncodeGlyph(char32_t glyph, CodePage page);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t code_point);
 
+// A code point made safe for one screen cell: control characters become
+// their code page 437 pictures; characters that would not take exactly one
+// cell (combining marks, format and direction controls, wide East Asian
+// characters) become U+FFFD.
+char32_t PrintableGlyph(char32_t code_point);
+
+// The program's own UTF-8 texts as printable glyphs (malformed bytes: U+FFFD).
+std::u32string Utf8ToGlyphs(std::string_view utf8);
+
+// The upper-case form of a glyph (Latin, Greek and Cyrillic letters); other
+// glyphs are returned unchanged.
+char32_t UpperGlyph(char32_t glyph);
+
+// Text bytes of the code page with their letters in upper case; letters
+// whose upper case the page cannot hold stay as they are. Same length in a
+// single-byte page.
+std::string UpperBytes(std::string_view bytes, CodePage page);
+
 }  // namespace quillon

@@ -54,6 +54,7 @@ class Console {
 
   Backend& backend() { return *backend_; }
   ConsoleSettings& settings() { return settings_; }
+  const ConsoleSettings& settings() const { return settings_; }
 
   // ---- Before the screen is taken over ---------------------------------------
   // Console text at the terminal's cursor, like an ordinary command's output.
@@ -68,7 +69,8 @@ class Console {
   // ---- Geometry ----------------------------------------------------------------
   int MaxRow() const;  // last row number (24 on 80x25)
   int MaxCol() const;  // last column number (79 on 80 columns)
-  // Adopts a new back-end size (after a resize event); the grid is cleared.
+  // Adopts a new back-end size (after a resize event): what fits of the grid
+  // is kept, new cells are blank, and the whole screen is shown again.
   void Resize();
 
   // ---- Drawing -------------------------------------------------------------------
@@ -88,6 +90,15 @@ class Console {
   // Clears a rectangle (inclusive) to blanks in the current standard colour.
   void Clear(int top, int left, int bottom, int right);
   void ClearAll();
+  // Glyphs (already printable) at a position in a colour, clipped; the
+  // cursor moves to just after them. The primitive under every write.
+  void Put(int row, int col, std::u32string_view glyphs, Colour colour);
+  // Text bytes in the text code page (table data) at a position.
+  void WriteBytes(int row, int col, std::string_view bytes, std::string_view colour_spec = {});
+  // The standard and enhanced colours of a spec read over the current one
+  // (the current standard/enhanced colour when the spec is empty).
+  Colour StandardOf(std::string_view colour_spec) const;
+  Colour EnhancedOf(std::string_view colour_spec) const;
   // A box: frame "1" single line, "2" double line, an eight-character frame
   // (corners and sides clockwise from the top left), optionally followed by a
   // ninth fill character; a one-character text fills the box with it.
@@ -121,7 +132,8 @@ class Console {
   // Next event, no time limit (pushed keys first). Pointer events only while
   // the mouse is on.
   Event WaitEvent();
-  void SetMouse(bool on);
+  // Motion events are reported only when report_motion is set.
+  void SetMouse(bool on, bool report_motion = false);
   bool mouse() const { return mouse_on_; }
   // Next key as a key code, no time limit (pushed keys first).
   int WaitKey();
@@ -143,8 +155,14 @@ class Console {
 
   // Brings the back end up to date with the grid and cursor.
   void Flush();
+  // The text of a value through a picture, in the settings and code page in
+  // force (bytes in the text code page for text values).
+  std::string FormatPicture(const Value& value, std::string_view picture) const;
 
  private:
+  Colour Effective(Colour colour) const;
+  void Drawn();  // shows the change unless drawing is batched
+  void NoteKey(const Key& key);
   std::unique_ptr<Backend> backend_;
   ConsoleSettings settings_;
   CellGrid grid_;
@@ -152,6 +170,7 @@ class Console {
   ColourSpec colour_;
   CodePage code_page_;
   int draw_depth_ = 0;
+  bool mouse_motion_ = false;
   bool taken_over_ = false;
   bool mouse_on_ = false;
   int last_key_ = 0;

@@ -19,6 +19,11 @@ struct ToneRecord {
   double ticks;
 };
 
+struct LinePiece {
+  std::string text;  // UTF-8; "\n" for a line break
+  Colour colour;
+};
+
 class ScriptExhausted : public std::runtime_error {
  public:
   ScriptExhausted() : std::runtime_error("headless console: input script is empty") {}
@@ -43,8 +48,12 @@ class HeadlessBackend : public Backend {
   const std::vector<ToneRecord>& tones() const { return tones_; }
   // Line-mode output: text pieces with their colours, "\n" for breaks.
   const std::string& line_output() const { return line_output_; }
+  const std::vector<LinePiece>& line_pieces() const { return line_pieces_; }
+  // How many times Present was called (tests of batched drawing).
+  int present_count() const { return present_count_; }
   bool taken_over() const { return taken_over_; }
   bool mouse_on() const { return mouse_on_; }
+  // Changes the size and queues a resize event, as a terminal would.
   void Resize(int rows, int cols);
 
   // Backend
@@ -66,6 +75,8 @@ class HeadlessBackend : public Backend {
   CursorState cursor_;
   std::vector<ToneRecord> tones_;
   std::string line_output_;
+  std::vector<LinePiece> line_pieces_;
+  int present_count_ = 0;
   bool taken_over_ = false;
   bool mouse_on_ = false;
 };

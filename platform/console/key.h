@@ -17,9 +17,32 @@ namespace quillon {
 enum class KeyName : uint8_t {
   kNone,
   kChar,  // a character; see Key::ch
-  kEnter, kEsc, kTab, kBackspace, kInsert, kDelete,
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
+  kEnter,
+  kEsc,
+  kTab,
+  kBackspace,
+  kInsert,
+  kDelete,
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPgUp,
+  kPgDn,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
 };
 
 struct Key {
@@ -56,6 +79,9 @@ inline constexpr int kCtrlLeft = 589845, kCtrlRight = 589847;
 inline constexpr int kMouseFirst = 1048576;
 inline constexpr int kMouseLeftDown = 1048589;
 inline constexpr int kMouseMove = 1048598;
+// The screen changed size: the caller lays its screen out again (the console
+// has already kept what fits and redrawn it).
+inline constexpr int kResize = 1048600;
 }  // namespace event_code
 
 // Key codes of the key wait, poll and last-key query.

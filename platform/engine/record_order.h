@@ -30,7 +30,12 @@ class RecordOrder {
 
   // Called by the table around every write of a record (field write, append)
   // while the current record is `recno`: before, with the old field values
-  // still readable; after, with the new ones.
+  // still readable; after, with the new ones. For an append, `recno` is the
+  // new record's number: before, the table stands at the end position (blank
+  // fields, RecCount() not yet counting it, so there is no old key); after,
+  // on the new blank record. The deletion mark is no part of a key, so
+  // Delete and Recall do not call these. When the write itself fails,
+  // AfterChange is still called, with the old values back in place.
   virtual Status BeforeChange(Table& table, uint32_t recno) = 0;
   virtual Status AfterChange(Table& table, uint32_t recno) = 0;
 };

@@ -21,19 +21,13 @@
 #include "platform/base/date.h"
 #include "platform/base/status.h"
 #include "platform/base/value.h"
+#include "platform/engine/env.h"
+#include "platform/engine/field_info.h"
 #include "platform/engine/record_context.h"
 
 namespace quillon {
 
 class RecordOrder;  // a controlling index order; see record_order.h
-
-struct FieldInfo {
-  std::string name;  // as stored, trimmed; up to 10 characters
-  char type = 'C';   // 'C' 'N' 'D' 'L' 'M', or the raw letter of a foreign type
-  int length = 0;
-  int decimals = 0;
-  int offset = 0;  // of the field's first byte within the record (deletion flag is byte 0)
-};
 
 enum class OpenMode {
   kShared,     // the default: other programs may use the table at the same time
@@ -62,6 +56,8 @@ class Table : public RecordContext {
   // Opens a table. A file this user may not write is opened read-only even
   // in shared mode. Errors name the file and what is wrong with it.
   static Result<std::unique_ptr<Table>> Open(const std::string& path, OpenMode mode = OpenMode::kShared);
+  // The same through another operating-system layer (tests inject faults).
+  static Result<std::unique_ptr<Table>> Open(const std::string& path, OpenMode mode, Env* env);
   ~Table() override;
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
@@ -71,6 +67,12 @@ class Table : public RecordContext {
 
   const std::string& path() const;
   bool read_only() const;
+  // Why the table is read-only (names the file and the cause); ok when not.
+  const Status& read_only_reason() const;
+  // The memo file, empty when the table has none.
+  const std::string& memo_path() const;
+  // The version byte (0x03, or 0x83 with a memo file).
+  uint8_t version() const;
   // Code page of the table's text: the .cpg file, else the language driver
   // byte, else 437.
   CodePage code_page() const;
@@ -96,6 +98,10 @@ class Table : public RecordContext {
   Status FieldPut(int pos, const Value& value);
   // The raw bytes of field pos of the current record.
   std::string FieldBytes(int pos);
+  // The same without a copy, for bulk readers such as copy out: valid until
+  // the record pointer moves or the record is written; empty when pos is out
+  // of range.
+  std::string_view FieldView(int pos) const;
   FieldBlock MakeFieldBlock(std::string_view name);
 
   // ---- Position -----------------------------------------------------------
@@ -139,6 +145,10 @@ class Table : public RecordContext {
   uint32_t RecordSize() const;
   Date LastUpdate() const;
 
+  // Whether each write is flushed to disk before the next step depends on it
+  // (default on; a bulk writer of a new file may turn it off).
+  void set_sync_writes(bool sync);
+
   // Drops every read-ahead buffer and re-reads the current record and the
   // count, so that what other stations wrote is seen.
   void Refresh();
@@ -147,6 +157,10 @@ class Table : public RecordContext {
   // Installs an order (nothing: natural order) and goes top.
   void SetOrder(std::unique_ptr<RecordOrder> order);
   RecordOrder* order() const;
+  // Takes the controlling order away (the table is then in natural order)
+  // without moving the record pointer; for a scan in record-number order
+  // that puts it back afterwards.
+  std::unique_ptr<RecordOrder> ReleaseOrder();
   // Key text of the controlling index; blank when none.
   std::string IndexKey() const;
 

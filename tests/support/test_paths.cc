@@ -12,8 +12,10 @@ namespace quillon::testing {
 namespace {
 
 std::vector<std::string>& ScratchDirs() {
-  static std::vector<std::string> dirs;
-  return dirs;
+  // Never destroyed: the remover below runs at exit, after function-local
+  // statics made later than it would already be gone.
+  static auto* dirs = new std::vector<std::string>;
+  return *dirs;
 }
 
 struct RemoveScratchAtExit {

@@ -1,0 +1,155 @@
+#include "app/browse_dbf.h"
+
+#include "app/main_keys.h"
+#include "app/start_up.h"
+#include "app/status_lines.h"
+#include "app/table_browse.h"
+
+namespace quillon {
+namespace {
+
+namespace ec = event_code;
+
+constexpr std::string_view kTopRowColour = "N/BG";
+constexpr std::string_view kFrameColour = "BG+/B";
+
+void MakeGlobalSettings(Console& console) {
+  ConsoleSettings& settings = console.settings();
+  settings.date_format = settings.century ? "dd-mm-yyyy" : "dd-mm-yy";
+  settings.scoreboard = false;
+  // "*" on a background colour means a bright background, not blinking.
+  settings.intensity = true;
+}
+
+// The top row, the key bar and the frame around the grid.
+void DrawMainScreen(Console& console, const std::string& file_name) {
+  console.DispBegin();
+  console.ClearAll();
+  console.Write(0, 0, std::string(console.MaxCol(), ' '), kTopRowColour);
+  console.Write(0, 0, ".dbf View: " + file_name, kTopRowColour);
+  BottLine(console);
+  BottOptLine(console);
+  console.Box(1, 0, console.MaxRow() - 1, console.MaxCol() - 1, Console::kDoubleFrame, kFrameColour);
+  console.DispEnd();
+}
+
+// The value operation of a column: the field's get-and-set operation, or for
+// a memo field the constant "<Memo>", so that the grid never reads memos.
+GetSetBlock ColumnBlock(Table& table, int field) {
+  FieldBlock block = table.MakeFieldBlock(table.FieldName(field));
+  if (table.FieldType(field) == 'M' || block(std::nullopt).type == ValueType::kMemo) {
+    return [](const std::optional<Value>&) { return Value::Character("<Memo>"); };
+  }
+  return block;
+}
+
+// A new screen size: everything is drawn again at the new size, on the same
+// record and column.
+void AdoptScreenSize(AppContext& context) {
+  int column = context.browser->colPos();
+  DrawMainScreen(context.console, context.file_name);
+  context.browser = MainBrowser(context.console, context.table);
+  context.browser->colPos(column);
+}
+
+LoopStep DispatchKeyBarClick(AppContext& context, int col) {
+  int code = KeyBarSlotEventCode(KeyBarSlotAt(context.console, col));
+  return code == 0 ? LoopStep::kContinue : DispatchMainKey(context, code);
+}
+
+Event WaitMainEvent(Console& console) {
+  Event event;
+  do {
+    event = console.WaitEvent();
+  } while (event.code == ec::kMouseMove);
+  return event;
+}
+
+}  // namespace
+
+std::unique_ptr<TBrowse> MainBrowser(Console& console, Table& table) {
+  auto browser = TBrowseDB(console, table, 2, 1, console.MaxRow() - 2, console.MaxCol() - 2);
+  browser->colorSpec = "BG+/B,N/W";
+  browser->headSep = "═╤═";
+  browser->colSep = " │ ";
+  for (int field = 1; field <= table.FieldCount(); ++field) {
+    browser->addColumn(TBColumnNew(table.FieldName(field), ColumnBlock(table, field)));
+  }
+  return browser;
+}
+
+void RunMainLoop(AppContext& context) {
+  Console& console = context.console;
+  for (;;) {
+    context.browser->forceStable();
+    InfoFile(console, context.table);
+    Event event = WaitMainEvent(console);
+    if (event.code == ec::kResize) {
+      AdoptScreenSize(context);
+      continue;
+    }
+    // The flags come from the stabilisation before the wait: running into
+    // the first or last record sounds when the next event arrives.
+    if (context.browser->hitTop() || context.browser->hitBottom()) console.Tone(400, 3);
+    InfoFile(console, context.table);
+    TBHandleEvent(*context.browser, event);
+
+    LoopStep step = LoopStep::kContinue;
+    if (event.code < ec::kMouseFirst) {
+      step = DispatchMainKey(context, event.code);
+    } else if (event.code <= ec::kMouseMove && event.row == console.MaxRow()) {
+      step = DispatchKeyBarClick(context, event.col);
+    }
+    if (step == LoopStep::kQuit) return;
+  }
+}
+
+int BrowseDBF(Console& console, std::string_view argument) {
+  MakeGlobalSettings(console);
+  std::optional<std::string> file_name = CheckTableArgument(console, argument);
+  if (!file_name) return 1;
+
+  Result<std::unique_ptr<Table>> opened = Table::Open(*file_name);
+  if (!opened.ok()) {
+    WriteCannotOpen(console, *file_name, opened.status().message());
+    return 1;
+  }
+  Table& table = **opened;
+  Status screen = console.TakeOver();
+  if (!screen.ok()) {
+    console.LineBreak();
+    console.LineText(" " + screen.message(), "W+/N");
+    console.LineBreak();
+    return 1;
+  }
+  console.SetCursor(0);
+  console.set_text_code_page(table.code_page());
+  const ScreenImage saved = console.SaveAll();
+
+  DrawMainScreen(console, *file_name);
+  console.SetMouse(true);
+  AppContext context{console, table, *file_name, MainBrowser(console, table)};
+  RunMainLoop(context);
+
+  table.Close();
+  console.Restore(saved);
+  console.SetCursor(1);
+  console.Flush();
+  console.Release();
+  return 0;
+}
+
+int RunQuillon(Console& console, const std::vector<std::string>& args) {
+  std::string_view first = args.empty() ? std::string_view() : std::string_view(args[0]);
+  if (first == "--help") {
+    WriteUsage(console);
+    return 0;
+  }
+  if (first == "--version") {
+    WriteVersion(console);
+    return 0;
+  }
+  return BrowseDBF(console, first);
+}
+
+}  // namespace quillon

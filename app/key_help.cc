@@ -1,0 +1,47 @@
+#include "app/key_help.h"
+
+#include <array>
+#include <string_view>
+
+#include "app/centre_text.h"
+
+namespace quillon {
+namespace {
+
+constexpr int kTop = 2, kLeft = 17, kBottom = 22, kRight = 62;
+constexpr int kFirstLineRow = 4, kLineCol = 22;
+
+// Thirty characters each, one per row from row 4.
+constexpr std::array<std::string_view, 16> kKeyLines = {
+    "  F1  File info               ", "  F2  Fields details          ", "  F3  Index generation        ",
+    "  F4  Record details          ", "  F5  Go to record no. ...    ", "  F6  Generate HTML table     ",
+    "  F7  Search                  ", "  F8  Delete/Recall           ", "  F9  Print                   ",
+    "  F10 Quit Quillon            ", "                              ", "  F11 Export SDF/Delimited/Dbf",
+    "  F12 Append records          ", "                              ", "  Enter Edit field            ",
+    "  Esc   Quit Quillon          ",
+};
+
+}  // namespace
+
+void KeyAvailable(Console& console) {
+  const ScreenImage saved = console.SaveAll();
+  const int row = console.Row(), col = console.Col();
+  const std::string colour = console.SetColour("n/w");
+
+  console.DispBegin();
+  console.Clear(kTop, kLeft, kBottom, kRight);
+  console.Box(kTop, kLeft, kBottom, kRight, Console::kDoubleFrame);
+  console.Write(kTop, kLeft + 1, CentreText("Quillon available keys", 42, "═"));
+  for (size_t i = 0; i < kKeyLines.size(); ++i) {
+    console.Write(kFirstLineRow + static_cast<int>(i), kLineCol, CentreText(kKeyLines[i], 38));
+  }
+  console.DispEnd();
+
+  console.WaitKey();
+
+  console.Restore(saved);
+  console.SetColour(colour);
+  console.SetPos(row, col);
+}
+
+}  // namespace quillon

@@ -1,0 +1,12 @@
+// The key help window (Alt+F1): a framed list of the program's keys over the
+// middle of the screen. Any key closes it, and the screen, colour and cursor
+// position are put back exactly as they were; the key is not passed on.
+#pragma once
+
+#include "platform/console.h"
+
+namespace quillon {
+
+void KeyAvailable(Console& console);
+
+}  // namespace quillon

@@ -1,0 +1,133 @@
+#include "app/main_keys.h"
+
+#include <array>
+
+#include "app/key_help.h"
+#include "platform/console/alert.h"
+#include "records/append_record.h"
+#include "records/cell_edit.h"
+#include "records/deletion_toggle.h"
+
+namespace quillon {
+namespace {
+
+namespace ec = event_code;
+
+LoopStep Quit(AppContext&) { return LoopStep::kQuit; }
+
+// Keys whose procedures are not part of the program yet: their entries are
+// in place and each later procedure plugs in at its one call.
+LoopStep FileInfo(AppContext&) { return LoopStep::kContinue; }       // DispInfo(file name)
+LoopStep FieldDetails(AppContext&) { return LoopStep::kContinue; }   // DispStru()
+LoopStep IndexForm(AppContext&) { return LoopStep::kContinue; }      // CreateInd()
+LoopStep RecordView(AppContext&) { return LoopStep::kContinue; }     // DbfBrw(file name) > 0: quit
+LoopStep GoToRecord(AppContext&) { return LoopStep::kContinue; }     // GOTOREC()
+LoopStep SearchColumn(AppContext&) { return LoopStep::kContinue; }   // Search(colPos)
+LoopStep PrintTable(AppContext&) { return LoopStep::kContinue; }     // PrintDbf()
+LoopStep ExportTable(AppContext&) { return LoopStep::kContinue; }    // Exporta()
+// TB2Html(browser, HTML file name, caption) runs here, under the file lock.
+void WriteHtmlTable(AppContext&, const std::string& /*html_name*/, const std::string& /*caption*/) {}
+
+LoopStep GenerateHtml(AppContext& context) {
+  if (Alert(context.console, "Generate HTML table?", {"Yes", "No"}) != 1) return LoopStep::kContinue;
+  if (!context.table.LockFile()) {
+    Alert(context.console, "Database is being edited remotely;can't perform request");
+    return LoopStep::kContinue;
+  }
+  WriteHtmlTable(context, HtmlFileName(context.file_name), context.file_name);
+  context.table.UnlockAll();
+  context.browser->refreshAll();
+  return LoopStep::kContinue;
+}
+
+LoopStep DeleteOrRecall(AppContext& context) {
+  ToggleDeletion(context);
+  return LoopStep::kContinue;
+}
+
+LoopStep Append(AppContext& context) {
+  AppendRecord(context);
+  return LoopStep::kContinue;
+}
+
+LoopStep KeyHelp(AppContext& context) {
+  KeyAvailable(context.console);
+  return LoopStep::kContinue;
+}
+
+LoopStep Nothing(AppContext&) { return LoopStep::kContinue; }
+
+LoopStep EditOrView(AppContext& context) {
+  EnterCell(context);
+  return LoopStep::kContinue;
+}
+
+constexpr int F(int n) { return ec::kF1 + n - 1; }
+
+constexpr std::array<MainKeyAction, 16> kMainKeys = {{
+    {ec::kEsc, &Quit, Redraw::kNothing},
+    {F(10), &Quit, Redraw::kNothing},
+    {F(1), &FileInfo, Redraw::kNothing},
+    {F(2), &FieldDetails, Redraw::kInvalidate},
+    {F(3), &IndexForm, Redraw::kInvalidateAndRefresh},
+    {F(4), &RecordView, Redraw::kRefreshAll},
+    {F(5), &GoToRecord, Redraw::kRefreshAll},
+    {F(6), &GenerateHtml, Redraw::kNothing},  // re-reads itself after a run
+    {F(7), &SearchColumn, Redraw::kRefreshAll},
+    {F(8), &DeleteOrRecall, Redraw::kRefreshAll},
+    {F(9), &PrintTable, Redraw::kRefreshAll},
+    {F(11), &ExportTable, Redraw::kRefreshAll},
+    {F(12), &Append, Redraw::kRefreshAll},
+    {ec::kAltF1, &KeyHelp, Redraw::kNothing},
+    {ec::kAltF2, &Nothing, Redraw::kRefreshAll},
+    {ec::kEnter, &EditOrView, Redraw::kNothing},  // redraws as the cell needs
+}};
+
+}  // namespace
+
+const MainKeyAction* FindMainKeyAction(int event_code) {
+  for (const MainKeyAction& action : kMainKeys) {
+    if (action.event_code == event_code) return &action;
+  }
+  return nullptr;
+}
+
+int KeyBarSlotEventCode(int slot) {
+  if (slot < 0 || slot > 9 || slot == 5) return 0;
+  return F(slot + 1);
+}
+
+LoopStep DispatchMainKey(AppContext& context, int event_code) {
+  const MainKeyAction* action = FindMainKeyAction(event_code);
+  if (action == nullptr) return LoopStep::kContinue;
+  if (action->run(context) == LoopStep::kQuit) return LoopStep::kQuit;
+  TBrowse& browser = *context.browser;
+  switch (action->after) {
+    case Redraw::kNothing:
+      break;
+    case Redraw::kInvalidate:
+      browser.invalidate();
+      break;
+    case Redraw::kInvalidateAndRefresh:
+      browser.invalidate();
+      browser.refreshAll();
+      break;
+    case Redraw::kRefreshAll:
+      browser.refreshAll();
+      break;
+  }
+  return LoopStep::kContinue;
+}
+
+std::string HtmlFileName(const std::string& table_file_name) {
+  // Characters, not bytes: a name may hold UTF-8.
+  size_t cut = table_file_name.size();
+  for (int chars = 0; chars < 4 && cut > 0; ++chars) {
+    do {
+      --cut;
+    } while (cut > 0 && (static_cast<unsigned char>(table_file_name[cut]) & 0xC0) == 0x80);
+  }
+  return table_file_name.substr(0, cut) + ".html";
+}
+
+}  // namespace quillon

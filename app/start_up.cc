@@ -1,0 +1,101 @@
+#include "app/start_up.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quillon {
+namespace {
+
+constexpr std::string_view kTextColour = "W+/N";
+constexpr std::string_view kNameColour = "G+/N";
+// The credits at the end of the usage text's second line.
+constexpr std::string_view kCredits = "Quillon - MIT licence";
+
+// " File <name><tail>" on a line of its own, the name in green.
+void WriteFileRefusal(Console& console, std::string_view name, std::string_view tail) {
+  console.LineBreak();
+  console.LineText(" File ", kTextColour);
+  console.LineText(name, kNameColour);
+  console.LineText(tail, kTextColour);
+  console.LineBreak();
+}
+
+}  // namespace
+
+bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
+
+std::string CompleteTableName(std::string_view argument) {
+  std::string name(argument);
+  if (name.find('.') == std::string::npos) name += ".dbf";
+  return name;
+}
+
+bool PathExists(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0;
+}
+
+bool HasTableSignature(const std::string& path) {
+  unsigned char first = ' ';
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  if (::read(fd, &first, 1) != 1) first = ' ';
+  ::close(fd);
+  return first == 3 || first == 131;
+}
+
+void WriteUsage(Console& console) {
+  console.LineBreak();
+  console.LineText("   " + std::string(kCredits), kTextColour);
+  console.LineBreak();
+  std::string rule = "  ";
+  for (int i = 0; i < 47; ++i) rule += "─";
+  console.LineText(rule, "W+/n");
+  console.LineBreak();
+  console.LineText("  usage: Quillon <FileName.ext>", kTextColour);
+  console.LineBreak();
+  console.LineBreak();
+  console.LineText("  dBase III files only", kTextColour);
+  console.LineBreak();
+  console.LineBreak();
+}
+
+void WriteNotFound(Console& console, std::string_view argument) {
+  WriteFileRefusal(console, argument, " doesn't exist. Check it out.");
+}
+
+void WriteNotATable(Console& console, std::string_view file_name) {
+  WriteFileRefusal(console, file_name, " isn't a dBase file. Check it out.");
+}
+
+void WriteCannotOpen(Console& console, std::string_view file_name, std::string_view reason) {
+  std::string tail = " can't be opened: ";
+  tail += reason.empty() ? "unknown error" : reason;
+  if (tail.back() != '.') tail += '.';
+  WriteFileRefusal(console, file_name, tail);
+}
+
+void WriteVersion(Console& console) {
+  console.LineText("Quillon version " QUILLON_VERSION, "W/N");
+  console.LineBreak();
+}
+
+std::optional<std::string> CheckTableArgument(Console& console, std::string_view argument) {
+  if (IsBlank(argument)) {
+    WriteUsage(console);
+    return std::nullopt;
+  }
+  std::string name = CompleteTableName(argument);
+  if (!PathExists(name)) {
+    WriteNotFound(console, argument);
+    return std::nullopt;
+  }
+  if (!HasTableSignature(name)) {
+    WriteNotATable(console, name);
+    return std::nullopt;
+  }
+  return name;
+}
+
+}  // namespace quillon

@@ -1,0 +1,47 @@
+// Start-up checks of the command-line argument, and the console texts that
+// refuse a bad one. They run before the screen is taken over, so the texts
+// go out in line mode where the terminal's cursor stands, like the output of
+// an ordinary command, and nothing else on the screen changes.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+
+namespace quillon {
+
+// True when the text is empty or holds only blanks.
+bool IsBlank(std::string_view text);
+
+// The table file name: the argument with ".dbf" appended when it holds no
+// "." anywhere (a dot in a directory part counts).
+std::string CompleteTableName(std::string_view argument);
+
+// True when something exists under the name (a file, or anything else that
+// the signature test will then refuse).
+bool PathExists(const std::string& path);
+
+// True when the first byte of the file marks a dBase III table (3 without,
+// 131 with a memo file). The file is opened for reading only, never waits
+// (a FIFO reads as empty), and is closed again; a file that cannot be
+// opened or read, or is empty, is refused like a wrong byte.
+bool HasTableSignature(const std::string& path);
+
+// The refusal texts, each with the colours of its pieces.
+void WriteUsage(Console& console);
+void WriteNotFound(Console& console, std::string_view argument);
+void WriteNotATable(Console& console, std::string_view file_name);
+// A table with a valid first byte that the engine still cannot open
+// (damaged header, no permission, held exclusively elsewhere).
+void WriteCannotOpen(Console& console, std::string_view file_name, std::string_view reason);
+// The version line of --version.
+void WriteVersion(Console& console);
+
+// Checks the argument in the order users see the refusals: usage, not
+// found, not a table. Writes the refusal and gives nothing, or gives the
+// completed table file name.
+std::optional<std::string> CheckTableArgument(Console& console, std::string_view argument);
+
+}  // namespace quillon

@@ -1,0 +1,23 @@
+// TBrowseDB: a table browser over the open table. Going to the top or the
+// bottom and skipping follow the table's controlling order (an index when
+// one is in use), so the browser shows whatever order the table has.
+#pragma once
+
+#include <memory>
+
+#include "platform/console.h"
+#include "platform/console/browser.h"
+#include "platform/table_engine.h"
+
+namespace quillon {
+
+// Skips n records (negative: back) as far as the table allows, without
+// resting on the end position: a skip past the last record stops on it.
+// Returns the records moved; 0 in an empty table.
+long SkipRecords(Table& table, long n);
+
+// A browser over rows top..bottom, columns left..right, reading the table
+// only through go top, go bottom and SkipRecords. Columns are the caller's.
+std::unique_ptr<TBrowse> TBrowseDB(Console& console, Table& table, int top, int left, int bottom, int right);
+
+}  // namespace quillon

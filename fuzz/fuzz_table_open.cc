@@ -1,0 +1,72 @@
+// Fuzz target: opening a table and reading every field of every record,
+// memos included, moving in both directions. The input is the .dbf bytes,
+// optionally followed by the marker "QDBTSPLT" and the .dbt bytes.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "platform/table_engine.h"
+
+namespace {
+
+constexpr std::string_view kMemoMarker = "QDBTSPLT";
+
+const std::string& Folder() {
+  static const std::string folder = [] {
+    char pattern[] = "/tmp/fuzz_table_open-XXXXXX";
+    const char* made = mkdtemp(pattern);
+    if (made == nullptr) std::abort();
+    return std::string(made);
+  }();
+  return folder;
+}
+
+void WriteFile(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view input(reinterpret_cast<const char*>(data), size);
+  std::string_view dbf = input, dbt;
+  bool has_memo_file = false;
+  if (size_t at = input.find(kMemoMarker); at != std::string_view::npos) {
+    dbf = input.substr(0, at);
+    dbt = input.substr(at + kMemoMarker.size());
+    has_memo_file = true;
+  }
+  const std::string path = Folder() + "/t.dbf";
+  const std::string memo_path = Folder() + "/t.dbt";
+  WriteFile(path, dbf);
+  if (has_memo_file) {
+    WriteFile(memo_path, dbt);
+  } else {
+    unlink(memo_path.c_str());
+  }
+
+  auto table = quillon::Table::Open(path, quillon::OpenMode::kReadOnly);
+  if (!table.ok()) return 0;
+  quillon::Table& t = **table;
+  size_t checksum = 0;
+  for (t.GoTop(); !t.Eof(); t.Skip()) {
+    for (int i = 0; i <= t.FieldCount() + 1; ++i) {
+      quillon::Value v = t.FieldGet(i);
+      checksum += v.text.size() + static_cast<size_t>(v.logical) + t.FieldBytes(i).size();
+      if (v.type == quillon::ValueType::kNumeric) checksum += quillon::NumberText(v).size();
+    }
+    checksum += t.Deleted();
+  }
+  t.GoBottom();
+  while (!t.Bof()) t.Skip(-1);
+  t.GoTo(t.RecCount() / 2);
+  t.Skip(-3);
+  t.Refresh();
+  return checksum == 0xFFFFFFFF ? 1 : 0;
+}

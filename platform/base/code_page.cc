@@ -1,0 +1,343 @@
+#include "platform/base/code_page.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+namespace quillon {
+namespace {
+
+#include "platform/base/code_page_tables.inc"
+
+// The code page 437 pictures of the control bytes 0x00-0x1F. NUL shows as a
+// blank: damaged or padded fields are full of them.
+constexpr char16_t kControlPictures[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+constexpr char16_t kDeletePicture = 0x2302;  // the house of byte 0x7F
+constexpr char32_t kReplacement = 0xFFFD;
+
+const PageTable* FindTable(int number) {
+  for (const PageTable& table : kPageTables) {
+    if (table.number == number) return &table;
+  }
+  return nullptr;
+}
+
+// The glyph of a byte 0x80-0xFF in code page 437: what a byte shows when its
+// own page leaves it undefined.
+char32_t Cp437High(unsigned char byte) { return kHigh437[(byte - 0x80) & 0x7F]; }
+
+// Characters that would not take exactly one terminal cell, or that steer
+// the terminal's rendering, must never reach a cell.
+bool TakesOneCell(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
+  if (c == 0xAD) return false;                                   // soft hyphen
+  if (c >= 0x300 && c <= 0x36F) return false;                    // combining diacritics
+  if (c >= 0x483 && c <= 0x489) return false;
+  if ((c >= 0x591 && c <= 0x5BD) || c == 0x5BF || c == 0x5C1 || c == 0x5C2 || c == 0x5C4 || c == 0x5C5 ||
+      c == 0x5C7) {
+    return false;  // Hebrew points
+  }
+  if (c >= 0x610 && c <= 0x61A) return false;
+  if (c >= 0x64B && c <= 0x65F) return false;                    // Arabic marks
+  if (c >= 0x1AB0 && c <= 0x1AFF) return false;
+  if (c >= 0x1DC0 && c <= 0x1DFF) return false;
+  if (c >= 0x200B && c <= 0x200F) return false;                  // zero width, direction marks
+  if (c >= 0x2028 && c <= 0x202E) return false;                  // separators, embeddings
+  if (c >= 0x2060 && c <= 0x206F) return false;
+  if (c >= 0x20D0 && c <= 0x20FF) return false;
+  if (c >= 0xD800 && c <= 0xDFFF) return false;                  // surrogates
+  if (c >= 0xFE00 && c <= 0xFE0F) return false;                  // variation selectors
+  if (c == 0xFEFF) return false;
+  if (c >= 0xFFF9 && c <= 0xFFFC) return false;
+  if (c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF) return false;
+  // Wide (two-cell) East Asian characters and emoji.
+  if (c >= 0x1100 && c <= 0x115F) return false;
+  if (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) return false;
+  if (c >= 0xAC00 && c <= 0xD7A3) return false;
+  if (c >= 0xF900 && c <= 0xFAFF) return false;
+  if (c >= 0xFE30 && c <= 0xFE4F) return false;
+  if (c >= 0xFF00 && c <= 0xFF60) return false;
+  if (c >= 0xFFE0 && c <= 0xFFE6) return false;
+  if (c >= 0x1F300 && c <= 0x1FAFF) return false;
+  if (c >= 0x20000 && c <= 0x3FFFD) return false;
+  if (c >= 0xE0000 && c <= 0xE0FFF) return false;                // tags, selectors
+  return true;
+}
+
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
+  return text;
+}
+
+std::optional<int> ParseNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 6) return std::nullopt;
+  int value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+// Decodes one UTF-8 sequence at text[pos]; advances pos. Nothing for a
+// malformed sequence (pos then moves by one byte).
+std::optional<char32_t> NextUtf8(std::string_view text, size_t& pos) {
+  unsigned char lead = static_cast<unsigned char>(text[pos]);
+  int length = 0;
+  char32_t cp = 0;
+  if (lead < 0x80) {
+    ++pos;
+    return lead;
+  } else if ((lead & 0xE0) == 0xC0) {
+    length = 2, cp = lead & 0x1F;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, cp = lead & 0x0F;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, cp = lead & 0x07;
+  } else {
+    ++pos;
+    return std::nullopt;
+  }
+  if (pos + length > text.size()) {
+    ++pos;
+    return std::nullopt;
+  }
+  for (int i = 1; i < length; ++i) {
+    unsigned char next = static_cast<unsigned char>(text[pos + i]);
+    if ((next & 0xC0) != 0x80) {
+      ++pos;
+      return std::nullopt;
+    }
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  static constexpr char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+    ++pos;
+    return std::nullopt;
+  }
+  pos += length;
+  return cp;
+}
+
+// The glyph of a byte 0x80-0xFF.
+char32_t HighGlyph(unsigned char byte, CodePage page) {
+  if (page.is_utf8()) return kReplacement;
+  const PageTable* table = FindTable(page.number);
+  if (table == nullptr) table = FindTable(437);
+  char32_t glyph = table->high[(byte - 0x80) & 0x7F];
+  return glyph != 0 ? glyph : Cp437High(byte);
+}
+
+}  // namespace
+
+bool IsKnownCodePage(int number) { return number == CodePage::kUtf8 || FindTable(number) != nullptr; }
+
+std::optional<CodePage> CodePageFromCpgText(std::string_view text) {
+  std::string name = Upper(Trim(text));
+  if (name.empty()) return std::nullopt;
+  if (name == "UTF-8" || name == "UTF8" || name == "65001") return CodePage{CodePage::kUtf8};
+  if (name == "ISO-8859-1" || name == "ISO8859-1" || name == "ISO_8859-1" || name == "88591" ||
+      name == "LATIN1" || name == "LATIN-1" || name == "8859-1") {
+    return CodePage{CodePage::kLatin1};
+  }
+  struct IsoName {
+    const char* suffix;
+    int number;
+  };
+  for (const IsoName& iso : {IsoName{"2", 28592}, IsoName{"5", 28595}, IsoName{"15", 28605}}) {
+    for (const char* prefix : {"ISO-8859-", "ISO8859-", "ISO_8859-", "8859-", "8859"}) {
+      if (name == std::string(prefix) + iso.suffix) return CodePage{iso.number};
+    }
+  }
+  if (name.rfind("LDID/", 0) == 0) {
+    std::optional<int> ldid = ParseNumber(std::string_view(name).substr(5));
+    if (!ldid || *ldid > 255) return std::nullopt;
+    return CodePageFromLanguageDriver(static_cast<unsigned char>(*ldid));
+  }
+  std::string_view digits = name;
+  for (const char* prefix : {"CP", "WINDOWS-", "WIN", "IBM", "OEM", "DOS"}) {
+    std::string_view p(prefix);
+    if (digits.substr(0, p.size()) == p) {
+      digits.remove_prefix(p.size());
+      break;
+    }
+  }
+  std::optional<int> number = ParseNumber(Trim(digits));
+  if (!number) return std::nullopt;
+  // The shapefile convention writes ISO pages by their plain number.
+  if (*number == 88591) return CodePage{CodePage::kLatin1};
+  if (!IsKnownCodePage(*number)) return std::nullopt;
+  return CodePage{*number};
+}
+
+std::optional<CodePage> CodePageFromLanguageDriver(unsigned char ldid) {
+  int number = 0;
+  switch (ldid) {
+    case 0x01: case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11:
+    case 0x15: case 0x18: case 0x19: case 0x1B:
+      number = 437; break;
+    case 0x02: case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14:
+    case 0x16: case 0x1A: case 0x1D: case 0x25: case 0x37:
+      number = 850; break;
+    case 0x03: case 0x58: case 0x59: number = 1252; break;
+    case 0x04: number = 10000; break;
+    case 0x08: case 0x17: case 0x66: number = 865; break;
+    case 0x1C: number = 863; break;
+    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: number = 852; break;
+    case 0x24: number = 860; break;
+    case 0x26: case 0x65: number = 866; break;
+    // "The writer's current ANSI page": read as Windows Western, the most
+    // common writer of this mark.
+    case 0x57: number = 1252; break;
+    case 0x67: number = 861; break;
+    case 0x6A: number = 737; break;
+    case 0x6B: number = 857; break;
+    case 0x50: case 0x7C: number = 874; break;
+    case 0x7D: number = 1255; break;
+    case 0x7E: number = 1256; break;
+    case 0x96: number = 10007; break;
+    case 0x97: number = 10029; break;
+    case 0x98: number = 10006; break;
+    case 0xC8: number = 1250; break;
+    case 0xC9: number = 1251; break;
+    case 0xCA: number = 1254; break;
+    case 0xCB: number = 1253; break;
+    default: return std::nullopt;  // 0 (no mark), multi-byte and unknown pages
+  }
+  return CodePage{number};
+}
+
+char32_t GlyphOf(unsigned char byte, CodePage page) {
+  if (byte < 0x20) return kControlPictures[byte];
+  if (byte == 0x7F) return kDeletePicture;
+  if (byte < 0x80) return byte;
+  return HighGlyph(byte, page);
+}
+
+char32_t PrintableGlyph(char32_t code_point) {
+  if (code_point < 0x20) return kControlPictures[code_point];
+  if (code_point == 0x7F) return kDeletePicture;
+  return TakesOneCell(code_point) ? code_point : kReplacement;
+}
+
+std::u32string DecodeToGlyphs(std::string_view bytes, CodePage page) {
+  std::u32string glyphs;
+  glyphs.reserve(bytes.size());
+  if (!page.is_utf8()) {
+    for (char byte : bytes) glyphs.push_back(GlyphOf(static_cast<unsigned char>(byte), page));
+    return glyphs;
+  }
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    std::optional<char32_t> cp = NextUtf8(bytes, pos);
+    glyphs.push_back(cp ? PrintableGlyph(*cp) : kReplacement);
+  }
+  return glyphs;
+}
+
+std::u32string Utf8ToGlyphs(std::string_view utf8) { return DecodeToGlyphs(utf8, CodePage{CodePage::kUtf8}); }
+
+std::string DecodeToUtf8(std::string_view bytes, CodePage page) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (char32_t glyph : DecodeToGlyphs(bytes, page)) AppendUtf8(out, glyph);
+  return out;
+}
+
+std::optional<std::string> EncodeGlyph(char32_t glyph, CodePage page) {
+  // Typing never produces control bytes in a table.
+  if (glyph < 0x20 || glyph == 0x7F || glyph == kReplacement) return std::nullopt;
+  if (glyph < 0x80) return std::string(1, static_cast<char>(glyph));
+  if (page.is_utf8()) {
+    if (!TakesOneCell(glyph)) return std::nullopt;
+    std::string out;
+    AppendUtf8(out, glyph);
+    return out;
+  }
+  for (int byte = 0x80; byte <= 0xFF; ++byte) {
+    if (HighGlyph(static_cast<unsigned char>(byte), page) == glyph) return std::string(1, static_cast<char>(byte));
+  }
+  return std::nullopt;
+}
+
+char32_t UpperGlyph(char32_t c) {
+  if (c >= 'a' && c <= 'z') return c - 0x20;
+  if (c < 0x80) return c;
+  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
+  if (c == 0xFF) return 0x178;
+  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c & 1) ? c - 1 : c;
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
+  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
+  if (c >= 0x3AC && c <= 0x3AF) {
+    static constexpr char32_t kTonos[4] = {0x386, 0x388, 0x389, 0x38A};
+    return kTonos[c - 0x3AC];
+  }
+  if (c >= 0x430 && c <= 0x44F) return c - 0x20;
+  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
+  if (c >= 0x490 && c <= 0x4BF) return (c & 1) ? c - 1 : c;
+  return c;
+}
+
+std::string UpperBytes(std::string_view bytes, CodePage page) {
+  if (page.is_utf8()) {
+    std::string out;
+    out.reserve(bytes.size());
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+      size_t start = pos;
+      std::optional<char32_t> cp = NextUtf8(bytes, pos);
+      if (cp) {
+        AppendUtf8(out, UpperGlyph(*cp));
+      } else {
+        out.append(bytes.substr(start, pos - start));
+      }
+    }
+    return out;
+  }
+  std::string out(bytes);
+  for (char& byte : out) {
+    unsigned char b = static_cast<unsigned char>(byte);
+    if (b >= 'a' && b <= 'z') {
+      byte = static_cast<char>(b - 0x20);
+    } else if (b >= 0x80) {
+      char32_t glyph = HighGlyph(b, page);
+      char32_t upper = UpperGlyph(glyph);
+      if (upper == glyph) continue;
+      std::optional<std::string> encoded = EncodeGlyph(upper, page);
+      if (encoded && encoded->size() == 1) byte = (*encoded)[0];
+    }
+  }
+  return out;
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace quillon

@@ -1,0 +1,571 @@
+#include "platform/console/browser.h"
+
+#include <algorithm>
+
+#include "platform/base/code_page.h"
+
+namespace quillon {
+namespace {
+
+std::u32string Fit(std::u32string text, int width) {
+  const size_t w = static_cast<size_t>(std::max(width, 0));
+  if (text.size() >= w) {
+    text.resize(w);
+  } else {
+    text.append(w - text.size(), U' ');
+  }
+  return text;
+}
+
+}  // namespace
+
+std::shared_ptr<TBColumn> TBColumnNew(std::string heading, GetSetBlock block) {
+  auto column = std::make_shared<TBColumn>();
+  column->heading = std::move(heading);
+  column->block = std::move(block);
+  return column;
+}
+
+std::unique_ptr<TBrowse> TBrowseNew(Console& console, int top, int left, int bottom, int right) {
+  return std::make_unique<TBrowse>(console, top, left, bottom, right);
+}
+
+TBrowse::TBrowse(Console& console, int top, int left, int bottom, int right)
+    : console_(console),
+      top_(top),
+      left_(left),
+      bottom_(bottom),
+      right_(right),
+      creation_colour_(console.colour()) {}
+
+// ---- Columns ------------------------------------------------------------------------
+
+void TBrowse::addColumn(std::shared_ptr<TBColumn> column) {
+  columns_.push_back(std::move(column));
+  configured_ = false;
+}
+
+std::shared_ptr<TBColumn> TBrowse::getColumn(int n) const {
+  if (n < 1 || n > ColCount()) return nullptr;
+  return columns_[n - 1];
+}
+
+void TBrowse::colPos(int n) {
+  BeginMove();
+  if (columns_.empty()) return;
+  n = std::clamp(n, 1, ColCount());
+  Mark(row_pos_, RowState::kRepaint);
+  col_pos_ = n;
+  ShowColumn(n - 1);
+}
+
+// ---- Look and layout ------------------------------------------------------------------
+
+void TBrowse::Configure() {
+  used_head_sep_ = headSep;
+  used_col_sep_ = colSep;
+  used_colour_spec_ = colorSpec;
+  ColourSpec spec = colorSpec.empty() ? creation_colour_ : ParseColourSpec(colorSpec, creation_colour_);
+  standard_ = spec.standard();
+  enhanced_ = spec.enhanced();
+  head_sep_ = Utf8ToGlyphs(headSep);
+  col_sep_ = Utf8ToGlyphs(colSep);
+  has_headings_ = std::any_of(columns_.begin(), columns_.end(),
+                              [](const auto& column) { return !column->heading.empty(); });
+  data_top_ = top_ + (has_headings_ ? 1 : 0) + (has_headings_ && !head_sep_.empty() ? 1 : 0);
+  row_count_ = std::max(bottom_ - data_top_ + 1, 0);
+  widths_.clear();
+  for (int c = 0; c < ColCount(); ++c) widths_.push_back(ColumnWidth(c));
+  col_pos_ = std::clamp(col_pos_, 1, std::max(ColCount(), 1));
+  row_pos_ = std::clamp(row_pos_, 1, std::max(row_count_, 1));
+  rows_.assign(static_cast<size_t>(row_count_), RowCells{});
+  state_.assign(static_cast<size_t>(row_count_), RowState::kRead);
+  configured_ = true;
+  relayout_pending_ = true;
+  frame_dirty_ = true;
+  LayOutColumns();
+  if (!columns_.empty()) ShowColumn(col_pos_ - 1);
+}
+
+bool TBrowse::LookChanged() const {
+  return !configured_ || headSep != used_head_sep_ || colSep != used_col_sep_ ||
+         colorSpec != used_colour_spec_;
+}
+
+int TBrowse::ColumnWidth(int column) {
+  const TBColumn& spec = *columns_[column];
+  if (spec.width > 0) return spec.width;
+  int width = static_cast<int>(Utf8ToGlyphs(spec.heading).size());
+  if (spec.block)
+    width = std::max(width, static_cast<int>(CellText(column, spec.block(std::nullopt), -1).size()));
+  return std::max(width, 1);
+}
+
+void TBrowse::LayOutColumns() {
+  std::vector<ShownColumn> shown;
+  const int sep = static_cast<int>(col_sep_.size());
+  int x = left_;
+  for (int c = left_visible_; c < ColCount(); ++c) {
+    if (shown.empty()) {
+      // The first column is shown even when wider than the region: cut.
+      int width = std::min(widths_[c], right_ - x + 1);
+      if (width <= 0) break;
+      shown.push_back({c, x, width});
+      x += width;
+      continue;
+    }
+    if (x + sep + widths_[c] - 1 > right_) break;
+    shown.push_back({c, x + sep, widths_[c]});
+    x += sep + widths_[c];
+  }
+  if (shown.size() != shown_.size() ||
+      !std::equal(shown.begin(), shown.end(), shown_.begin(), [](const ShownColumn& a, const ShownColumn& b) {
+        return a.column == b.column && a.x == b.x && a.width == b.width;
+      })) {
+    shown_ = std::move(shown);
+    frame_dirty_ = true;
+    MarkAll(RowState::kRead);
+  }
+}
+
+bool TBrowse::IsShown(int column) const {
+  return !shown_.empty() && column >= shown_.front().column && column <= shown_.back().column;
+}
+
+void TBrowse::ShowColumn(int column) {
+  if (!configured_) return;
+  if (column < left_visible_) left_visible_ = column;
+  LayOutColumns();
+  while (!IsShown(column) && left_visible_ < column) {
+    ++left_visible_;
+    LayOutColumns();
+  }
+}
+
+// ---- Rows -------------------------------------------------------------------------------
+
+long TBrowse::Skip(long n) {
+  if (n == 0 || !skipBlock) return 0;
+  return skipBlock(n);
+}
+
+void TBrowse::Mark(int row, RowState state) {
+  if (row < 1 || row > row_count_) return;
+  RowState& current = state_[row - 1];
+  current = std::max(current, state);
+}
+
+void TBrowse::MarkAll(RowState state) {
+  for (int row = 1; row <= row_count_; ++row) Mark(row, state);
+}
+
+// Places the current row in the window: at its row position when there are
+// rows enough above it, lower when the rows below would leave the window
+// part empty, higher when there are not enough rows above.
+void TBrowse::Relayout() {
+  relayout_pending_ = false;
+  if (row_count_ == 0) return;
+  long below = 0, above = 0;
+  // A source that cannot come back all the way (it stood on its end
+  // position) now stands on its last real row, which becomes the current
+  // one: count again from there.
+  for (int pass = 0; pass < 2; ++pass) {
+    below = Skip(row_count_ - row_pos_);
+    Skip(-below);
+    const long went_up = -Skip(-(row_count_ - 1 - below));
+    above = Skip(went_up);
+    if (above == went_up) break;
+  }
+  row_pos_ = static_cast<int>(std::min<long>(std::max<long>(row_pos_, row_count_ - below), above + 1));
+  const int last_with_data = row_pos_ + static_cast<int>(below);
+  for (int row = 1; row <= row_count_; ++row) {
+    rows_[row - 1].has_data = row <= last_with_data;
+    state_[row - 1] = RowState::kRead;
+  }
+}
+
+void TBrowse::ReadRows(int first, int last) {
+  long at = row_pos_;  // the data row the source stands on
+  bool source_ended = false;
+  for (int row = first; row <= last; ++row) {
+    if (state_[row - 1] != RowState::kRead) continue;
+    RowCells& cells = rows_[row - 1];
+    state_[row - 1] = RowState::kRepaint;
+    cells.cells.clear();
+    if (cells.has_data && !source_ended) {
+      const long wanted = row - at;
+      const long moved = Skip(wanted);
+      at += moved;
+      if (moved == wanted) {
+        for (const ShownColumn& shown : shown_) {
+          const TBColumn& column = *columns_[shown.column];
+          Value value = column.block ? column.block(std::nullopt) : Value();
+          cells.cells.push_back(CellText(shown.column, value, widths_[shown.column]));
+        }
+        continue;
+      }
+      // Fewer rows than the window expected: the data changed under it.
+      if (wanted > 0) source_ended = true;
+    }
+    cells.has_data = false;
+    for (const ShownColumn& shown : shown_) cells.cells.emplace_back(widths_[shown.column], U' ');
+  }
+  Skip(row_pos_ - at);
+}
+
+std::u32string TBrowse::CellText(int column, const Value& value, int width) const {
+  const TBColumn& spec = *columns_[column];
+  std::u32string text;
+  if (value.type == ValueType::kMemo) {
+    text = U"<Memo>";  // a memo's contents never reach the grid
+  } else {
+    text = DecodeToGlyphs(console_.FormatPicture(value, spec.picture), console_.text_code_page());
+  }
+  if (width < 0) return text;
+  // Left-aligned like the values' own text (numbers carry their leading
+  // blanks), so that an entry opened on the cell lies over the value.
+  return Fit(std::move(text), width);
+}
+
+void TBrowse::ScrollCache(int rows) {
+  if (rows > 0) {
+    std::rotate(rows_.begin(), rows_.begin() + rows, rows_.end());
+    std::rotate(state_.begin(), state_.begin() + rows, state_.end());
+  } else {
+    std::rotate(rows_.rbegin(), rows_.rbegin() - rows, rows_.rend());
+    std::rotate(state_.rbegin(), state_.rbegin() - rows, state_.rend());
+  }
+  MarkAll(RowState::kRepaint);
+  const int fresh = rows > 0 ? row_count_ : 1;
+  rows_[fresh - 1].has_data = true;
+  Mark(fresh, RowState::kRead);
+}
+
+void TBrowse::MoveHighlight(int new_row) {
+  Mark(row_pos_, RowState::kRepaint);
+  row_pos_ = new_row;
+  RowCells& cells = rows_[new_row - 1];
+  Mark(new_row, cells.has_data ? RowState::kRepaint : RowState::kRead);
+  cells.has_data = true;
+}
+
+// ---- Painting ---------------------------------------------------------------------------
+
+void TBrowse::PaintRow(int row) {
+  const int y = data_top_ + row - 1;
+  const RowCells& cells = rows_[row - 1];
+  int x = left_;
+  for (size_t i = 0; i < shown_.size(); ++i) {
+    const ShownColumn& shown = shown_[i];
+    if (i > 0) console_.Put(y, x, col_sep_, standard_);
+    const bool highlighted = row == row_pos_ && shown.column == col_pos_ - 1;
+    std::u32string_view text = i < cells.cells.size() ? std::u32string_view(cells.cells[i]) : U"";
+    console_.Put(y, shown.x, Fit(std::u32string(text), shown.width), highlighted ? enhanced_ : standard_);
+    x = shown.x + shown.width;
+  }
+  if (x <= right_) console_.Put(y, x, std::u32string(right_ - x + 1, U' '), standard_);
+}
+
+void TBrowse::PaintFrame() {
+  frame_dirty_ = false;
+  if (!has_headings_) return;
+  int x = left_;
+  std::u32string headings, line;
+  const char32_t fill = head_sep_.empty() ? U' ' : head_sep_.back();
+  for (size_t i = 0; i < shown_.size(); ++i) {
+    const ShownColumn& shown = shown_[i];
+    if (i > 0) {
+      const size_t gap = static_cast<size_t>(shown.x - x);
+      headings.append(gap, U' ');
+      std::u32string junction = head_sep_.size() == gap ? head_sep_ : std::u32string(gap, fill);
+      if (head_sep_.size() > 1 && head_sep_.size() != gap && gap > 0)
+        junction[gap / 2] = head_sep_[head_sep_.size() / 2];
+      line += junction;
+    }
+    headings += Fit(Utf8ToGlyphs(columns_[shown.column]->heading), shown.width);
+    line.append(static_cast<size_t>(shown.width), fill);
+    x = shown.x + shown.width;
+  }
+  if (x <= right_) {
+    headings.append(static_cast<size_t>(right_ - x + 1), U' ');
+    line.append(static_cast<size_t>(right_ - x + 1), fill);
+  }
+  console_.Put(top_, left_, headings, standard_);
+  if (!head_sep_.empty()) console_.Put(top_ + 1, left_, line, standard_);
+}
+
+void TBrowse::PlaceCursor() {
+  if (row_count_ == 0 || shown_.empty()) return;
+  int x = shown_.front().x;
+  for (const ShownColumn& shown : shown_) {
+    if (shown.column == col_pos_ - 1) x = shown.x;
+  }
+  const int y = data_top_ + row_pos_ - 1;
+  if (console_.Row() != y || console_.Col() != x) console_.SetPos(y, x);
+}
+
+// ---- Stabilisation ------------------------------------------------------------------------
+
+bool TBrowse::stable() const {
+  return !LookChanged() && !relayout_pending_ && !frame_dirty_ &&
+         std::all_of(state_.begin(), state_.end(), [](RowState s) { return s == RowState::kClean; });
+}
+
+bool TBrowse::Settle(bool all) {
+  const bool stable_at_entry = stable();
+  if (moved_) {
+    moved_ = false;
+    hit_top_ = pending_hit_top_;
+    hit_bottom_ = pending_hit_bottom_;
+  } else if (stable_at_entry) {
+    hit_top_ = hit_bottom_ = false;
+  }
+  if (stable_at_entry) {
+    PlaceCursor();
+    return true;
+  }
+  console_.DispBegin();
+  if (LookChanged()) Configure();
+  if (relayout_pending_) Relayout();
+  if (frame_dirty_) PaintFrame();
+  if (all) {
+    ReadRows(1, row_count_);
+  } else {
+    auto next = std::find(state_.begin(), state_.end(), RowState::kRead);
+    if (next != state_.end()) {
+      const int row = static_cast<int>(next - state_.begin()) + 1;
+      ReadRows(row, row);
+    }
+  }
+  bool done = true;
+  for (int row = 1; row <= row_count_; ++row) {
+    if (state_[row - 1] == RowState::kRepaint) {
+      PaintRow(row);
+      state_[row - 1] = RowState::kClean;
+    } else if (state_[row - 1] == RowState::kRead) {
+      done = false;
+    }
+  }
+  if (done) PlaceCursor();
+  console_.DispEnd();
+  return done;
+}
+
+bool TBrowse::stabilize() { return Settle(false); }
+
+void TBrowse::forceStable() { Settle(true); }
+
+void TBrowse::invalidate() {
+  BeginMove();
+  frame_dirty_ = true;
+  MarkAll(RowState::kRepaint);
+}
+
+void TBrowse::refreshAll() {
+  BeginMove();
+  relayout_pending_ = true;
+}
+
+void TBrowse::refreshCurrent() {
+  BeginMove();
+  Mark(row_pos_, RowState::kRead);
+}
+
+// ---- Moves ----------------------------------------------------------------------------------
+
+void TBrowse::BeginMove() {
+  moved_ = true;
+  pending_hit_top_ = pending_hit_bottom_ = false;
+  if (LookChanged()) Configure();
+}
+
+void TBrowse::down() {
+  BeginMove();
+  if (Skip(1) == 0) {
+    pending_hit_bottom_ = true;
+    return;
+  }
+  if (relayout_pending_ || row_count_ == 0) return;
+  if (row_pos_ < row_count_) {
+    MoveHighlight(row_pos_ + 1);
+  } else {
+    ScrollCache(1);
+  }
+}
+
+void TBrowse::up() {
+  BeginMove();
+  if (Skip(-1) == 0) {
+    pending_hit_top_ = true;
+    return;
+  }
+  if (relayout_pending_ || row_count_ == 0) return;
+  if (row_pos_ > 1) {
+    MoveHighlight(row_pos_ - 1);
+  } else {
+    ScrollCache(-1);
+  }
+}
+
+void TBrowse::pageDown() {
+  BeginMove();
+  if (Skip(row_count_) == 0) {
+    pending_hit_bottom_ = true;
+    return;
+  }
+  relayout_pending_ = true;
+}
+
+void TBrowse::pageUp() {
+  BeginMove();
+  if (Skip(-row_count_) == 0) {
+    pending_hit_top_ = true;
+    return;
+  }
+  relayout_pending_ = true;
+}
+
+void TBrowse::goTop() {
+  BeginMove();
+  if (goTopBlock) goTopBlock();
+  row_pos_ = 1;
+  relayout_pending_ = true;
+}
+
+void TBrowse::goBottom() {
+  BeginMove();
+  if (goBottomBlock) goBottomBlock();
+  row_pos_ = std::max(row_count_, 1);
+  relayout_pending_ = true;
+}
+
+void TBrowse::left() {
+  if (col_pos_ > 1) colPos(col_pos_ - 1);
+}
+
+void TBrowse::right() {
+  if (col_pos_ < ColCount()) colPos(col_pos_ + 1);
+}
+
+void TBrowse::home() {
+  if (!shown_.empty()) colPos(shown_.front().column + 1);
+}
+
+void TBrowse::_end() {
+  if (!shown_.empty()) colPos(shown_.back().column + 1);
+}
+
+void TBrowse::Pan(int new_left_visible) {
+  BeginMove();
+  if (columns_.empty()) return;
+  left_visible_ = std::clamp(new_left_visible, 0, ColCount() - 1);
+  LayOutColumns();
+  Mark(row_pos_, RowState::kRepaint);
+  if (!IsShown(col_pos_ - 1)) {
+    col_pos_ = std::clamp(col_pos_ - 1, shown_.front().column, shown_.back().column) + 1;
+  }
+}
+
+void TBrowse::panLeft() {
+  if (left_visible_ > 0) Pan(left_visible_ - 1);
+}
+
+void TBrowse::panRight() {
+  if (!shown_.empty() && shown_.back().column < ColCount() - 1) Pan(left_visible_ + 1);
+}
+
+void TBrowse::panHome() {
+  Pan(0);
+  colPos(1);
+}
+
+void TBrowse::panEnd() { colPos(ColCount()); }
+
+// ---- Pointer ------------------------------------------------------------------------------
+
+int TBrowse::RowAt(int screen_row) const {
+  const int row = screen_row - data_top_ + 1;
+  if (row < 1 || row > row_count_ || !rows_[row - 1].has_data) return 0;
+  if (screen_row < top_ || screen_row > bottom_) return 0;
+  return row;
+}
+
+int TBrowse::ColumnAt(int screen_col) const {
+  for (const ShownColumn& shown : shown_) {
+    if (screen_col >= shown.x && screen_col < shown.x + shown.width) return shown.column + 1;
+  }
+  return 0;
+}
+
+bool TBrowse::selectRow(int row) {
+  if (row < 1 || row > row_count_ || !rows_[row - 1].has_data) return false;
+  BeginMove();
+  const long wanted = row - row_pos_;
+  const long moved = Skip(wanted);
+  if (moved == wanted) {
+    if (wanted != 0) MoveHighlight(row);
+  } else {
+    row_pos_ = std::clamp(row_pos_ + static_cast<int>(moved), 1, row_count_);
+    relayout_pending_ = true;
+  }
+  return true;
+}
+
+bool TBHandleEvent(TBrowse& browser, const Event& event) {
+  switch (event.code) {
+    case event_code::kDown:
+      browser.down();
+      return true;
+    case event_code::kUp:
+      browser.up();
+      return true;
+    case event_code::kPgDn:
+      browser.pageDown();
+      return true;
+    case event_code::kPgUp:
+      browser.pageUp();
+      return true;
+    case event_code::kCtrlPgDn:
+      browser.goBottom();
+      return true;
+    case event_code::kCtrlPgUp:
+      browser.goTop();
+      return true;
+    case event_code::kRight:
+      browser.right();
+      return true;
+    case event_code::kLeft:
+      browser.left();
+      return true;
+    case event_code::kEnd:
+      browser._end();
+      return true;
+    case event_code::kHome:
+      browser.home();
+      return true;
+    case event_code::kCtrlRight:
+      browser.panRight();
+      return true;
+    case event_code::kCtrlLeft:
+      browser.panLeft();
+      return true;
+    case event_code::kCtrlEnd:
+      browser.panEnd();
+      return true;
+    case event_code::kCtrlHome:
+      browser.panHome();
+      return true;
+    case event_code::kMouseLeftDown: {
+      const int row = browser.RowAt(event.row);
+      const int column = browser.ColumnAt(event.col);
+      if (row == 0 || event.col < browser.nLeft() || event.col > browser.nRight()) return false;
+      browser.selectRow(row);
+      if (column > 0) browser.colPos(column);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+}  // namespace quillon

@@ -1,0 +1,201 @@
+// The table browser: a grid of rows and columns over a data source that the
+// caller reaches through three operations (go to top, go to bottom, skip n
+// rows), with a highlighted cell, scrolling in both directions and
+// incremental redrawing.
+//
+// The browser reads only the rows it shows and re-reads only what a move
+// makes necessary: moving the highlight within the window reads nothing,
+// scrolling one row reads one row, a page reads one page, `refreshAll`
+// re-reads the window. It never looks at a column's value except through the
+// column's block, at a row it shows.
+//
+// The data source's current row is always the highlighted one when a call
+// returns; rows are reached relative to it with `skipBlock`.
+//
+// Member names follow the toolkit's traditional browser object.
+//
+//   auto browser = TBrowseNew(console, 2, 1, 22, 77);
+//   browser->goTopBlock = [&] { ... };
+//   browser->goBottomBlock = [&] { ... };
+//   browser->skipBlock = [&](long n) { ...; return moved; };
+//   browser->addColumn(TBColumnNew("NAME", name_block));
+//   browser->forceStable();
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/value.h"
+#include "platform/console/console_core.h"
+#include "platform/console/get_set_block.h"
+
+namespace quillon {
+
+// One column of a browser. Change a column after it was added only together
+// with `invalidate`/`refreshAll` on the browser.
+struct TBColumn {
+  std::string heading;  // UTF-8; empty: no heading
+  GetSetBlock block;    // read with nothing at the row to show
+  std::string picture;  // empty: the value's default text
+  int width = 0;        // 0: the wider of the heading and the first value read
+};
+
+std::shared_ptr<TBColumn> TBColumnNew(std::string heading, GetSetBlock block);
+
+class TBrowse {
+ public:
+  // The region is inclusive; the colours are those in force now unless
+  // `colorSpec` is set.
+  TBrowse(Console& console, int top, int left, int bottom, int right);
+
+  // ---- Data source -----------------------------------------------------------
+  std::function<void()> goTopBlock;
+  std::function<void()> goBottomBlock;
+  // Moves the current row by n (negative: up) as far as it can, stopping at
+  // either end; returns the rows moved (0 when empty).
+  std::function<long(long)> skipBlock;
+
+  // ---- Look (read at the next stabilisation) ---------------------------------
+  std::string headSep;       // drawn under the headings; "═╤═": fill, junction, fill
+  std::string colSep = " ";  // between columns in the data rows
+  std::string colorSpec;     // empty: the colour at creation; 1st pair cells, 2nd the highlight
+
+  // ---- Columns ---------------------------------------------------------------
+  void addColumn(std::shared_ptr<TBColumn> column);
+  // Column n (1-based); nothing outside 1..ColCount.
+  std::shared_ptr<TBColumn> getColumn(int n) const;
+  int ColCount() const { return static_cast<int>(columns_.size()); }
+  int colPos() const { return col_pos_; }
+  // Makes column n current (clamped), scrolling it into view.
+  void colPos(int n);
+  // The highlighted row within the data rows (1-based) and their number.
+  int rowPos() const { return row_pos_; }
+  int rowCount() const { return row_count_; }
+
+  // ---- Stabilisation ---------------------------------------------------------
+  // Does one step of the pending redraw (one row at most); true when nothing
+  // is left, the cursor then stands at the highlighted cell.
+  bool stabilize();
+  void forceStable();
+  bool stable() const;
+  // The last vertical move ran into the first / last row: set by the
+  // stabilisation that follows the move, cleared by the next move (or
+  // refresh) or by a stabilisation that finds nothing to do.
+  bool hitTop() const { return hit_top_; }
+  bool hitBottom() const { return hit_bottom_; }
+  // Redraws the whole browser from what it has read (after the screen under
+  // it was overwritten); reads no data.
+  void invalidate();
+  // Re-reads every row around the current one at the next stabilisation.
+  void refreshAll();
+  // Re-reads the current row.
+  void refreshCurrent();
+
+  // ---- Moves -----------------------------------------------------------------
+  void down();
+  void up();
+  void pageDown();
+  void pageUp();
+  void goTop();
+  void goBottom();
+  void left();
+  void right();
+  void home();  // the first column on the screen
+  void _end();  // the last column on the screen
+  void panLeft();
+  void panRight();
+  void panHome();  // the first column
+  void panEnd();   // the last column
+
+  // ---- Geometry (for pointer events) -----------------------------------------
+  int nTop() const { return top_; }
+  int nLeft() const { return left_; }
+  int nBottom() const { return bottom_; }
+  int nRight() const { return right_; }
+  // The data row (1-based) and column number under a screen cell; 0 when
+  // none (headings, separators, empty rows, outside).
+  int RowAt(int screen_row) const;
+  int ColumnAt(int screen_col) const;
+  // Highlights data row `row` (1-based, a row showing data); false when
+  // there is none there.
+  bool selectRow(int row);
+
+ private:
+  enum class RowState : uint8_t { kClean, kRepaint, kRead };
+  struct ShownColumn {
+    int column;  // 0-based index into columns_
+    int x;       // screen column of the cell
+    int width;   // cells shown (clipped at the region)
+  };
+  struct RowCells {
+    bool has_data = false;
+    std::vector<std::u32string> cells;  // one per shown column, padded
+  };
+
+  void Configure();
+  bool LookChanged() const;
+  void LayOutColumns();
+  int ColumnWidth(int column);
+  bool IsShown(int column) const;
+  void ShowColumn(int column);
+  void Relayout();
+  void MarkAll(RowState state);
+  void Mark(int row, RowState state);
+  void ScrollCache(int rows);
+  // Reads the rows first..last (1-based) that need it, in one pass through
+  // the source, which ends back on the current row.
+  void ReadRows(int first, int last);
+  void PaintRow(int row);
+  void PaintFrame();
+  void PlaceCursor();
+  void MoveHighlight(int new_row);
+  void BeginMove();
+  void Pan(int new_left_visible);
+  bool Settle(bool all);
+  long Skip(long n);
+  // A value as the column shows it; width < 0: unpadded.
+  std::u32string CellText(int column, const Value& value, int width) const;
+
+  Console& console_;
+  int top_, left_, bottom_, right_;
+  ColourSpec creation_colour_;
+  std::vector<std::shared_ptr<TBColumn>> columns_;
+  std::vector<int> widths_;
+
+  // What the current look was computed from.
+  std::string used_head_sep_, used_col_sep_, used_colour_spec_;
+  bool configured_ = false;
+  Colour standard_, enhanced_;
+  std::u32string head_sep_, col_sep_;
+  bool has_headings_ = false;
+  int data_top_ = 0;  // screen row of data row 1
+  int row_count_ = 0;
+
+  int col_pos_ = 1;
+  int left_visible_ = 0;  // 0-based first column on the screen
+  std::vector<ShownColumn> shown_;
+
+  int row_pos_ = 1;
+  std::vector<RowCells> rows_;  // index 0 is data row 1
+  std::vector<RowState> state_;
+  bool frame_dirty_ = true;
+  bool relayout_pending_ = true;
+  // The hit flags of the moves since the last stabilisation become visible
+  // when it starts, and stay until the next one that finds nothing to do.
+  bool moved_ = false;
+  bool pending_hit_top_ = false, pending_hit_bottom_ = false;
+  bool hit_top_ = false, hit_bottom_ = false;
+};
+
+std::unique_ptr<TBrowse> TBrowseNew(Console& console, int top, int left, int bottom, int right);
+
+// Applies a navigation event (event codes of Console::WaitEvent) to a
+// browser: arrows, PgUp/PgDn, Home/End as the moves of the same name,
+// Ctrl+PgUp/PgDn top and bottom, Ctrl with Left/Right/Home/End the pans, a
+// left-button press in the data area selects the cell. True when the event
+// was one of these.
+bool TBHandleEvent(TBrowse& browser, const Event& event);
+
+}  // namespace quillon

@@ -1,0 +1,359 @@
+#include "platform/console/console_core.h"
+
+#include <algorithm>
+
+#include "platform/console/picture.h"
+
+namespace quillon {
+namespace {
+
+constexpr int kMinRows = 24;
+constexpr int kMinCols = 80;
+
+}  // namespace
+
+Console::Console(std::unique_ptr<Backend> backend)
+    : backend_(std::move(backend)),
+      grid_(backend_->rows(), backend_->cols(), Cell{U' ', ColourSpec{}.standard()}) {}
+
+Console::~Console() { Release(); }
+
+// ---- Line mode -----------------------------------------------------------------
+
+void Console::LineText(std::string_view utf8, std::string_view colour_spec) {
+  std::string safe;
+  safe.reserve(utf8.size());
+  for (char32_t glyph : Utf8ToGlyphs(utf8)) AppendUtf8(safe, glyph);
+  backend_->LineText(safe, Effective(StandardOf(colour_spec)));
+}
+
+void Console::LineBreak() { backend_->LineBreak(); }
+
+Status Console::TakeOver() {
+  if (taken_over_) return Status::Ok();
+  Status status = backend_->TakeOver(kMinRows, kMinCols);
+  if (!status.ok()) return status;
+  taken_over_ = true;
+  grid_ = CellGrid(backend_->rows(), backend_->cols(), Cell{U' ', Effective(colour_.standard())});
+  backend_->SetMouse(mouse_on_, mouse_motion_);
+  Flush();
+  return Status::Ok();
+}
+
+void Console::Release() {
+  if (!taken_over_) return;
+  taken_over_ = false;
+  backend_->Release();
+}
+
+// ---- Geometry -------------------------------------------------------------------
+
+int Console::MaxRow() const { return grid_.rows() - 1; }
+int Console::MaxCol() const { return grid_.cols() - 1; }
+
+void Console::Resize() {
+  int rows = backend_->rows(), cols = backend_->cols();
+  if (rows == grid_.rows() && cols == grid_.cols()) return;
+  CellGrid resized(rows, cols, Cell{U' ', Effective(colour_.standard())});
+  for (int row = 0; row < std::min(rows, grid_.rows()); ++row) {
+    for (int col = 0; col < std::min(cols, grid_.cols()); ++col) resized.at(row, col) = grid_.at(row, col);
+  }
+  grid_ = std::move(resized);
+  Flush();
+}
+
+// ---- Drawing --------------------------------------------------------------------
+
+void Console::DispBegin() { ++draw_depth_; }
+
+void Console::DispEnd() {
+  if (draw_depth_ == 0) return;
+  if (--draw_depth_ == 0) Flush();
+}
+
+void Console::Drawn() {
+  if (draw_depth_ == 0) Flush();
+}
+
+Colour Console::Effective(Colour colour) const {
+  if (!settings_.intensity) colour.background &= 7;
+  return colour;
+}
+
+Colour Console::StandardOf(std::string_view colour_spec) const {
+  return colour_spec.empty() ? colour_.standard() : ParseColourSpec(colour_spec, colour_).standard();
+}
+
+Colour Console::EnhancedOf(std::string_view colour_spec) const {
+  return colour_spec.empty() ? colour_.enhanced() : ParseColourSpec(colour_spec, colour_).enhanced();
+}
+
+void Console::Put(int row, int col, std::u32string_view glyphs, Colour colour) {
+  colour = Effective(colour);
+  if (row >= 0 && row < grid_.rows()) {
+    for (size_t i = 0; i < glyphs.size(); ++i) {
+      int at = col + static_cast<int>(i);
+      if (at < 0) continue;
+      if (at >= grid_.cols()) break;
+      grid_.at(row, at) = Cell{PrintableGlyph(glyphs[i]), colour};
+    }
+  }
+  cursor_.row = row;
+  cursor_.col = col + static_cast<int>(glyphs.size());
+  Drawn();
+}
+
+void Console::Write(int row, int col, std::string_view utf8) {
+  Put(row, col, Utf8ToGlyphs(utf8), colour_.standard());
+}
+
+void Console::Write(int row, int col, std::string_view utf8, std::string_view colour_spec) {
+  Put(row, col, Utf8ToGlyphs(utf8), StandardOf(colour_spec));
+}
+
+void Console::WriteHere(std::string_view utf8) { Write(cursor_.row, cursor_.col, utf8); }
+
+void Console::WriteBytes(int row, int col, std::string_view bytes, std::string_view colour_spec) {
+  Put(row, col, DecodeToGlyphs(bytes, code_page_), StandardOf(colour_spec));
+}
+
+std::string Console::FormatPicture(const Value& value, std::string_view picture) const {
+  PictureContext context;
+  context.date_format = settings_.date_format;
+  context.code_page = code_page_;
+  return FormatValue(value, picture, context);
+}
+
+void Console::WriteValue(int row, int col, const Value& value, std::string_view picture,
+                         std::string_view colour_spec) {
+  // Only text values carry code page bytes; every other formatted value is
+  // ASCII, which reads the same in every page.
+  WriteBytes(row, col, FormatPicture(value, picture), colour_spec);
+}
+
+void Console::Clear(int top, int left, int bottom, int right) {
+  Cell blank{U' ', Effective(colour_.standard())};
+  top = std::max(top, 0), left = std::max(left, 0);
+  bottom = std::min(bottom, MaxRow()), right = std::min(right, MaxCol());
+  for (int row = top; row <= bottom; ++row) {
+    for (int col = left; col <= right; ++col) grid_.at(row, col) = blank;
+  }
+  cursor_.row = std::max(top, 0), cursor_.col = std::max(left, 0);
+  Drawn();
+}
+
+void Console::ClearAll() { Clear(0, 0, MaxRow(), MaxCol()); }
+
+void Console::Box(int top, int left, int bottom, int right, std::u32string_view frame,
+                  std::string_view colour_spec) {
+  if (bottom < top || right < left) return;
+  std::u32string_view sides;
+  std::optional<char32_t> fill;
+  if (frame.empty() || frame == U"1") {
+    sides = kSingleFrame;
+  } else if (frame == U"2") {
+    sides = kDoubleFrame;
+  } else if (frame.size() == 1) {
+    fill = frame[0];
+  } else if (frame.size() >= 8) {
+    sides = frame.substr(0, 8);
+    if (frame.size() >= 9) fill = frame[8];
+  } else {
+    sides = kSingleFrame;  // a frame text too short to read
+  }
+  Colour colour = Effective(StandardOf(colour_spec));
+  auto set = [&](int row, int col, char32_t glyph) {
+    if (grid_.contains(row, col)) grid_.at(row, col) = Cell{PrintableGlyph(glyph), colour};
+  };
+  if (fill && sides.empty()) {
+    for (int row = top; row <= bottom; ++row) {
+      for (int col = left; col <= right; ++col) set(row, col, *fill);
+    }
+  } else {
+    // Corners and sides clockwise from the top left: TL T TR R BR B BL L.
+    for (int col = left + 1; col < right; ++col) set(top, col, sides[1]), set(bottom, col, sides[5]);
+    for (int row = top + 1; row < bottom; ++row) set(row, left, sides[7]), set(row, right, sides[3]);
+    set(top, left, sides[0]);
+    set(top, right, sides[2]);
+    set(bottom, right, sides[4]);
+    set(bottom, left, sides[6]);
+    if (fill) {
+      for (int row = top + 1; row < bottom; ++row) {
+        for (int col = left + 1; col < right; ++col) set(row, col, *fill);
+      }
+    }
+  }
+  cursor_.row = top + 1, cursor_.col = left + 1;
+  Drawn();
+}
+
+ScreenImage Console::Save(int top, int left, int bottom, int right) const {
+  top = std::max(top, 0), left = std::max(left, 0);
+  bottom = std::min(bottom, MaxRow()), right = std::min(right, MaxCol());
+  ScreenImage image;
+  image.top = top, image.left = left;
+  if (bottom < top || right < left) return image;
+  image.cells = CellGrid(bottom - top + 1, right - left + 1);
+  for (int row = top; row <= bottom; ++row) {
+    for (int col = left; col <= right; ++col) image.cells.at(row - top, col - left) = grid_.at(row, col);
+  }
+  return image;
+}
+
+ScreenImage Console::SaveAll() const { return Save(0, 0, MaxRow(), MaxCol()); }
+
+void Console::Restore(const ScreenImage& image) {
+  for (int row = 0; row < image.cells.rows(); ++row) {
+    for (int col = 0; col < image.cells.cols(); ++col) {
+      if (grid_.contains(image.top + row, image.left + col))
+        grid_.at(image.top + row, image.left + col) = image.cells.at(row, col);
+    }
+  }
+  Drawn();
+}
+
+// ---- Colour, cursor ---------------------------------------------------------------
+
+std::string Console::SetColour(std::string_view colour_spec) {
+  std::string previous = ColourText();
+  colour_ = ParseColourSpec(colour_spec, colour_);
+  return previous;
+}
+
+std::string Console::ColourText() const { return ColourSpecText(colour_); }
+
+void Console::SetPos(int row, int col) {
+  cursor_.row = row, cursor_.col = col;
+  Drawn();
+}
+
+int Console::SetCursor(int shape) {
+  int previous = cursor_.shape;
+  cursor_.shape = std::clamp(shape, 0, 2);
+  Drawn();
+  return previous;
+}
+
+void Console::Flush() {
+  CursorState shown = cursor_;
+  shown.row = std::clamp(shown.row, 0, std::max(MaxRow(), 0));
+  shown.col = std::clamp(shown.col, 0, std::max(MaxCol(), 0));
+  backend_->Present(grid_, shown);
+}
+
+// ---- Input ----------------------------------------------------------------------------
+
+void Console::NoteKey(const Key& key) {
+  last_key_ = KeyCodeOf(key);
+  last_key_full_ = key;
+}
+
+Event Console::WaitEvent() {
+  Flush();
+  if (!pushed_.empty()) {
+    Key key = pushed_.front();
+    pushed_.erase(pushed_.begin());
+    NoteKey(key);
+    return Event{EventCodeOf(key)};
+  }
+  for (;;) {
+    std::optional<InputEvent> input = backend_->ReadInput(-1);
+    if (!input) continue;
+    switch (input->kind) {
+      case InputEvent::Kind::kKey: {
+        int code = EventCodeOf(input->key);
+        if (code == 0) continue;
+        NoteKey(input->key);
+        return Event{code};
+      }
+      case InputEvent::Kind::kMouse:
+        if (!mouse_on_) continue;
+        if (input->mouse == MouseAction::kMove) {
+          if (!mouse_motion_) continue;
+          return Event{event_code::kMouseMove, input->row, input->col};
+        }
+        return Event{event_code::kMouseLeftDown, input->row, input->col};
+      case InputEvent::Kind::kResize:
+        Resize();
+        return Event{event_code::kResize};
+    }
+  }
+}
+
+void Console::SetMouse(bool on, bool report_motion) {
+  mouse_on_ = on;
+  mouse_motion_ = on && report_motion;
+  backend_->SetMouse(mouse_on_, mouse_motion_);
+}
+
+int Console::WaitKey() {
+  Flush();
+  if (!pushed_.empty()) {
+    Key key = pushed_.front();
+    pushed_.erase(pushed_.begin());
+    NoteKey(key);
+    return last_key_;
+  }
+  for (;;) {
+    std::optional<InputEvent> input = backend_->ReadInput(-1);
+    if (!input) continue;
+    if (input->kind == InputEvent::Kind::kResize) {
+      Resize();
+      continue;
+    }
+    if (input->kind != InputEvent::Kind::kKey) continue;
+    int code = KeyCodeOf(input->key);
+    if (code == 0) continue;
+    NoteKey(input->key);
+    return code;
+  }
+}
+
+int Console::PollKey() {
+  Flush();
+  if (!pushed_.empty()) {
+    Key key = pushed_.front();
+    pushed_.erase(pushed_.begin());
+    NoteKey(key);
+    return last_key_;
+  }
+  for (;;) {
+    std::optional<InputEvent> input = backend_->ReadInput(0);
+    if (!input) return 0;
+    if (input->kind == InputEvent::Kind::kResize) {
+      Resize();
+      continue;
+    }
+    if (input->kind != InputEvent::Kind::kKey) continue;
+    int code = KeyCodeOf(input->key);
+    if (code == 0) continue;
+    NoteKey(input->key);
+    return code;
+  }
+}
+
+void Console::PushKeys(const std::vector<int>& key_codes) {
+  for (int code : key_codes) {
+    std::optional<Key> key = KeyFromKeyCode(code);
+    if (key) pushed_.push_back(*key);
+  }
+}
+
+void Console::SetKeyAction(int key_code, std::function<void()> action) {
+  if (action) {
+    key_actions_[key_code] = std::move(action);
+  } else {
+    key_actions_.erase(key_code);
+  }
+}
+
+const std::function<void()>* Console::KeyAction(int key_code) const {
+  auto found = key_actions_.find(key_code);
+  return found == key_actions_.end() ? nullptr : &found->second;
+}
+
+// ---- Sound -------------------------------------------------------------------------------
+
+void Console::Tone(double hertz, double ticks) { backend_->Tone(hertz, ticks); }
+
+}  // namespace quillon

@@ -1,0 +1,62 @@
+#include "platform/console/memo_view.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/console/text_wrap.h"
+
+namespace quillon {
+
+void MemoView(Console& console, int top, int left, int bottom, int right, std::string_view text) {
+  if (bottom < top || right < left) return;
+  const int width = right - left + 1;
+  const int height = bottom - top + 1;
+  const CodePage page = console.text_code_page();
+  const std::vector<std::string> lines = WrapLines(text, width, page);
+  const int last_first = std::max(static_cast<int>(lines.size()) - height, 0);
+  const std::string blank_line(static_cast<size_t>(width), ' ');
+  const int saved_shape = console.SetCursor(0);
+
+  int first = 0;
+  for (;;) {
+    console.DispBegin();
+    for (int row = 0; row < height; ++row) {
+      const int line = first + row;
+      console.WriteBytes(
+          top + row, left,
+          line < static_cast<int>(lines.size()) ? PadToWidth(lines[line], width, page) : blank_line);
+    }
+    console.DispEnd();
+    switch (console.WaitKey()) {
+      case key_code::kEsc:
+        console.SetCursor(saved_shape);
+        return;
+      case key_code::kUp:
+        first -= 1;
+        break;
+      case key_code::kDown:
+        first += 1;
+        break;
+      case key_code::kPgUp:
+        first -= height;
+        break;
+      case key_code::kPgDn:
+        first += height;
+        break;
+      case key_code::kHome:
+      case key_code::kCtrlHome:
+        first = 0;
+        break;
+      case key_code::kEnd:
+      case key_code::kCtrlEnd:
+        first = last_first;
+        break;
+      default:
+        break;
+    }
+    first = std::clamp(first, 0, last_first);
+  }
+}
+
+}  // namespace quillon

@@ -1,0 +1,73 @@
+// Copy out: records of the open table written to a new file, as the xBase
+// COPY TO command does, in one of three kinds:
+//
+//   SDF        one line per record, each field at its full width with no
+//              separator: text as stored, numbers right-aligned at the
+//              field's width with "." as decimal point, dates YYYYMMDD
+//              (blank when empty), logicals T or F. A copy of all the
+//              fields of a table without memos has record length - 1
+//              bytes per line.
+//   delimited  one line per record, fields separated by ",": text without
+//              its trailing blanks enclosed in the delimiter, numbers
+//              without blanks, dates YYYYMMDD (nothing when empty),
+//              logicals T or F.
+//   table      a new dBase III table with the chosen fields in list order,
+//              every byte of them as stored, memos copied with their text
+//              into a new .dbt, deleted records still marked.
+//
+// Text lines end with CR LF. Memo fields are left out of the text kinds.
+// The file is written under a temporary name in the target's folder and
+// renamed when complete, so that a failure (full disk, unwritable folder)
+// leaves no file, or the old file, under the target name. A new file is
+// made also when no record is copied.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/status.h"
+#include "platform/engine/record_pass.h"
+#include "platform/engine/table.h"
+
+namespace quillon {
+
+enum class CopyKind { kTable, kSdf, kDelimited };
+
+struct CopyOptions {
+  // Target file; ".txt" (text kinds) or ".dbf" (table) is added when the
+  // file name has no extension. A table's memo file is the target with
+  // ".dbt" in place of its extension.
+  std::string file;
+  // Field names in output order, any case; empty: every field in structure
+  // order. Blank names are ignored; a name the table does not have is an
+  // error. A table copy holds a field named twice only once.
+  std::vector<std::string> fields;
+  // Which records: FOR, WHILE, rest flag (see record_pass.h).
+  PassScope scope;
+  CopyKind kind = CopyKind::kTable;
+  // Delimited text only: the enclosing character; a blank means '"'.
+  char delimiter = '"';
+  // Forces the new file to disk (fsync) before it takes the target name, so
+  // that even a power cut cannot leave it short. Off by default, like cp:
+  // the copy then runs at memory speed instead of disk speed, and the
+  // rename still keeps every other failure from showing half a file.
+  bool durable = false;
+};
+
+struct CopyResult {
+  std::string path;       // the file written (with its default extension)
+  uint64_t records = 0;   // records copied
+};
+
+// Copies the records in scope. Refuses (kInvalidArgument, nothing written)
+// a target that is the open table, its memo file or an index file, and an
+// unknown field name. Write failures give kIOError naming the file and the
+// cause. The table is left where the pass ended (see EvaluateRecords).
+Result<CopyResult> CopyOut(Table& table, const CopyOptions& options);
+
+// The target path with the default extension of `kind` added when the
+// file name has none.
+std::string CopyTargetPath(const std::string& file, CopyKind kind);
+
+}  // namespace quillon

@@ -1,0 +1,33 @@
+// The bytes of one field inside a record and the typed value they hold.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/status.h"
+#include "platform/base/value.h"
+#include "platform/engine/field_info.h"
+
+namespace quillon {
+
+// The value of a field from its bytes (exactly field.length of them):
+// character text at full width (trailing NULs read as blanks), numbers with
+// the field's width and decimals (blank or unreadable text reads as 0),
+// dates (blank, zeros or an impossible date read as the empty date),
+// logicals (T t Y y are true). A memo field gives an empty memo: its text
+// lives in the memo file. A foreign type gives its raw bytes as character.
+Value DecodeFieldValue(const FieldInfo& field, std::string_view bytes);
+
+// The bytes that store `value` in a field of any type but memo; fails for a
+// value of the wrong type, a foreign field type or a malformed field width.
+// Numbers too wide for the field are stored as asterisks.
+Result<std::string> EncodeFieldValue(const FieldInfo& field, const Value& value);
+
+// A new record: active, every field blank.
+std::string BlankRecord(size_t record_length);
+
+inline constexpr char kActiveMark = ' ';
+inline constexpr char kDeletedMark = '*';
+
+}  // namespace quillon

@@ -1,0 +1,65 @@
+// Env: the operating-system calls of the table engine (files, sizes,
+// byte-range locks), behind one narrow interface so that tests can inject a
+// failing write or a full disk. The POSIX implementation is Env::Default().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/base/status.h"
+
+namespace quillon {
+
+enum class LockKind { kRead, kWrite };
+
+enum class LockOutcome {
+  kGranted,
+  kRefused,  // another open of the file holds a conflicting lock
+  kFailed,   // the system could not take the lock at all
+};
+
+// One open file. Reads and writes are positional; nothing is mapped into
+// memory, so another program truncating the file cannot crash us.
+class File {
+ public:
+  virtual ~File() = default;
+
+  // Reads up to `length` bytes at `offset`; fewer at the end of the file.
+  virtual Result<size_t> ReadAt(uint64_t offset, char* buffer, size_t length) = 0;
+  // Writes all of `bytes` at `offset` or reports why not (a failed write may
+  // have written a part).
+  virtual Status WriteAt(uint64_t offset, std::string_view bytes) = 0;
+  virtual Result<uint64_t> Size() = 0;
+  // Makes what was written durable before what is written next.
+  virtual Status Sync() = 0;
+
+  // Non-blocking byte-range lock owned by this open (not by the process), so
+  // that two opens in one process conflict like two stations.
+  virtual LockOutcome Lock(uint64_t offset, uint64_t length, LockKind kind) = 0;
+  virtual void Unlock(uint64_t offset, uint64_t length) = 0;
+};
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // The POSIX environment; lives for the whole run.
+  static Env* Default();
+
+  // Opens an existing file. Errors: kNotFound when it does not exist,
+  // kReadOnly when `writable` was asked and the user or the file system may
+  // not write it, kIOError otherwise. Messages name the file.
+  virtual Result<std::unique_ptr<File>> Open(const std::string& path, bool writable) = 0;
+  // Creates (or empties) a file for writing.
+  virtual Result<std::unique_ptr<File>> Create(const std::string& path) = 0;
+  virtual bool Exists(const std::string& path) = 0;
+  // `path` itself when it exists, else a file in the same folder whose name
+  // differs only in letter case (a MEMO.DBT beside a memo.dbf); empty when
+  // there is none.
+  virtual std::string FindIgnoringCase(const std::string& path);
+};
+
+}  // namespace quillon

@@ -1,0 +1,20 @@
+// The key text of a value as an NTX index stores it: fixed-length bytes
+// whose plain byte order is the order of the values.
+#pragma once
+
+#include <string>
+
+#include "platform/base/value.h"
+
+namespace quillon {
+
+// Character and memo: the text padded with blanks to key_size or cut.
+// Numeric: STR(value, key_size, decimals) with the leading blanks made
+// zeros; a negative number has its minus made a zero and every digit d
+// replaced by the byte 0x5C - d, so that negatives sort first and in order
+// (12.5 -> "00012.50", -12.5 -> ",,,+*.',"; too wide: asterisks).
+// Date: "YYYYMMDD" (the empty date eight blanks). Logical: "T" or "F".
+// Any key is then padded or cut to key_size; undefined gives blanks.
+std::string NtxKeyText(const Value& value, int key_size, int decimals);
+
+}  // namespace quillon

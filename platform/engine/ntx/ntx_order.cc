@@ -1,0 +1,184 @@
+#include "platform/engine/ntx/ntx_order.h"
+
+#include <cctype>
+
+#include "platform/engine/expr/key_text.h"
+
+namespace quillon {
+namespace {
+
+// The expression without the alias of its first "ALIAS->" prefix: indexes
+// written by other programs name their table under an alias this table
+// may not have (a file name that is no valid alias, a renamed file).
+std::string WithoutAlias(const std::string& text) {
+  size_t arrow = text.find("->");
+  if (arrow == std::string::npos) return text;
+  size_t start = arrow;
+  while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '_')) --start;
+  std::string prefix = text.substr(start, arrow + 2 - start);
+  if (prefix.size() <= 2) return text;
+  auto upper = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  };
+  std::string result;
+  std::string haystack = upper(text), needle = upper(prefix);
+  size_t at = 0;
+  for (size_t found; (found = haystack.find(needle, at)) != std::string::npos; at = found + needle.size())
+    result += text.substr(at, found - at);
+  return result + text.substr(at);
+}
+
+Result<Evaluator> CompileStored(Table& table, const std::string& text) {
+  Result<Evaluator> compiled = Compile(table, text);
+  if (compiled.ok()) return compiled;
+  std::string plain = WithoutAlias(text);
+  if (plain == text) return compiled;
+  Result<Evaluator> retried = Compile(table, plain);
+  return retried.ok() ? retried : compiled;
+}
+
+}  // namespace
+
+NtxOrder::NtxOrder(Table& table, std::string path, std::unique_ptr<ntx::NtxTree> tree, Evaluator key,
+                   std::optional<Evaluator> condition, bool writable)
+    : table_(&table),
+      path_(std::move(path)),
+      tree_(std::move(tree)),
+      key_(std::move(key)),
+      condition_(std::move(condition)),
+      writable_(writable) {}
+
+Result<std::unique_ptr<NtxOrder>> NtxOrder::Open(Table& table, const std::string& path, Env* env) {
+  bool writable = !table.read_only();
+  Result<std::unique_ptr<File>> file = env->Open(path, writable);
+  if (!file.ok() && file.status().code() == Status::Code::kReadOnly) {
+    writable = false;
+    file = env->Open(path, false);
+  }
+  if (!file.ok()) return file.status();
+  Result<std::unique_ptr<ntx::NtxTree>> tree = ntx::NtxTree::Open(std::move(*file), path);
+  if (!tree.ok()) return tree.status();
+  const ntx::NtxHeader& header = (*tree)->header();
+  Result<Evaluator> key = CompileStored(table, header.key_expr);
+  if (!key.ok())
+    return Status::InvalidArgument(path + ": the key expression \"" + header.key_expr +
+                                   "\" cannot be used: " + key.status().message());
+  std::optional<Evaluator> condition;
+  if (!header.for_expr.empty()) {
+    Result<Evaluator> compiled = CompileStored(table, header.for_expr);
+    if (!compiled.ok())
+      return Status::InvalidArgument(path + ": the FOR condition \"" + header.for_expr +
+                                     "\" cannot be used: " + compiled.status().message());
+    condition = std::move(*compiled);
+  }
+  return std::unique_ptr<NtxOrder>(
+      new NtxOrder(table, path, std::move(*tree), std::move(*key), std::move(condition), writable));
+}
+
+std::string NtxOrder::KeyText() const { return tree_->header().key_expr; }
+
+Result<std::optional<ntx::NtxEntry>> NtxOrder::EntryOf(Table& table) {
+  Result<Value> key = key_.TryEvaluate(table);
+  if (!key.ok()) return key.status();
+  if (condition_) {
+    Result<Value> wanted = condition_->TryEvaluate(table);
+    if (!wanted.ok()) return wanted.status();
+    if (wanted->type != ValueType::kLogical)
+      return Status::InvalidArgument(path_ + ": the FOR condition is not a logical expression");
+    if (!wanted->logical) return std::optional<ntx::NtxEntry>();
+  }
+  const ntx::NtxHeader& header = tree_->header();
+  return std::optional<ntx::NtxEntry>(
+      ntx::NtxEntry{NtxKeyText(*key, header.key_size, header.decimals), table.RecNo()});
+}
+
+std::optional<uint32_t> NtxOrder::Answer(const Status& status) {
+  last_status_ = status;
+  if (!status.ok()) cursor_.valid = false;
+  if (!status.ok() || !cursor_.valid) return std::nullopt;
+  return cursor_.entry.recno;
+}
+
+std::optional<uint32_t> NtxOrder::First() {
+  Result<bool> refreshed = tree_->Refresh();
+  if (!refreshed.ok()) return Answer(refreshed.status());
+  return Answer(tree_->First(cursor_));
+}
+
+std::optional<uint32_t> NtxOrder::Last() {
+  Result<bool> refreshed = tree_->Refresh();
+  if (!refreshed.ok()) return Answer(refreshed.status());
+  return Answer(tree_->Last(cursor_));
+}
+
+Result<bool> NtxOrder::Place(uint32_t recno) {
+  Result<bool> changed = tree_->Refresh();
+  if (!changed.ok()) return changed.status();
+  if (cursor_.valid && cursor_.entry.recno == recno && !*changed) return true;
+  if (table_->RecNo() != recno || table_->Eof()) {
+    // Only the cursor knows where this record stands.
+    if (cursor_.valid && cursor_.entry.recno == recno) return true;
+    return Status::InvalidArgument(path_ + ": record " + std::to_string(recno) + " is not the current record");
+  }
+  Result<Value> key = key_.TryEvaluate(*table_);
+  if (!key.ok()) return key.status();
+  const ntx::NtxHeader& header = tree_->header();
+  std::string text = NtxKeyText(*key, header.key_size, header.decimals);
+  Status s = tree_->Find(cursor_, text, recno);
+  if (!s.ok()) return s;
+  if (cursor_.valid) return true;
+  s = tree_->Seek(cursor_, text, recno);
+  if (!s.ok()) return s;
+  return false;
+}
+
+std::optional<uint32_t> NtxOrder::Next(uint32_t recno) {
+  Result<bool> placed = Place(recno);
+  if (!placed.ok()) return Answer(placed.status());
+  // A record the index leaves out has the cursor on the entry after it.
+  if (!*placed) return Answer(Status::Ok());
+  return Answer(tree_->Next(cursor_));
+}
+
+std::optional<uint32_t> NtxOrder::Prev(uint32_t recno) {
+  Result<bool> placed = Place(recno);
+  if (!placed.ok()) return Answer(placed.status());
+  if (!*placed && !cursor_.valid) return Answer(tree_->Last(cursor_));
+  return Answer(tree_->Prev(cursor_));
+}
+
+Status NtxOrder::BeforeChange(Table& table, uint32_t recno) {
+  if (!writable_) return Status::ReadOnly(path_ + ": the index cannot be written, so the record is not changed");
+  Status s = tree_->Hold();
+  if (!s.ok()) return s;
+  pending_recno_ = recno;
+  pending_entry_.reset();
+  // An append has no old key; a key that cannot be evaluated has no entry.
+  if (!table.Eof()) {
+    Result<std::optional<ntx::NtxEntry>> entry = EntryOf(table);
+    if (entry.ok()) pending_entry_ = std::move(*entry);
+  }
+  return Status::Ok();
+}
+
+Status NtxOrder::AfterChange(Table& table, uint32_t recno) {
+  std::optional<ntx::NtxEntry> old;
+  if (pending_recno_ == recno) old = std::move(pending_entry_);
+  pending_recno_.reset();
+  pending_entry_.reset();
+  // A key that cannot be evaluated on the new values leaves the record out
+  // of the index, like a FOR condition it does not meet.
+  std::optional<ntx::NtxEntry> now;
+  if (!table.Eof()) {
+    Result<std::optional<ntx::NtxEntry>> entry = EntryOf(table);
+    if (entry.ok()) now = std::move(*entry);
+  }
+  Status s;
+  if (old != now) s = writable_ ? tree_->Change(old, now) : Status::ReadOnly(path_ + ": the index cannot be written");
+  tree_->Release();
+  cursor_.valid = false;
+  return s;
+}
+
+}  // namespace quillon

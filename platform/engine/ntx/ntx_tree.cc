@@ -1,0 +1,718 @@
+#include "platform/engine/ntx/ntx_tree.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/engine/dbf_header.h"
+
+namespace quillon::ntx {
+namespace {
+
+// Order of an entry against a search target whose key may be shorter than
+// the key size (then only its length is compared).
+int CompareToTarget(std::string_view entry_key, uint32_t entry_recno, std::string_view target,
+                    uint32_t target_recno) {
+  size_t n = std::min(target.size(), entry_key.size());
+  int c = std::memcmp(entry_key.data(), target.data(), n);
+  if (c != 0) return c < 0 ? -1 : 1;
+  if (entry_recno != target_recno) return entry_recno < target_recno ? -1 : 1;
+  return 0;
+}
+
+// First slot whose entry is >= target.
+size_t LowerBound(const NtxPage& page, std::string_view key, uint32_t recno) {
+  size_t low = 0, high = page.count();
+  while (low < high) {
+    size_t mid = (low + high) / 2;
+    if (CompareToTarget(page.key(mid), page.recnos[mid], key, recno) < 0)
+      low = mid + 1;
+    else
+      high = mid;
+  }
+  return low;
+}
+
+bool OnPath(const std::vector<NtxCursor::Frame>& path, uint32_t page) {
+  for (const NtxCursor::Frame& frame : path)
+    if (frame.page == page) return true;
+  return false;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<NtxTree>> NtxTree::Open(std::unique_ptr<File> file, std::string name) {
+  std::unique_ptr<NtxTree> tree(new NtxTree(std::move(file), std::move(name), NtxHeader{}));
+  Result<bool> read = tree->Refresh();
+  if (!read.ok()) return read.status();
+  return tree;
+}
+
+Status NtxTree::Corrupt(const std::string& what) const { return Status::Corruption(name_ + ": " + what); }
+
+std::string NtxTree::PageLoop(uint32_t offset) const {
+  return "page at offset " + std::to_string(offset) + " is its own ancestor";
+}
+
+uint64_t NtxTree::EntryBound() const {
+  return (file_size_ / kPageSize + fresh_.size()) * (header_.max_keys + 1u);
+}
+
+Result<bool> NtxTree::Refresh() {
+  // The usual case, nothing changed, costs one small read.
+  if (header_.key_size != 0) {
+    char head[kRootOffset + 4];
+    Result<size_t> got = file_->ReadAt(0, head, sizeof head);
+    if (!got.ok()) return got.status();
+    std::string_view bytes(head, *got);
+    if (*got == sizeof head && ReadU16(bytes, kCounterOffset) == header_.counter &&
+        ReadU32(bytes, kRootOffset) == header_.root)
+      return false;
+  }
+  return ReadHeader();
+}
+
+Result<bool> NtxTree::ReadHeader() {
+  Result<uint64_t> size = file_->Size();
+  if (!size.ok()) return size.status();
+  std::string page(kPageSize, '\0');
+  Result<size_t> got = file_->ReadAt(0, page.data(), kPageSize);
+  if (!got.ok()) return got.status();
+  page.resize(*got);
+  Result<NtxHeader> header = DecodeHeader(page, *size, name_);
+  if (!header.ok()) return header.status();
+  bool first_read = header_.key_size == 0;
+  bool changed = first_read || header->counter != header_.counter || header->root != header_.root ||
+                 *size < file_size_;
+  file_size_ = *size;
+  header_ = std::move(*header);
+  if (changed) cache_.clear();
+  return changed && !first_read;
+}
+
+Result<NtxTree::PagePtr> NtxTree::ReadPage(uint32_t offset) {
+  if (updating_) {
+    if (auto it = fresh_.find(offset); it != fresh_.end()) return PagePtr(PagePtr(), &it->second);
+    if (auto it = dirty_.find(offset); it != dirty_.end()) return PagePtr(PagePtr(), &it->second);
+  }
+  if (auto it = cache_.find(offset); it != cache_.end()) return it->second;
+  if (offset < kPageSize || offset % kPageSize != 0 || offset + kPageSize > file_size_)
+    return Corrupt("page offset " + std::to_string(offset) + " is not a page of the file");
+  std::string bytes(kPageSize, '\0');
+  Result<size_t> got = file_->ReadAt(offset, bytes.data(), kPageSize);
+  if (!got.ok()) return got.status();
+  ++page_reads_;
+  bytes.resize(*got);
+  Result<NtxPage> page = DecodePage(bytes, header_, offset, file_size_, name_);
+  if (!page.ok()) return page.status();
+  if (cache_.size() >= kCachePages) cache_.clear();
+  auto shared = std::make_shared<const NtxPage>(std::move(*page));
+  cache_.emplace(offset, shared);
+  return shared;
+}
+
+// ---- Cursor ----------------------------------------------------------------
+
+Status NtxTree::Settle(NtxCursor& cursor) {
+  const NtxCursor::Frame& top = cursor.path.back();
+  Result<PagePtr> page = ReadPage(top.page);
+  if (!page.ok()) return page.status();
+  cursor.entry.key.assign((*page)->key(top.slot));
+  cursor.entry.recno = (*page)->recnos[top.slot];
+  cursor.valid = true;
+  cursor.counter = header_.counter;
+  return Status::Ok();
+}
+
+// Walks down from `page` along the first (or last) children to a leaf and
+// stands on its first (last) key. A damaged file may hold an empty page on
+// the way; then the cursor climbs on in the walking direction.
+Status NtxTree::DescendEdge(NtxCursor& cursor, uint32_t page_offset, bool rightmost) {
+  for (;;) {
+    if (cursor.path.size() >= static_cast<size_t>(kMaxDepth))
+      return Corrupt("the tree is deeper than " + std::to_string(kMaxDepth) + " levels (a page loop?)");
+    if (OnPath(cursor.path, page_offset)) return Corrupt(PageLoop(page_offset));
+    Result<PagePtr> page = ReadPage(page_offset);
+    if (!page.ok()) return page.status();
+    const NtxPage& p = **page;
+    if (p.leaf()) {
+      if (p.count() == 0) {
+        cursor.path.push_back({page_offset, 0});
+        return rightmost ? AscendBackward(cursor) : AscendForward(cursor);
+      }
+      cursor.path.push_back({page_offset, rightmost ? p.count() - 1 : 0});
+      return Settle(cursor);
+    }
+    size_t slot = rightmost ? p.count() : 0;
+    cursor.path.push_back({page_offset, slot});
+    page_offset = p.children[slot];
+  }
+}
+
+// Leaves the top page upwards to the first ancestor key after it.
+Status NtxTree::AscendForward(NtxCursor& cursor) {
+  cursor.path.pop_back();
+  while (!cursor.path.empty()) {
+    NtxCursor::Frame& frame = cursor.path.back();
+    Result<PagePtr> page = ReadPage(frame.page);
+    if (!page.ok()) return page.status();
+    if (frame.slot < (*page)->count()) return Settle(cursor);
+    cursor.path.pop_back();
+  }
+  cursor.valid = false;
+  return Status::Ok();
+}
+
+// Leaves the top page upwards to the first ancestor key before it.
+Status NtxTree::AscendBackward(NtxCursor& cursor) {
+  cursor.path.pop_back();
+  while (!cursor.path.empty()) {
+    NtxCursor::Frame& frame = cursor.path.back();
+    if (frame.slot > 0) {
+      --frame.slot;
+      return Settle(cursor);
+    }
+    cursor.path.pop_back();
+  }
+  cursor.valid = false;
+  return Status::Ok();
+}
+
+// Inner keys with record number 0 are no entries in some writers' files.
+Status NtxTree::SkipRecordZero(NtxCursor& cursor, bool forward) {
+  for (uint64_t steps = 0; cursor.valid && cursor.entry.recno == 0; ++steps) {
+    if (steps > EntryBound()) return Corrupt("the tree holds more entries than its pages can (a page loop?)");
+    Status s = forward ? Next(cursor) : Prev(cursor);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+// A cursor taken before another change of the file is placed again by its
+// entry. Returns false when that entry is gone (the cursor then stands on
+// the entry after it).
+Result<bool> NtxTree::CheckCursor(NtxCursor& cursor) {
+  if (cursor.counter == header_.counter && !cursor.path.empty()) return true;
+  NtxEntry old = cursor.entry;
+  Status s = Find(cursor, old.key, old.recno);
+  if (!s.ok()) return s;
+  if (cursor.valid) return true;
+  s = Seek(cursor, old.key, old.recno);
+  if (!s.ok()) return s;
+  return false;
+}
+
+Status NtxTree::First(NtxCursor& cursor) {
+  cursor = NtxCursor{};
+  Status s = DescendEdge(cursor, header_.root, false);
+  if (!s.ok()) return s;
+  return SkipRecordZero(cursor, true);
+}
+
+Status NtxTree::Last(NtxCursor& cursor) {
+  cursor = NtxCursor{};
+  Status s = DescendEdge(cursor, header_.root, true);
+  if (!s.ok()) return s;
+  return SkipRecordZero(cursor, false);
+}
+
+Status NtxTree::Next(NtxCursor& cursor) {
+  if (!cursor.valid) return Status::Ok();
+  Result<bool> placed = CheckCursor(cursor);
+  if (!placed.ok()) return placed.status();
+  if (!*placed) return Status::Ok();  // already on the entry after the vanished one
+  NtxCursor::Frame& top = cursor.path.back();
+  Result<PagePtr> page = ReadPage(top.page);
+  if (!page.ok()) return page.status();
+  const NtxPage& p = **page;
+  Status s;
+  if (!p.leaf()) {
+    top.slot += 1;
+    s = DescendEdge(cursor, p.children[top.slot], false);
+  } else if (top.slot + 1 < p.count()) {
+    top.slot += 1;
+    s = Settle(cursor);
+  } else {
+    s = AscendForward(cursor);
+  }
+  if (!s.ok()) return s;
+  return SkipRecordZero(cursor, true);
+}
+
+Status NtxTree::Prev(NtxCursor& cursor) {
+  if (!cursor.valid) return Status::Ok();
+  Result<bool> placed = CheckCursor(cursor);
+  if (!placed.ok()) return placed.status();
+  if (!*placed && !cursor.valid) return Last(cursor);
+  NtxCursor::Frame& top = cursor.path.back();
+  Result<PagePtr> page = ReadPage(top.page);
+  if (!page.ok()) return page.status();
+  const NtxPage& p = **page;
+  Status s;
+  if (!p.leaf()) {
+    s = DescendEdge(cursor, p.children[top.slot], true);
+  } else if (top.slot > 0) {
+    top.slot -= 1;
+    s = Settle(cursor);
+  } else {
+    s = AscendBackward(cursor);
+  }
+  if (!s.ok()) return s;
+  return SkipRecordZero(cursor, false);
+}
+
+Status NtxTree::Seek(NtxCursor& cursor, std::string_view key, uint32_t recno) {
+  cursor = NtxCursor{};
+  uint32_t page_offset = header_.root;
+  for (;;) {
+    if (cursor.path.size() >= static_cast<size_t>(kMaxDepth))
+      return Corrupt("the tree is deeper than " + std::to_string(kMaxDepth) + " levels (a page loop?)");
+    if (OnPath(cursor.path, page_offset)) return Corrupt(PageLoop(page_offset));
+    Result<PagePtr> page = ReadPage(page_offset);
+    if (!page.ok()) return page.status();
+    const NtxPage& p = **page;
+    size_t slot = LowerBound(p, key, recno);
+    cursor.path.push_back({page_offset, slot});
+    if (p.leaf()) {
+      Status s = slot < p.count() ? Settle(cursor) : AscendForward(cursor);
+      if (!s.ok()) return s;
+      return SkipRecordZero(cursor, true);
+    }
+    page_offset = p.children[slot];
+  }
+}
+
+Status NtxTree::Find(NtxCursor& cursor, std::string_view key, uint32_t recno) {
+  Status s = Seek(cursor, key, recno);
+  if (!s.ok()) return s;
+  if (cursor.valid && cursor.entry.recno == recno && cursor.entry.key == key) return Status::Ok();
+  // Files changed by other programs may hold equal keys in any record order.
+  s = Seek(cursor, key, 0);
+  for (uint64_t steps = 0; s.ok() && cursor.valid && cursor.entry.key == key; ++steps) {
+    if (steps > EntryBound()) return Corrupt("the tree holds more entries than its pages can (a page loop?)");
+    if (cursor.entry.recno == recno) return Status::Ok();
+    s = Next(cursor);
+  }
+  cursor.valid = false;
+  return s;
+}
+
+Status NtxTree::Walk(const std::function<void(std::string_view key, uint32_t recno)>& visit) {
+  std::vector<bool> seen(file_size_ / kPageSize + 1, false);
+  std::function<Status(uint32_t, int)> walk = [&](uint32_t offset, int depth) -> Status {
+    if (depth > kMaxDepth) return Corrupt("the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
+    Result<PagePtr> page = ReadPage(offset);
+    if (!page.ok()) return page.status();
+    if (seen[offset / kPageSize])
+      return Corrupt("page at offset " + std::to_string(offset) + " is reachable twice");
+    seen[offset / kPageSize] = true;
+    PagePtr p = *page;
+    for (size_t i = 0; i <= p->count(); ++i) {
+      if (!p->leaf()) {
+        Status s = walk(p->children[i], depth + 1);
+        if (!s.ok()) return s;
+      }
+      if (i < p->count() && p->recnos[i] != 0) visit(p->key(i), p->recnos[i]);
+    }
+    return Status::Ok();
+  };
+  return walk(header_.root, 1);
+}
+
+// ---- Changes -------------------------------------------------------------------
+
+Status NtxTree::Hold() {
+  if (held_) return Status::Ok();
+  Status s = Lock();
+  held_ = s.ok();
+  return s;
+}
+
+void NtxTree::Release() {
+  if (!held_) return;
+  held_ = false;
+  Unlock();
+}
+
+Status NtxTree::Lock() {
+  if (held_) return Status::Ok();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lock_wait_ms_);
+  for (;;) {
+    LockOutcome outcome = file_->Lock(header_.lock_offset(), 1, LockKind::kWrite);
+    if (outcome == LockOutcome::kGranted) return Status::Ok();
+    if (outcome == LockOutcome::kFailed) return Status::IOError(name_ + ": cannot lock the index");
+    if (std::chrono::steady_clock::now() >= deadline)
+      return Status::Locked(name_ + ": the index is locked by another workstation");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void NtxTree::Unlock() {
+  if (!held_) file_->Unlock(header_.lock_offset(), 1);
+}
+
+Status NtxTree::Begin() {
+  Status s = Lock();
+  if (!s.ok()) return s;
+  Result<bool> refreshed = ReadHeader();
+  if (!refreshed.ok()) {
+    Unlock();
+    return refreshed.status();
+  }
+  if (header_.max_keys < 2) {
+    Unlock();
+    return Status::ReadOnly(name_ + ": pages of " + std::to_string(header_.max_keys) +
+                            " key cannot be changed");
+  }
+  updating_ = true;
+  dirty_.clear();
+  fresh_.clear();
+  next_page_ = (file_size_ + kPageSize - 1) / kPageSize * kPageSize;
+  new_root_ = header_.root;
+  return Status::Ok();
+}
+
+void NtxTree::Abort() {
+  updating_ = false;
+  dirty_.clear();
+  fresh_.clear();
+  header_.root = new_root_;
+  Unlock();
+}
+
+Status NtxTree::Commit() {
+  updating_ = false;
+  bool changed = !dirty_.empty() || !fresh_.empty() || header_.root != new_root_;
+  Status s;
+  if (changed) {
+    // New pages first, then the pages that point at them, then the header:
+    // a reader between two writes still sees a whole tree.
+    std::string block;
+    uint64_t block_start = fresh_.empty() ? 0 : fresh_.begin()->first;
+    for (auto& [offset, page] : fresh_) {
+      size_t at = offset - block_start;
+      block.resize(at + kPageSize);
+      EncodePage(page, header_, block.data() + at);
+    }
+    if (!block.empty()) s = file_->WriteAt(block_start, block);
+    for (auto& [offset, page] : dirty_) {
+      if (!s.ok()) break;
+      s = file_->WriteAt(offset, EncodePage(page, header_));
+    }
+    if (s.ok()) {
+      header_.counter = static_cast<uint16_t>(header_.counter + 1);
+      s = file_->WriteAt(0, EncodeHeader(header_));
+    }
+  }
+  cache_.clear();
+  if (s.ok() && changed) {
+    file_size_ = std::max<uint64_t>(file_size_, next_page_);
+    for (auto* pages : {&fresh_, &dirty_})
+      for (auto& [offset, page] : *pages) cache_.emplace(offset, std::make_shared<const NtxPage>(std::move(page)));
+  }
+  dirty_.clear();
+  fresh_.clear();
+  Unlock();
+  if (!s.ok()) header_.key_size = 0;  // forces a full re-read next time
+  return s;
+}
+
+Result<NtxPage*> NtxTree::Mutable(uint32_t offset) {
+  if (auto it = fresh_.find(offset); it != fresh_.end()) return &it->second;
+  if (auto it = dirty_.find(offset); it != dirty_.end()) return &it->second;
+  Result<PagePtr> page = ReadPage(offset);
+  if (!page.ok()) return page.status();
+  return &dirty_.emplace(offset, **page).first->second;
+}
+
+uint32_t NtxTree::NewPage(NtxPage page) {
+  uint32_t offset = static_cast<uint32_t>(next_page_);
+  next_page_ += kPageSize;
+  fresh_.emplace(offset, std::move(page));
+  return offset;
+}
+
+Status NtxTree::InsertLocked(std::string_view key, uint32_t recno) {
+  if (next_page_ + 2 * kPageSize * kMaxDepth >= header_.lock_offset())
+    return Status::IOError(name_ + ": the index file is too large to grow");
+  std::vector<NtxCursor::Frame> path;
+  uint32_t offset = header_.root;
+  for (;;) {
+    if (path.size() >= static_cast<size_t>(kMaxDepth)) return Corrupt("the tree is too deep (a page loop?)");
+    if (OnPath(path, offset)) return Corrupt(PageLoop(offset));
+    Result<PagePtr> page = ReadPage(offset);
+    if (!page.ok()) return page.status();
+    size_t slot = LowerBound(**page, key, recno);
+    path.push_back({offset, slot});
+    if ((*page)->leaf()) break;
+    offset = (*page)->children[slot];
+  }
+  Result<NtxPage*> leaf = Mutable(path.back().page);
+  if (!leaf.ok()) return leaf.status();
+  (*leaf)->Insert(path.back().slot, key, recno, 0);
+
+  for (size_t level = path.size(); level-- > 0;) {
+    Result<NtxPage*> full = Mutable(path[level].page);
+    if (!full.ok()) return full.status();
+    NtxPage& p = **full;
+    if (p.count() <= header_.max_keys) break;
+    // Lower half stays, the middle entry moves up, the upper half moves to
+    // a new page to the right.
+    size_t mid = p.count() / 2;
+    NtxPage right(header_.key_size);
+    right.keys = p.keys.substr((mid + 1) * p.key_size);
+    right.recnos.assign(p.recnos.begin() + static_cast<ptrdiff_t>(mid + 1), p.recnos.end());
+    right.children.assign(p.children.begin() + static_cast<ptrdiff_t>(mid + 1), p.children.end());
+    NtxEntry separator{std::string(p.key(mid)), p.recnos[mid]};
+    p.keys.resize(mid * p.key_size);
+    p.recnos.resize(mid);
+    p.children.resize(mid + 1);
+    uint32_t right_offset = NewPage(std::move(right));
+    if (level == 0) {
+      NtxPage root(header_.key_size);
+      root.children = {path[0].page, right_offset};
+      root.recnos = {separator.recno};
+      root.keys = separator.key;
+      header_.root = NewPage(std::move(root));
+      break;
+    }
+    Result<NtxPage*> parent = Mutable(path[level - 1].page);
+    if (!parent.ok()) return parent.status();
+    size_t j = path[level - 1].slot;
+    (*parent)->Insert(j, separator.key, separator.recno, path[level].page);
+    (*parent)->children[j + 1] = right_offset;
+  }
+  return Status::Ok();
+}
+
+Result<bool> NtxTree::EraseLocked(std::string_view key, uint32_t recno) {
+  NtxCursor cursor;
+  Status s = Find(cursor, key, recno);
+  if (!s.ok()) return s;
+  if (!cursor.valid) return false;
+  std::vector<NtxCursor::Frame> path = cursor.path;
+  Result<NtxPage*> page = Mutable(path.back().page);
+  if (!page.ok()) return page.status();
+  size_t slot = path.back().slot;
+  if ((*page)->leaf()) {
+    (*page)->EraseWithLeftChild(slot);
+    s = FixUnderflow(path);
+    if (!s.ok()) return s;
+    return true;
+  }
+  // An inner key is replaced by its predecessor, the last key of the
+  // rightmost leaf under its left child.
+  uint32_t offset = (*page)->children[slot];
+  for (;;) {
+    if (path.size() >= static_cast<size_t>(kMaxDepth)) return Corrupt("the tree is too deep (a page loop?)");
+    if (OnPath(path, offset)) return Corrupt(PageLoop(offset));
+    Result<PagePtr> below = ReadPage(offset);
+    if (!below.ok()) return below.status();
+    if ((*below)->leaf()) {
+      if ((*below)->count() == 0) return Corrupt("page at offset " + std::to_string(offset) + " is empty");
+      path.push_back({offset, (*below)->count() - 1});
+      break;
+    }
+    path.push_back({offset, (*below)->count()});
+    offset = (*below)->children[(*below)->count()];
+  }
+  Result<NtxPage*> leaf = Mutable(path.back().page);
+  if (!leaf.ok()) return leaf.status();
+  size_t last = (*leaf)->count() - 1;
+  Result<NtxPage*> inner = Mutable(cursor.path.back().page);
+  if (!inner.ok()) return inner.status();
+  std::memcpy(&(*inner)->keys[slot * header_.key_size], (*leaf)->key(last).data(), header_.key_size);
+  (*inner)->recnos[slot] = (*leaf)->recnos[last];
+  (*leaf)->EraseWithLeftChild(last);
+  s = FixUnderflow(path);
+  if (!s.ok()) return s;
+  return true;
+}
+
+// The top page of `path` lost a key: borrow from a sibling with keys to
+// spare, or merge with one and let the parent lose a key in turn.
+Status NtxTree::FixUnderflow(std::vector<NtxCursor::Frame> path) {
+  const size_t min_keys = std::max<size_t>(1, std::min<size_t>(header_.half_page, header_.max_keys / 2));
+  for (size_t level = path.size() - 1;; --level) {
+    Result<NtxPage*> page = Mutable(path[level].page);
+    if (!page.ok()) return page.status();
+    NtxPage& p = **page;
+    if (level == 0) {
+      if (p.count() == 0 && !p.leaf()) header_.root = p.children[0];
+      return Status::Ok();
+    }
+    if (p.count() >= min_keys) return Status::Ok();
+
+    Result<NtxPage*> parent_page = Mutable(path[level - 1].page);
+    if (!parent_page.ok()) return parent_page.status();
+    NtxPage& parent = **parent_page;
+    size_t j = path[level - 1].slot;
+    if (parent.count() == 0) return Corrupt("page at offset " + std::to_string(path[level - 1].page) + " is empty");
+    NtxPage* left = nullptr;
+    NtxPage* right = nullptr;
+    // A damaged file may name one page twice; changing it twice would
+    // scramble it.
+    for (size_t k : {j, j + 1}) {
+      if (k == 0 || k > parent.count()) continue;
+      uint32_t a = parent.children[k - 1], b = parent.children[k];
+      if (a == b || OnPath(path, a == path[level].page ? b : a))
+        return Corrupt("page at offset " + std::to_string(path[level - 1].page) + " names a page twice");
+    }
+    if (j > 0) {
+      Result<NtxPage*> l = Mutable(parent.children[j - 1]);
+      if (!l.ok()) return l.status();
+      left = *l;
+    }
+    if (j < parent.count()) {
+      Result<NtxPage*> r = Mutable(parent.children[j + 1]);
+      if (!r.ok()) return r.status();
+      right = *r;
+    }
+    if (left && left->count() > min_keys) {
+      size_t last = left->count() - 1;
+      p.Insert(0, parent.key(j - 1), parent.recnos[j - 1], left->children[last + 1]);
+      std::memcpy(&parent.keys[(j - 1) * parent.key_size], left->key(last).data(), parent.key_size);
+      parent.recnos[j - 1] = left->recnos[last];
+      left->EraseWithRightChild(last);
+      return Status::Ok();
+    }
+    if (right && right->count() > min_keys) {
+      size_t n = p.count();
+      p.Insert(n, parent.key(j), parent.recnos[j], p.children[n]);
+      p.children[n + 1] = right->children[0];
+      std::memcpy(&parent.keys[j * parent.key_size], right->key(0).data(), parent.key_size);
+      parent.recnos[j] = right->recnos[0];
+      right->EraseWithLeftChild(0);
+      return Status::Ok();
+    }
+    // Merge: left part, separator, right part into the left page; the right
+    // page is abandoned.
+    NtxPage* into = left ? left : &p;
+    NtxPage* from = left ? &p : right;
+    size_t sep = left ? j - 1 : j;
+    if (!from) return Corrupt("page at offset " + std::to_string(path[level].page) + " has no sibling");
+    into->keys.append(parent.key(sep));
+    into->recnos.push_back(parent.recnos[sep]);
+    into->keys.append(from->keys);
+    into->recnos.insert(into->recnos.end(), from->recnos.begin(), from->recnos.end());
+    into->children.insert(into->children.end(), from->children.begin(), from->children.end());
+    parent.EraseWithRightChild(sep);
+  }
+}
+
+Status NtxTree::Insert(std::string_view key, uint32_t recno) {
+  return Change(std::nullopt, NtxEntry{std::string(key), recno});
+}
+
+Result<bool> NtxTree::Erase(std::string_view key, uint32_t recno) {
+  if (key.size() != header_.key_size) return Status::InvalidArgument(name_ + ": key of the wrong size");
+  Status s = Begin();
+  if (!s.ok()) return s;
+  Result<bool> erased = EraseLocked(key, recno);
+  if (!erased.ok()) {
+    Abort();
+    return erased.status();
+  }
+  s = Commit();
+  if (!s.ok()) return s;
+  return *erased;
+}
+
+Status NtxTree::Change(const std::optional<NtxEntry>& remove, const std::optional<NtxEntry>& add) {
+  for (const auto* entry : {&remove, &add})
+    if (entry->has_value() && (*entry)->key.size() != header_.key_size)
+      return Status::InvalidArgument(name_ + ": key of the wrong size");
+  Status s = Begin();
+  if (!s.ok()) return s;
+  auto fail = [&](Status status) {
+    Abort();
+    return status;
+  };
+  if (remove) {
+    Result<bool> erased = EraseLocked(remove->key, remove->recno);
+    if (!erased.ok()) return fail(erased.status());
+  }
+  if (add) {
+    NtxCursor cursor;
+    s = header_.unique ? Seek(cursor, add->key, 0) : Find(cursor, add->key, add->recno);
+    if (!s.ok()) return fail(s);
+    bool present = cursor.valid && cursor.entry.key == add->key &&
+                   (header_.unique || cursor.entry.recno == add->recno);
+    if (!present) {
+      s = InsertLocked(add->key, add->recno);
+      if (!s.ok()) return fail(s);
+    }
+  }
+  return Commit();
+}
+
+// ---- Verify ------------------------------------------------------------------
+
+Status NtxTree::VerifyPage(uint32_t offset, int level, const EntryRef* low, const EntryRef* high, bool strict,
+                           bool is_root, std::vector<bool>& seen, int& leaf_level, VerifyReport& report) {
+  if (level > kMaxDepth) return Corrupt("the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
+  Result<PagePtr> read = ReadPage(offset);
+  if (!read.ok()) return read.status();
+  if (seen[offset / kPageSize]) return Corrupt("page at offset " + std::to_string(offset) + " is reachable twice");
+  seen[offset / kPageSize] = true;
+  PagePtr page = *read;
+  const NtxPage& p = *page;
+  ++report.pages;
+  auto fault = [&](const std::string& what) {
+    return Corrupt("page at offset " + std::to_string(offset) + ": " + what);
+  };
+  const size_t min_keys = std::max<size_t>(1, std::min<size_t>(header_.half_page, header_.max_keys / 2));
+  if (strict && !is_root && (p.count() < min_keys || p.count() > header_.max_keys))
+    return fault("holds " + std::to_string(p.count()) + " keys, outside " + std::to_string(min_keys) + " to " +
+                 std::to_string(header_.max_keys));
+  if (!is_root && p.count() == 0) return fault("is empty");
+  if (is_root && !p.leaf() && p.count() == 0) return fault("is an empty root branch");
+  if (p.leaf()) {
+    if (leaf_level == 0) leaf_level = level;
+    if (leaf_level != level)
+      return fault("is a leaf at level " + std::to_string(level) + ", others are at " + std::to_string(leaf_level));
+    report.depth = leaf_level;
+  }
+  auto in_order = [&](const EntryRef& a, std::string_view key, uint32_t recno) {
+    return strict ? CompareEntries(a.key, a.recno, key, recno) < 0 : a.key <= key;
+  };
+  auto before = [&](std::string_view key, uint32_t recno, const EntryRef& b) {
+    return strict ? CompareEntries(key, recno, b.key, b.recno) < 0 : key <= b.key;
+  };
+  // Views into the page, which `page` keeps alive during the descent.
+  std::vector<EntryRef> bounds;
+  bounds.reserve(p.count());
+  for (size_t i = 0; i < p.count(); ++i) {
+    if (strict && p.recnos[i] == 0) return fault("key " + std::to_string(i) + " has record number 0");
+    if (low && !in_order(*low, p.key(i), p.recnos[i]))
+      return fault("key " + std::to_string(i) + " is out of order (below its lower bound)");
+    if (high && !before(p.key(i), p.recnos[i], *high))
+      return fault("key " + std::to_string(i) + " is out of order (above its upper bound)");
+    if (!bounds.empty() && !in_order(bounds.back(), p.key(i), p.recnos[i]))
+      return fault("keys " + std::to_string(i - 1) + " and " + std::to_string(i) + " are out of order");
+    bounds.push_back({p.key(i), p.recnos[i]});
+    ++report.entries;
+  }
+  if (p.leaf()) return Status::Ok();
+  for (size_t i = 0; i <= p.count(); ++i) {
+    const EntryRef* child_low = i == 0 ? low : &bounds[i - 1];
+    const EntryRef* child_high = i == p.count() ? high : &bounds[i];
+    Status s = VerifyPage(p.children[i], level + 1, child_low, child_high, strict, false, seen, leaf_level, report);
+    if (!s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Result<VerifyReport> NtxTree::Verify(bool strict) {
+  Result<bool> refreshed = Refresh();
+  if (!refreshed.ok()) return refreshed.status();
+  VerifyReport report;
+  std::vector<bool> seen(file_size_ / kPageSize + 1, false);
+  int leaf_level = 0;
+  Status s = VerifyPage(header_.root, 1, nullptr, nullptr, strict, true, seen, leaf_level, report);
+  if (!s.ok()) return s;
+  return report;
+}
+
+}  // namespace quillon::ntx

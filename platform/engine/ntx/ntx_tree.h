@@ -1,0 +1,178 @@
+// NtxTree: the B-tree of one NTX file, read and changed through a File.
+//
+// Reading: a cursor walks the tree with a stack of (page, slot), so that go
+// first, go last, seek and one step are a handful of page reads. Pages are
+// cached (a bounded cache) and dropped whenever the header's update counter
+// shows that another station changed the file. Every read is bounded by the
+// file size, descents are limited in depth and a full walk never visits a
+// page twice, so a damaged file ends in a Corruption status, never a hang.
+//
+// Changing: Insert/Erase (or Change, both under one lock) take the index
+// lock, re-read the header, change pages in memory, then write new pages,
+// changed pages and finally the header with the counter incremented. New
+// pages are appended at the end of the file; pages emptied by a merge are
+// abandoned and the free-page pointer is left as found.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/base/status.h"
+#include "platform/engine/env.h"
+#include "platform/engine/ntx/ntx_format.h"
+
+namespace quillon::ntx {
+
+// One index entry.
+struct NtxEntry {
+  std::string key;
+  uint32_t recno = 0;
+  friend bool operator==(const NtxEntry&, const NtxEntry&) = default;
+};
+
+// A position in the tree. Valid cursors stand on an entry; `at_end` is set
+// when a move ran off either end.
+struct NtxCursor {
+  struct Frame {
+    uint32_t page = 0;
+    size_t slot = 0;  // child descended into, or (top frame) the current key
+  };
+  std::vector<Frame> path;
+  NtxEntry entry;
+  bool valid = false;
+  uint16_t counter = 0;  // header counter when the path was taken
+};
+
+struct VerifyReport {
+  uint64_t entries = 0;
+  uint64_t pages = 0;
+  int depth = 0;  // levels, 1 for a lone root leaf
+};
+
+class NtxTree {
+ public:
+  // Deepest tree accepted; far more than 4 billion entries need.
+  static constexpr int kMaxDepth = 48;
+  static constexpr size_t kCachePages = 256;
+
+  // Reads and checks the header. `name` appears in error messages.
+  static Result<std::unique_ptr<NtxTree>> Open(std::unique_ptr<File> file, std::string name);
+  ~NtxTree() { Release(); }
+  NtxTree(const NtxTree&) = delete;
+  NtxTree& operator=(const NtxTree&) = delete;
+
+  const NtxHeader& header() const { return header_; }
+  const std::string& name() const { return name_; }
+
+  // Re-reads the header; drops the cached pages when the counter changed.
+  // Returns true when it changed.
+  Result<bool> Refresh();
+
+  // ---- Reading (each returns Ok with cursor.valid false when there is no such entry)
+  Status First(NtxCursor& cursor);
+  Status Last(NtxCursor& cursor);
+  Status Next(NtxCursor& cursor);
+  Status Prev(NtxCursor& cursor);
+  // First entry >= (key, recno); key may be shorter than the key size, and
+  // then only its length is compared. recno 0 finds the first of equal keys.
+  Status Seek(NtxCursor& cursor, std::string_view key, uint32_t recno = 0);
+  // Stands on exactly (key, recno); equal keys in any order are searched.
+  // Ok with cursor.valid false when the entry is not in the index.
+  Status Find(NtxCursor& cursor, std::string_view key, uint32_t recno);
+
+  // Calls `visit` for each entry in key order (a full walk; checks nothing
+  // beyond what reading needs, but never revisits a page).
+  Status Walk(const std::function<void(std::string_view key, uint32_t recno)>& visit);
+
+  // ---- Changing: keys must be exactly key_size bytes.
+  Status Insert(std::string_view key, uint32_t recno);
+  // Ok and false when the entry was not there.
+  Result<bool> Erase(std::string_view key, uint32_t recno);
+  // Under one lock and one counter step: removes `remove` (when present) and
+  // adds `add`, unless it is already there or (unique index) its key is.
+  Status Change(const std::optional<NtxEntry>& remove, const std::optional<NtxEntry>& add);
+
+  // Checks the whole tree: bounds of every page, key order (entries in
+  // (key, record) order when `strict`, else keys in byte order), separators
+  // against the ranges of their children, all leaves at one depth, no page
+  // reachable twice; with `strict` also the fill bounds (half to max keys in
+  // every page but the root, no empty page but a root leaf) and no record 0.
+  Result<VerifyReport> Verify(bool strict = true);
+
+  // How many pages were read from the file so far (for tests of the cost
+  // of navigation).
+  uint64_t page_reads() const { return page_reads_; }
+  // Milliseconds a change waits for the index lock before giving up.
+  void set_lock_wait_ms(int ms) { lock_wait_ms_ = ms; }
+  // Takes the index lock ahead of one or more changes and keeps it until
+  // Release, so that a record write and the index change that follows it
+  // cannot be split by another station.
+  Status Hold();
+  void Release();
+  bool held() const { return held_; }
+
+ private:
+  NtxTree(std::unique_ptr<File> file, std::string name, NtxHeader header)
+      : file_(std::move(file)), name_(std::move(name)), header_(std::move(header)) {}
+
+  // Reads and checks the whole header and the file size.
+  Result<bool> ReadHeader();
+  using PagePtr = std::shared_ptr<const NtxPage>;
+  Result<PagePtr> ReadPage(uint32_t offset);
+  Status Corrupt(const std::string& what) const;
+  std::string PageLoop(uint32_t offset) const;
+  // More entries than this in one walk means the walk goes round in circles.
+  uint64_t EntryBound() const;
+
+  // Cursor helpers.
+  Status DescendEdge(NtxCursor& cursor, uint32_t page, bool rightmost);
+  Status AscendForward(NtxCursor& cursor);
+  Status AscendBackward(NtxCursor& cursor);
+  Status Settle(NtxCursor& cursor);
+  Status SkipRecordZero(NtxCursor& cursor, bool forward);
+  Result<bool> CheckCursor(NtxCursor& cursor);
+
+  // Update session.
+  Status Lock();
+  void Unlock();
+  Status Begin();
+  Status Commit();
+  void Abort();
+  Result<NtxPage*> Mutable(uint32_t offset);
+  uint32_t NewPage(NtxPage page);
+  Status InsertLocked(std::string_view key, uint32_t recno);
+  Result<bool> EraseLocked(std::string_view key, uint32_t recno);
+  Status FixUnderflow(std::vector<NtxCursor::Frame> path);
+
+  struct EntryRef {
+    std::string_view key;
+    uint32_t recno;
+  };
+  Status VerifyPage(uint32_t offset, int level, const EntryRef* low, const EntryRef* high, bool strict,
+                    bool is_root, std::vector<bool>& seen, int& leaf_level, VerifyReport& report);
+
+  std::unique_ptr<File> file_;
+  std::string name_;
+  NtxHeader header_;
+  uint64_t file_size_ = 0;
+  std::unordered_map<uint32_t, PagePtr> cache_;
+  uint64_t page_reads_ = 0;
+  int lock_wait_ms_ = 2000;
+  bool held_ = false;
+
+  // State of an update in progress.
+  bool updating_ = false;
+  std::map<uint32_t, NtxPage> dirty_;
+  std::map<uint32_t, NtxPage> fresh_;  // appended pages, by offset
+  uint64_t next_page_ = 0;
+  uint32_t new_root_ = 0;
+};
+
+}  // namespace quillon::ntx

@@ -1,0 +1,41 @@
+// Record passes: an action run on each record of a scope, the way the
+// xBase commands with FOR, WHILE, NEXT and REST clauses visit records.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "platform/base/status.h"
+#include "platform/engine/expr/expression.h"
+#include "platform/engine/table.h"
+
+namespace quillon {
+
+// Which records a pass visits, in the table's controlling order.
+struct PassScope {
+  // Records for which it is false are passed over.
+  Evaluator for_condition = Evaluator::Constant(Value::Logical(true));
+  // The pass ends at the first record for which it is false.
+  Evaluator while_condition = Evaluator::Constant(Value::Logical(true));
+  // Set: begin at the current record; clear: begin at the first record.
+  bool rest = false;
+  // At most this many records are visited (counted before FOR), from the
+  // current record (a count implies the rest flag).
+  std::optional<uint32_t> next_count;
+  // Only this record (FOR and WHILE still apply).
+  std::optional<uint32_t> record;
+};
+
+// Called with the table on the record; a failed status ends the pass and
+// is returned by it.
+using RecordAction = std::function<Status(Table&)>;
+
+// Runs `action` on each record in scope that meets FOR, stopping where
+// WHILE first fails. The table is left where the pass ended: at the end
+// position, on the record that failed WHILE, or after the NEXT count.
+// A FOR or WHILE condition that does not give a logical value on some
+// record ends the pass with kInvalidArgument.
+Status EvaluateRecords(Table& table, const PassScope& scope, const RecordAction& action);
+
+}  // namespace quillon

@@ -1,0 +1,100 @@
+#include "records/cell_edit.h"
+
+#include <vector>
+
+#include "platform/console/field_entry.h"
+#include "records/index_key.h"
+#include "records/memo_window.h"
+#include "records/record_alerts.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::string_view kMemoMarker = "<Memo>";
+
+bool IsMoveKey(int key) {
+  return key == key_code::kUp || key == key_code::kDown || key == key_code::kPgUp || key == key_code::kPgDn;
+}
+
+// After an edit that moved the record in the index order: the grid is read
+// again around it, and the highlight goes up while the rows above still
+// sort after the edited key.
+void FollowEditedRecord(TBrowse& browser, Table& table, const IndexKeyProbe& key, const Value& edited_key) {
+  browser.refreshAll();
+  browser.forceStable();
+  for (;;) {
+    std::optional<Value> current = key.Current();
+    if (!current || CompareKeys(*current, edited_key) <= 0 || browser.hitTop()) break;
+    const uint32_t before = table.RecNo();
+    browser.up();
+    browser.forceStable();
+    if (table.RecNo() == before) break;
+  }
+}
+
+}  // namespace
+
+std::string EntryPicture(ValueType type) {
+  switch (type) {
+    case ValueType::kNumeric: return "@9";
+    case ValueType::kDate: return "@D";
+    case ValueType::kLogical: return "Y";
+    default: return "";
+  }
+}
+
+void DoGet(AppContext& context) {
+  Console& console = context.console;
+  Table& table = context.table;
+  TBrowse& browser = *context.browser;
+
+  console.SetCursor(2);
+  while (!browser.stabilize()) {
+  }
+  std::shared_ptr<TBColumn> column = browser.getColumn(browser.colPos());
+  if (!column) return;
+  const std::string picture = EntryPicture(column->block(std::nullopt).type);
+  std::vector<FieldEntry> entries;
+  entries.emplace_back(console.Row(), console.Col(), column->block, column->heading, picture, "W+/BG,GR+/B");
+
+  const IndexKeyProbe key(table, console.settings().date_format);
+  const std::optional<Value> key_before = key.Current();
+  const bool written = ReadModal(console, entries);
+  const int leaving_key = console.LastKey();  // before an alert reads keys of its own
+  console.SetCursor(0);
+  if (written) ShowWriteFailure(console, table.last_status());
+  const std::optional<Value> key_after = key.Current();
+
+  if (key_after && !SameKey(key_before, key_after)) {
+    FollowEditedRecord(browser, table, key, *key_after);
+  } else {
+    browser.refreshCurrent();
+    browser.forceStable();
+  }
+  if (IsMoveKey(leaving_key)) console.PushKeys({leaving_key});
+}
+
+void EnterCell(AppContext& context) {
+  Table& table = context.table;
+  TBrowse& browser = *context.browser;
+  std::shared_ptr<TBColumn> column = browser.getColumn(browser.colPos());
+  if (!column) return;
+
+  const Value value = column->block(std::nullopt);
+  if (value.is_text() && value.text == kMemoMarker) {
+    // Columns are numbered as the fields are.
+    ShowMemoWindow(context.console, column->heading, table.FieldGet(browser.colPos()).text);
+    return;
+  }
+  if (!table.Eof() && !RefuseReadOnly(context.console, table)) {
+    if (table.LockRecord()) {
+      DoGet(context);
+      table.UnlockAll();
+    } else {
+      ShowRecordLockRefusal(context.console, table);
+    }
+  }
+  browser.refreshAll();
+}
+
+}  // namespace quillon

@@ -1,0 +1,39 @@
+#include "records/record_alerts.h"
+
+#include <string>
+
+#include "platform/console/alert.h"
+
+namespace quillon {
+namespace {
+
+// ";" starts a new line in an alert, so it cannot stand in a reason.
+std::string AlertLine(std::string text) {
+  for (char& c : text) {
+    if (c == ';') c = ',';
+  }
+  return text;
+}
+
+}  // namespace
+
+bool RefuseReadOnly(Console& console, Table& table) {
+  if (!table.read_only()) return false;
+  Alert(console, kReadOnlyText);
+  return true;
+}
+
+void ShowRecordLockRefusal(Console& console, const Table& table) {
+  if (table.last_refusal() == Refusal::kIOError) {
+    Alert(console, "Can't lock the record;" + AlertLine(table.last_status().message()));
+  } else {
+    Alert(console, kRecordLockedText);
+  }
+}
+
+void ShowWriteFailure(Console& console, const Status& status) {
+  if (status.ok()) return;
+  Alert(console, "Can't write the table;" + AlertLine(status.message()));
+}
+
+}  // namespace quillon

@@ -1,0 +1,27 @@
+// The alerts of the record operations, shared by editing, the deletion
+// toggle and append: each refusal has one fixed text.
+#pragma once
+
+#include "platform/base/status.h"
+#include "platform/console.h"
+#include "platform/table_engine.h"
+
+namespace quillon {
+
+inline constexpr std::string_view kRecordLockedText = "Record locked by another workstation";
+inline constexpr std::string_view kTableLockedText = "Database is locked remotely;can't perform request";
+inline constexpr std::string_view kReadOnlyText = "Table is read-only;can't perform request";
+
+// On a table this user cannot write, shows the read-only alert and gives
+// true: the caller changes nothing.
+bool RefuseReadOnly(Console& console, Table& table);
+
+// The alert for a refused record lock: another station holds it, or the
+// system said why not.
+void ShowRecordLockRefusal(Console& console, const Table& table);
+
+// The alert for a write the system refused (disk full, the file gone), with
+// its reason; nothing when `status` is ok.
+void ShowWriteFailure(Console& console, const Status& status);
+
+}  // namespace quillon

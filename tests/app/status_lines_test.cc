@@ -1,0 +1,62 @@
+// The key bar's two label sets and the status fields, on their own.
+#include "app/status_lines.h"
+
+#include <gtest/gtest.h>
+
+#include "app/test_table.h"
+#include "platform/console/headless_backend.h"
+#include "support/test_paths.h"
+
+namespace quillon {
+namespace {
+
+std::unique_ptr<Console> NewConsole(int rows = 25, int cols = 80) {
+  auto console = std::make_unique<Console>(std::make_unique<HeadlessBackend>(rows, cols));
+  EXPECT_TRUE(console->TakeOver().ok());
+  return console;
+}
+
+const std::string kMainBar = "1Info  2Fields 3Index  4Browse 5Go To  6Html   7Search 8Delete 9Print  10Quit   ";
+const std::string kRecordViewBar =
+    "1Info  2Fields 3Index  4Table  5Go To  6       7       8Delete 9Print  10Quit   ";
+
+TEST(StatusLinesTest, SwitchingLabelSetsLeavesACleanBar) {
+  auto console = NewConsole();
+  BottLine(*console);
+  BottOptLine(*console);
+  EXPECT_EQ(console->grid().RowText(24), kMainBar);
+  AchOptLine(*console);
+  EXPECT_EQ(console->grid().RowText(24), kRecordViewBar);
+  BottOptLine(*console);
+  EXPECT_EQ(console->grid().RowText(24), kMainBar);
+}
+
+TEST(StatusLinesTest, EachBarAppearsInOneStep) {
+  auto owned = std::make_unique<HeadlessBackend>();
+  HeadlessBackend* backend = owned.get();
+  Console console(std::move(owned));
+  ASSERT_TRUE(console.TakeOver().ok());
+  const int before = backend->present_count();
+  BottLine(console);
+  BottOptLine(console);
+  EXPECT_EQ(backend->present_count(), before + 2);
+}
+
+TEST(StatusLinesTest, InfoFileWritesOnlyItsColumns) {
+  const std::string path = testing::ScratchDir() + "/s.dbf";
+  testing::WriteTestTable(path, {{"NAME", 'C', 10}}, {{{"A"}}, {{"B"}, true}});
+  auto table = std::move(*Table::Open(path));
+  auto console = NewConsole();
+  console->Write(0, 0, std::string(80, 'x'));
+  table->GoTo(2);
+  InfoFile(*console, *table);
+  EXPECT_EQ(console->grid().RowText(0), std::string(49, 'x') + "<Deleted>xRecord:      2/     2");
+  EXPECT_EQ(console->grid().at(0, 58).colour, (Colour{7, 0}));  // column 58 is not written
+  EXPECT_EQ(console->grid().at(0, 49).colour, (Colour{0, 3}));
+  table->GoTo(1);
+  InfoFile(*console, *table);
+  EXPECT_EQ(console->grid().RowText(0).substr(49), "         xRecord:      1/     2");
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,251 @@
+// End-to-end tests of the terminal back end: the console_echo tool runs in
+// a tmux pane, keys are sent with tmux send-keys (so the bytes are the ones
+// a real terminal sends), and the codes it logs and the pane's content
+// before and after are checked.
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_paths.h"
+
+namespace quillon {
+namespace {
+
+std::string Shell(const std::string& command) {
+  std::string output;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return output;
+  char buffer[4096];
+  size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
+  ::pclose(pipe);
+  return output;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 10000) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return condition();
+}
+
+std::string Quote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+class TmuxPane {
+ public:
+  TmuxPane(int cols, int rows, const std::string& command) {
+    static int sessions = 0;
+    socket_ = "quillon-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(sessions++);
+    Tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s t " + Quote(command));
+  }
+  ~TmuxPane() { Tmux("kill-server"); }
+
+  std::string Tmux(const std::string& arguments) {
+    return Shell("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+  }
+  void SendKeys(const std::string& keys) { Tmux("send-keys -t t " + keys); }
+  // The screen as shown, with the history above it.
+  std::string Capture() { return Tmux("capture-pane -p -t t -S -200"); }
+  bool AlternateScreen() { return Tmux("display -p -t t '#{alternate_on}'").substr(0, 1) == "1"; }
+
+ private:
+  std::string socket_;
+};
+
+class TerminalTmuxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    echo_ = testing::BinaryDir() + "/tools/console_echo";
+    struct stat info;
+    ASSERT_EQ(::stat(echo_.c_str(), &info), 0) << "build the console_echo tool first: " << echo_;
+    dir_ = testing::ScratchDir();
+    log_ = dir_ + "/events.log";
+  }
+
+  std::string Log() { return ReadFile(log_); }
+  std::vector<std::string> LogLines() {
+    std::vector<std::string> lines;
+    std::stringstream in(Log());
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  bool Logged(const std::string& text) { return Log().find(text) != std::string::npos; }
+  // The events between "ready" and the end of the log.
+  std::vector<std::string> Events() {
+    std::vector<std::string> lines = LogLines();
+    if (!lines.empty()) lines.erase(lines.begin());
+    if (!lines.empty() && lines.back() == "bye") lines.pop_back();
+    return lines;
+  }
+  int EchoPid() {
+    std::string log = Log();
+    return log.rfind("ready ", 0) == 0 ? std::atoi(log.c_str() + 6) : -1;
+  }
+  // A shell line that records the terminal settings, runs console_echo and
+  // records them again.
+  std::string Wrapped(const std::string& options) {
+    return "sh -c " + Quote("trap : INT; stty -g > " + dir_ + "/before.stty; echo BEFORE-LINE; " + echo_ + " " +
+                            log_ + " " + options + "; stty -g > " + dir_ + "/after.stty; echo AFTER-LINE; sleep 60");
+  }
+  void ExpectRestored(TmuxPane& pane) {
+    ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("AFTER-LINE") != std::string::npos; }))
+        << pane.Capture();
+    std::string screen = pane.Capture();
+    // Nothing of the program's screen is left; between the two lines only
+    // the shell's report of a signal may stand ("Terminated", "Hangup").
+    EXPECT_EQ(screen.rfind("BEFORE-LINE\n", 0), 0u) << screen;
+    size_t after = screen.find("AFTER-LINE");
+    EXPECT_LE(std::count(screen.begin(), screen.begin() + after, '\n'), 2) << screen;
+    EXPECT_EQ(screen.find("console_echo ready"), std::string::npos) << screen;
+    EXPECT_FALSE(pane.AlternateScreen());
+    EXPECT_EQ(ReadFile(dir_ + "/after.stty"), ReadFile(dir_ + "/before.stty"));
+    EXPECT_FALSE(ReadFile(dir_ + "/before.stty").empty());
+  }
+
+  std::string echo_, dir_, log_;
+};
+
+TEST_F(TerminalTmuxTest, KeysArriveAsEventCodes) {
+  TmuxPane pane(80, 25, Wrapped(""));
+  ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
+  EXPECT_TRUE(pane.AlternateScreen());
+  pane.SendKeys("F7 Up PgDn C-PgDn M-F1 F10 Home End Left Right C-Left C-Home Enter a F12");
+  ASSERT_TRUE(WaitFor([&] { return Events().size() >= 15; })) << Log();
+  // A lone Esc is Esc, not the start of a sequence.
+  pane.SendKeys("Escape");
+  ASSERT_TRUE(WaitFor([&] { return Events().size() >= 16; })) << Log();
+  pane.SendKeys("q");
+  ASSERT_TRUE(WaitFor([&] { return Logged("bye"); })) << Log();
+  std::vector<std::string> expected = {"65574",  "65558",  "65554",  "589842", "327712", "65577",
+                                       "65556",  "65555",  "65557",  "65559",  "589845", "589844",
+                                       "13",     "97",     "65579",  "65551",  "113"};
+  EXPECT_EQ(Events(), expected);
+  ExpectRestored(pane);
+}
+
+TEST_F(TerminalTmuxTest, KeyWaitDeliversKeyCodes) {
+  TmuxPane pane(80, 25, Wrapped("--keys"));
+  ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
+  pane.SendKeys("F1 F2 Up C-Left C-PgUp DC BSpace C-y q");
+  ASSERT_TRUE(WaitFor([&] { return Logged("bye"); })) << Log();
+  std::vector<std::string> expected = {"28", "-1", "5", "26", "31", "7", "8", "25", "113"};
+  EXPECT_EQ(Events(), expected);
+  ExpectRestored(pane);
+}
+
+TEST_F(TerminalTmuxTest, AClickIsReportedOnceAsALeftPress) {
+  TmuxPane pane(80, 25, Wrapped("--mouse"));
+  ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
+  // SGR reports of a press and release at column 10, row 5 (1-based), then
+  // a right-button press at 3,2.
+  pane.SendKeys("-H 1b 5b 3c 30 3b 31 30 3b 35 4d 1b 5b 3c 30 3b 31 30 3b 35 6d");
+  pane.SendKeys("-H 1b 5b 3c 32 3b 33 3b 32 4d");
+  pane.SendKeys("q");
+  ASSERT_TRUE(WaitFor([&] { return Logged("bye"); })) << Log();
+  std::vector<std::string> expected = {"1048589 4 9", "1048589 1 2", "113"};
+  EXPECT_EQ(Events(), expected);
+  ExpectRestored(pane);
+}
+
+TEST_F(TerminalTmuxTest, AResizeIsDeliveredAndTheConsoleStillComesBack) {
+  TmuxPane pane(80, 25, Wrapped(""));
+  ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
+  pane.Tmux("resize-window -t t -x 100 -y 30");
+  ASSERT_TRUE(WaitFor([&] { return Logged("1048600 30x100"); })) << Log();
+  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("1048600 30x100") != std::string::npos; }));
+  pane.SendKeys("q");
+  ExpectRestored(pane);
+}
+
+struct SignalCase {
+  const char* name;
+  int signal_number;  // 0: Ctrl+C typed in the pane
+};
+
+class TerminalSignalTest : public TerminalTmuxTest, public ::testing::WithParamInterface<SignalCase> {};
+
+TEST_P(TerminalSignalTest, TheConsoleIsRestored) {
+  TmuxPane pane(80, 25, Wrapped(""));
+  ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
+  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("console_echo ready") != std::string::npos; }));
+  if (GetParam().signal_number == 0) {
+    pane.SendKeys("C-c");
+  } else {
+    ASSERT_EQ(::kill(EchoPid(), GetParam().signal_number), 0);
+  }
+  ExpectRestored(pane);
+  EXPECT_FALSE(Logged("bye"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest,
+                         ::testing::Values(SignalCase{"CtrlC", 0}, SignalCase{"Term", SIGTERM},
+                                           SignalCase{"Hup", SIGHUP}, SignalCase{"Segv", SIGSEGV}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TerminalTmuxTest, SuspendAndResumeWithCtrlZ) {
+  // An interactive shell, so that Ctrl+Z stops the job and fg resumes it.
+  TmuxPane pane(80, 25, "env PS1='$ ' bash --norc --noprofile");
+  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("$") != std::string::npos; }));
+  // One job (sh and console_echo), so that the shell waits for all of it.
+  std::string job = "stty -g > " + dir_ + "/before.stty; echo BEFORE-LINE; " + echo_ + " " + log_ +
+                    "; stty -g > " + dir_ + "/after.stty; echo AFTER-LINE";
+  pane.SendKeys(Quote("sh -c " + Quote(job)) + " Enter");
+  ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
+  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("console_echo ready") != std::string::npos; }));
+  pane.SendKeys("C-z");
+  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("Stopped") != std::string::npos; })) << pane.Capture();
+  EXPECT_FALSE(pane.AlternateScreen());
+  EXPECT_EQ(pane.Capture().find("console_echo ready"), std::string::npos);
+  pane.SendKeys("fg Enter");
+  ASSERT_TRUE(WaitFor([&] { return pane.AlternateScreen(); }));
+  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("console_echo ready") != std::string::npos; }))
+      << pane.Capture();
+  pane.SendKeys("x");
+  ASSERT_TRUE(WaitFor([&] { return Logged("120"); })) << Log();
+  pane.SendKeys("q");
+  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("AFTER-LINE\n") != std::string::npos; }))
+      << pane.Capture();
+  EXPECT_FALSE(pane.AlternateScreen());
+  EXPECT_EQ(ReadFile(dir_ + "/after.stty"), ReadFile(dir_ + "/before.stty"));
+  std::vector<std::string> expected = {"120", "113"};
+  EXPECT_EQ(Events(), expected);
+}
+
+TEST_F(TerminalTmuxTest, ASmallTerminalIsRefusedBeforeTheScreenIsTakenOver) {
+  TmuxPane pane(70, 20, "sh -c " + Quote("echo BEFORE-LINE; " + echo_ + " " + log_ + "; echo EXIT=$?; sleep 60"));
+  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("EXIT=") != std::string::npos; })) << pane.Capture();
+  std::string screen = pane.Capture();
+  EXPECT_NE(screen.find("BEFORE-LINE\nThe terminal is 70x20; Quillon needs at least 80x24."), std::string::npos)
+      << screen;
+  EXPECT_NE(screen.find("EXIT=2"), std::string::npos);
+  EXPECT_EQ(Log(), "refused\n");
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,136 @@
+#include "platform/base/code_page.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon {
+namespace {
+
+constexpr CodePage k437{437}, k850{850}, k852{852}, k865{865}, k866{866}, k1250{1250}, k1251{1251},
+    k1252{1252}, kLatin1{CodePage::kLatin1}, kUtf8{CodePage::kUtf8};
+
+std::string Utf8(char32_t glyph) {
+  std::string out;
+  AppendUtf8(out, glyph);
+  return out;
+}
+
+struct GlyphCase {
+  unsigned char byte;
+  CodePage page;
+  char32_t glyph;
+};
+
+TEST(CodePageTest, KnownGlyphs) {
+  const GlyphCase cases[] = {
+      {'A', k437, U'A'},       {0x81, k437, U'ü'},      {0xC9, k437, U'╔'},      {0xB3, k437, U'│'},
+      {0xE1, k437, U'ß'},      {0x9B, k850, U'ø'},      {0xD5, k850, U'ı'},      {0xA5, k852, U'ą'},
+      {0x9B, k865, U'ø'},      {0xAF, k865, U'¤'},      {0x80, k866, U'А'},      {0xE0, k866, U'р'},
+      {0xB9, k1250, U'ą'},     {0xC0, k1251, U'А'},     {0x80, k1252, U'€'},     {0xE9, k1252, U'é'},
+      {0xE9, kLatin1, U'é'},   {0x01, k437, U'☺'},      {0x1B, k1252, U'←'},     {0x7F, k850, U'⌂'},
+      {0x00, k437, U' '},      {0x0A, kUtf8, U'◙'},
+  };
+  for (const GlyphCase& c : cases) {
+    EXPECT_EQ(Utf8(GlyphOf(c.byte, c.page)), Utf8(c.glyph)) << int(c.byte) << " in " << c.page.number;
+  }
+}
+
+// No byte of any page may reach the terminal as a control character.
+TEST(CodePageTest, EveryByteOfEveryPageIsPrintable) {
+  for (int number : {437, 737, 850, 852, 857, 860, 861, 863, 865, 866, 874, 1250, 1251, 1252, 1253, 1254, 1255,
+                     1256, 1257, 10000, 10006, 10007, 10029, 28591, 28592, 28595, 28605, 65001}) {
+    ASSERT_TRUE(IsKnownCodePage(number)) << number;
+    for (int byte = 0; byte < 256; ++byte) {
+      char32_t glyph = GlyphOf(static_cast<unsigned char>(byte), CodePage{number});
+      EXPECT_GE(glyph, 0x20u) << number << " " << byte;
+      EXPECT_FALSE(glyph >= 0x7F && glyph < 0xA0) << number << " " << byte;
+      EXPECT_EQ(PrintableGlyph(glyph), glyph) << number << " " << byte;
+    }
+  }
+}
+
+TEST(CodePageTest, UndefinedBytesFallBackToCp437) {
+  // 0x81 is undefined in Windows 1252 and a C1 control in ISO-8859-1.
+  EXPECT_EQ(GlyphOf(0x81, k1252), U'ü');
+  EXPECT_EQ(GlyphOf(0x9B, kLatin1), U'¢');
+  EXPECT_EQ(GlyphOf(0xC9, CodePage{12345}), U'╔');  // unknown page reads as 437
+}
+
+TEST(CodePageTest, DecodesUtf8AndReplacesWhatCannotShow) {
+  EXPECT_EQ(DecodeToUtf8("Zürich", kUtf8), "Zürich");
+  EXPECT_EQ(DecodeToUtf8("a\xFF" "b", kUtf8), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(DecodeToUtf8("\xC3", kUtf8), "\xEF\xBF\xBD");            // truncated sequence
+  EXPECT_EQ(DecodeToUtf8("\xC0\xAF", kUtf8), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
+  EXPECT_EQ(DecodeToUtf8("\xED\xA0\x80", kUtf8).find("\xED"), std::string::npos);  // surrogate
+  // Escape, bell, C1 CSI, bidi override and a wide ideograph never reach a cell.
+  std::u32string glyphs = DecodeToGlyphs("\x1B[2J\x07\xC2\x9B\xE2\x80\xAE\xE4\xB8\xAD", kUtf8);
+  for (char32_t g : glyphs) EXPECT_EQ(PrintableGlyph(g), g);
+  EXPECT_EQ(glyphs[0], U'←');
+  EXPECT_EQ(glyphs.size(), 8u);
+  EXPECT_EQ(DecodeToUtf8("\x1B[31m", k437), "←[31m");
+}
+
+TEST(CodePageTest, EncodesTypedGlyphs) {
+  EXPECT_EQ(EncodeGlyph(U'é', k437), "\x82");
+  EXPECT_EQ(EncodeGlyph(U'é', k1252), "\xE9");
+  EXPECT_EQ(EncodeGlyph(U'Ж', k866), "\x86");
+  EXPECT_EQ(EncodeGlyph(U'Ж', k1251), "\xC6");
+  EXPECT_EQ(EncodeGlyph(U'Ж', kUtf8), "Ж");
+  EXPECT_EQ(EncodeGlyph(U'x', k852), "x");
+  EXPECT_FALSE(EncodeGlyph(U'Ж', k437));
+  EXPECT_FALSE(EncodeGlyph(U'☺', k437));  // never a control byte
+  EXPECT_FALSE(EncodeGlyph(0x1B, kUtf8));
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    char32_t glyph = GlyphOf(static_cast<unsigned char>(byte), k850);
+    EXPECT_EQ(EncodeGlyph(glyph, k850), std::string(1, static_cast<char>(byte))) << byte;
+  }
+}
+
+TEST(CodePageTest, UpperCase) {
+  EXPECT_EQ(UpperBytes("abc xyz 123", k437), "ABC XYZ 123");
+  EXPECT_EQ(UpperBytes("\x82\x81", k437), "\x90\x9A");         // éü -> ÉÜ
+  EXPECT_EQ(UpperBytes("\x87", k437), "\x80");                 // ç -> Ç
+  EXPECT_EQ(UpperBytes("\xE1", k437), "\xE1");                 // ß has no single upper case
+  EXPECT_EQ(UpperBytes("\xE6\xF0", k1251), "\xC6\xD0");        // жр
+  EXPECT_EQ(UpperBytes("straße ü", kUtf8), "STRAßE Ü");
+}
+
+struct CpgCase {
+  const char* text;
+  std::optional<int> page;
+};
+
+TEST(CodePageTest, CpgTexts) {
+  const CpgCase cases[] = {
+      {"UTF-8", 65001},   {"utf8\n", 65001},    {"1252", 1252},      {"CP1251", 1251},
+      {"cp866", 866},     {"ISO-8859-1", 28591}, {"88591", 28591},   {"8859-2", 28592},
+      {"LDID/87", 1252},  {"LDID/38", 866},      {"LDID/0", {}},      {"LDID/999", {}},
+      {"  437  ", 437},   {"windows-1250", 1250}, {"", {}},          {"klingon", {}},
+      {"932", {}},        {"CP", {}},
+  };
+  for (const CpgCase& c : cases) {
+    std::optional<CodePage> page = CodePageFromCpgText(c.text);
+    ASSERT_EQ(page.has_value(), c.page.has_value()) << c.text;
+    if (page) {
+      EXPECT_EQ(page->number, *c.page) << c.text;
+    }
+  }
+}
+
+TEST(CodePageTest, LanguageDriverBytes) {
+  const std::pair<unsigned char, std::optional<int>> cases[] = {
+      {0x00, {}},    {0x01, 437},   {0x02, 850},   {0x03, 1252},  {0x57, 1252},  {0x64, 852},
+      {0x65, 866},   {0x66, 865},   {0xC8, 1250},  {0xC9, 1251},  {0x26, 866},   {0x13, {}},
+      {0x7B, {}},    {0xFF, {}},    {0x1F, 852},   {0x17, 865},
+  };
+  for (const auto& [ldid, expected] : cases) {
+    std::optional<CodePage> page = CodePageFromLanguageDriver(ldid);
+    ASSERT_EQ(page.has_value(), expected.has_value()) << int(ldid);
+    if (page) {
+      EXPECT_EQ(page->number, *expected) << int(ldid);
+      EXPECT_TRUE(IsKnownCodePage(page->number));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,61 @@
+#include "platform/console/colour.h"
+
+#include <gtest/gtest.h>
+
+namespace quillon {
+namespace {
+
+struct PairCase {
+  const char* spec;
+  Colour standard;
+  Colour enhanced;
+};
+
+TEST(ColourSpecTest, ParsesPairsLettersAndBrightness) {
+  const ColourSpec defaults;
+  const PairCase cases[] = {
+      {"W/N", {7, 0}, defaults.enhanced()},
+      {"N/BG", {0, 3}, defaults.enhanced()},
+      {"BG+/B,N/W", {11, 1}, {0, 7}},
+      {"n/w,n/w*", {0, 7}, {0, 15}},
+      {"W+/W*", {15, 15}, defaults.enhanced()},
+      {"GR+/B", {14, 1}, defaults.enhanced()},
+      {"rb/g", {5, 2}, defaults.enhanced()},
+      {"GB/RG", {3, 6}, defaults.enhanced()},  // letters combine in any order
+      {"R/N", {4, 0}, defaults.enhanced()},
+      {",N/W", defaults.standard(), {0, 7}},  // empty first pair keeps it
+      {"W", {7, 0}, defaults.enhanced()},      // no background: black
+      {"Q/W", {0, 7}, defaults.enhanced()},    // unknown letter reads as black
+      {"+W/N", {15, 0}, defaults.enhanced()},  // "+" anywhere in the pair
+  };
+  for (const PairCase& c : cases) {
+    ColourSpec spec = ParseColourSpec(c.spec);
+    EXPECT_EQ(spec.standard(), c.standard) << c.spec;
+    EXPECT_EQ(spec.enhanced(), c.enhanced) << c.spec;
+  }
+}
+
+TEST(ColourSpecTest, MissingPairsKeepTheCurrentOnes) {
+  ColourSpec current = ParseColourSpec("W+/B,GR+/R,N/N,N/N,W/B");
+  ColourSpec spec = ParseColourSpec("N/W", current);
+  EXPECT_EQ(spec.standard(), (Colour{0, 7}));
+  EXPECT_EQ(spec.enhanced(), (Colour{14, 4}));
+  EXPECT_EQ(spec.pairs[4], (Colour{7, 1}));
+  EXPECT_EQ(ParseColourSpec("", current), current);
+}
+
+TEST(ColourSpecTest, TextRoundTrips) {
+  ColourSpec spec = ParseColourSpec("BG+/B,N/W*,GR/N,W/RB,N+/G");
+  EXPECT_EQ(ColourSpecText(spec), "BG+/B,N/W*,GR/N,W/RB,N+/G");
+  EXPECT_EQ(ParseColourSpec(ColourSpecText(spec)), spec);
+  EXPECT_EQ(ColourPairText(Colour{15, 8}), "W+/N*");
+  for (uint8_t fg = 0; fg < 16; ++fg) {
+    for (uint8_t bg = 0; bg < 16; ++bg) {
+      Colour colour{fg, bg};
+      EXPECT_EQ(ParseColourSpec(ColourPairText(colour)).standard(), colour);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quillon

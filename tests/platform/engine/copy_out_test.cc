@@ -1,0 +1,372 @@
+// Copying records out to SDF, delimited text and a new table: layouts,
+// scopes, default names, refusals, failures that leave no file, and a
+// table copy read back by two independent readers.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/table_engine.h"
+#include "support/test_paths.h"
+#include "table_builder.h"
+
+namespace quillon {
+namespace {
+
+using testing::DbfBuilder;
+using testing::ReadFile;
+using testing::SampleFields;
+
+// NAME C(10), AMOUNT N(8,2), PAID L, DUE D, NOTES M; record 2 deleted;
+// odd bytes on purpose: a blank number, "1234.5" with one decimal, "y" and
+// "?" logicals, a zero date.
+std::string WritePeople(const std::string& dir) {
+  DbfBuilder b(SampleFields());
+  b.Row({"SMITH", "12.50", "T", "20240131", "Paid by cheque"})
+      .Row({"ADAMS", "-3.00", "F", "", ""}, /*deleted=*/true)
+      .Row({"JONES", "", "", "00000000", ""})
+      .Row({"BROWN", "1234.5", "y", "19991231", "second memo"})
+      .Row({"WHITE", "0.00", "?", "20000229", ""});
+  return b.WriteTo(dir, "people");
+}
+
+std::unique_ptr<Table> OpenOk(const std::string& path) {
+  auto table = Table::Open(path);
+  EXPECT_TRUE(table.ok()) << table.status().message();
+  return table.ok() ? std::move(*table) : nullptr;
+}
+
+Evaluator Must(Table& table, const std::string& text) {
+  Result<Evaluator> e = Compile(table, "{||" + text + "}");
+  EXPECT_TRUE(e.ok()) << e.status().message();
+  return e.ok() ? *e : Evaluator::Constant(Value::Logical(false));
+}
+
+CopyResult CopyOk(Table& table, const CopyOptions& options) {
+  Result<CopyResult> r = CopyOut(table, options);
+  EXPECT_TRUE(r.ok()) << r.status().message();
+  return r.ok() ? *r : CopyResult{};
+}
+
+std::set<std::string> FilesIn(const std::string& dir) {
+  std::set<std::string> names;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name != "." && name != "..") names.insert(name);
+  }
+  closedir(d);
+  return names;
+}
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+TEST(CopyOut, SdfWritesEveryFieldAtItsWidthAndLeavesMemosOut) {
+  std::string dir = testing::ScratchDir();
+  auto t = OpenOk(WritePeople(dir));
+  ASSERT_TRUE(t);
+  CopyOptions options;
+  options.file = dir + "/out";
+  options.kind = CopyKind::kSdf;
+  CopyResult r = CopyOk(*t, options);
+  EXPECT_EQ(r.path, dir + "/out.txt");
+  EXPECT_EQ(r.records, 5u);
+  EXPECT_EQ(ReadFile(dir + "/out.txt"),
+            "SMITH        12.50T20240131\r\n"
+            "ADAMS        -3.00F        \r\n"
+            "JONES         0.00F        \r\n"
+            "BROWN      1234.50T19991231\r\n"
+            "WHITE         0.00F20000229\r\n");
+}
+
+TEST(CopyOut, SdfLineIsRecordLengthMinusOne) {
+  std::string dir = testing::ScratchDir();
+  DbfBuilder b({{"CODE", 'C', 7}, {"QTY", 'N', 5}, {"PRICE", 'N', 12, 3}, {"OK", 'L', 1}, {"WHEN", 'D', 8},
+                {"LONG", 'C', 300}});
+  for (int i = 0; i < 50; ++i) {
+    b.Row({"C" + std::to_string(i), std::to_string(i * 7), std::to_string(i) + ".125", i % 2 ? "T" : "F",
+           "2001010" + std::to_string(i % 9 + 1), std::string(i * 5, 'x')});
+  }
+  auto t = OpenOk(b.WriteTo(dir, "items"));
+  ASSERT_TRUE(t);
+  CopyOptions options;
+  options.file = dir + "/items.sdf";
+  options.kind = CopyKind::kSdf;
+  CopyOk(*t, options);
+  std::string text = ReadFile(dir + "/items.sdf");
+  size_t line_length = t->RecordSize() - 1;
+  ASSERT_EQ(text.size(), 50 * (line_length + 2));
+  for (size_t at = 0; at < text.size(); at += line_length + 2) {
+    EXPECT_EQ(text.substr(at + line_length, 2), "\r\n");
+    EXPECT_EQ(text.substr(at, line_length).find('\n'), std::string::npos);
+  }
+}
+
+TEST(CopyOut, DelimitedTrimsAndEncloses) {
+  std::string dir = testing::ScratchDir();
+  auto t = OpenOk(WritePeople(dir));
+  ASSERT_TRUE(t);
+  CopyOptions options;
+  options.file = dir + "/out";
+  options.kind = CopyKind::kDelimited;
+  options.delimiter = ' ';  // blank means the double quote
+  CopyOk(*t, options);
+  EXPECT_EQ(ReadFile(dir + "/out.txt"),
+            "\"SMITH\",12.50,T,20240131\r\n"
+            "\"ADAMS\",-3.00,F,\r\n"
+            "\"JONES\",0.00,F,\r\n"
+            "\"BROWN\",1234.50,T,19991231\r\n"
+            "\"WHITE\",0.00,F,20000229\r\n");
+  options.delimiter = '|';
+  options.fields = {"due", " name ", "", "NOTES"};
+  CopyOk(*t, options);
+  EXPECT_EQ(ReadFile(dir + "/out.txt"), "20240131,|SMITH|\r\n,|ADAMS|\r\n,|JONES|\r\n19991231,|BROWN|\r\n20000229,|WHITE|\r\n");
+}
+
+TEST(CopyOut, ScopeWithForWhileAndRest) {
+  std::string dir = testing::ScratchDir();
+  auto t = OpenOk(WritePeople(dir));
+  ASSERT_TRUE(t);
+  CopyOptions options;
+  options.file = dir + "/part.txt";
+  options.kind = CopyKind::kSdf;
+  options.fields = {"NAME"};
+  options.scope.for_condition = Must(*t, "AMOUNT <> 0");
+  options.scope.while_condition = Must(*t, "NAME <> \"WHITE\"");
+  t->GoTo(2);
+  options.scope.rest = true;
+  EXPECT_EQ(CopyOk(*t, options).records, 2u);
+  EXPECT_EQ(ReadFile(dir + "/part.txt"), "ADAMS     \r\nBROWN     \r\n");
+  options.scope.rest = false;
+  t->GoTo(4);
+  EXPECT_EQ(CopyOk(*t, options).records, 3u);
+  EXPECT_EQ(ReadFile(dir + "/part.txt"), "SMITH     \r\nADAMS     \r\nBROWN     \r\n");
+}
+
+TEST(CopyOut, NoRecordInScopeStillMakesTheFile) {
+  std::string dir = testing::ScratchDir();
+  auto t = OpenOk(WritePeople(dir));
+  ASSERT_TRUE(t);
+  CopyOptions options;
+  options.scope.for_condition = Must(*t, ".F.");
+  options.file = dir + "/none";
+  options.kind = CopyKind::kDelimited;
+  EXPECT_EQ(CopyOk(*t, options).records, 0u);
+  EXPECT_EQ(ReadFile(dir + "/none.txt"), "");
+  struct stat st {};
+  EXPECT_EQ(stat((dir + "/none.txt").c_str(), &st), 0);
+  options.kind = CopyKind::kTable;
+  EXPECT_EQ(CopyOk(*t, options).path, dir + "/none.dbf");
+  auto copy = OpenOk(dir + "/none.dbf");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->RecCount(), 0u);
+  EXPECT_EQ(copy->FieldCount(), 5);
+}
+
+TEST(CopyOut, DefaultExtensions) {
+  EXPECT_EQ(CopyTargetPath("OUT", CopyKind::kSdf), "OUT.txt");
+  EXPECT_EQ(CopyTargetPath("OUT", CopyKind::kDelimited), "OUT.txt");
+  EXPECT_EQ(CopyTargetPath("OUT", CopyKind::kTable), "OUT.dbf");
+  EXPECT_EQ(CopyTargetPath("OUT.CSV", CopyKind::kDelimited), "OUT.CSV");
+  EXPECT_EQ(CopyTargetPath("a.b/OUT", CopyKind::kTable), "a.b/OUT.dbf");
+}
+
+TEST(CopyOut, TableCopyKeepsListOrderMemosAndDeletionMarks) {
+  std::string dir = testing::ScratchDir();
+  auto t = OpenOk(WritePeople(dir));
+  ASSERT_TRUE(t);
+  CopyOptions options;
+  options.file = dir + "/sub";
+  options.fields = {"notes", "NAME", "name", "PAID"};
+  CopyResult r = CopyOk(*t, options);
+  EXPECT_EQ(r.path, dir + "/sub.dbf");
+  auto copy = OpenOk(dir + "/sub.dbf");
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->FieldCount(), 3);
+  EXPECT_EQ(copy->FieldName(1), "NOTES");
+  EXPECT_EQ(copy->FieldName(2), "NAME");
+  EXPECT_EQ(copy->FieldName(3), "PAID");
+  EXPECT_EQ(copy->RecordSize(), 1u + 10 + 10 + 1);
+  ASSERT_EQ(copy->RecCount(), 5u);
+  std::vector<std::string> memos, names, paid;
+  std::vector<bool> deleted;
+  for (copy->GoTop(); !copy->Eof(); copy->Skip(1)) {
+    memos.push_back(copy->FieldGet(1).text);
+    names.push_back(copy->FieldGet(2).text);
+    paid.push_back(copy->FieldBytes(3));
+    deleted.push_back(copy->Deleted());
+  }
+  EXPECT_EQ(memos, (std::vector<std::string>{"Paid by cheque", "", "", "second memo", ""}));
+  EXPECT_EQ(names[3], "BROWN     ");
+  EXPECT_EQ(paid, (std::vector<std::string>{"T", "F", " ", "y", "?"}));  // bytes as stored
+  EXPECT_EQ(deleted, (std::vector<bool>{false, true, false, false, false}));
+  std::string bytes = ReadFile(dir + "/sub.dbf");
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0x83);
+  EXPECT_EQ(bytes.back(), '\x1A');
+  EXPECT_EQ(ReadFile(dir + "/sub.dbt").size() % 512, 0u);
+  // Without a memo field there is no memo file.
+  options.file = dir + "/plain";
+  options.fields = {"NAME"};
+  CopyOk(*t, options);
+  EXPECT_EQ(static_cast<unsigned char>(ReadFile(dir + "/plain.dbf")[0]), 0x03);
+  EXPECT_FALSE(FilesIn(dir).count("plain.dbt"));
+}
+
+TEST(CopyOut, IndependentReadersSeeTheSameValuesInTheCopy) {
+  std::string dir = testing::ScratchDir();
+  std::string source = WritePeople(dir);
+  auto t = OpenOk(source);
+  ASSERT_TRUE(t);
+  CopyOptions options;
+  options.file = dir + "/copy.dbf";
+  CopyOk(*t, options);
+  std::string dump = testing::ToolsDir() + "/dbf-dump ";
+  std::string source_view = RunCommand(dump + source + " 2>&1");
+  std::string copy_view = RunCommand(dump + dir + "/copy.dbf 2>&1");
+  EXPECT_NE(source_view.find("Paid by cheque"), std::string::npos) << source_view;
+  EXPECT_NE(source_view.find("\"deleted\": true"), std::string::npos) << source_view;
+  EXPECT_EQ(copy_view, source_view);
+
+  const std::string perl =
+      "perl -MXBase -e '$t = XBase->new($ARGV[0]) or die XBase->errstr; "
+      "for $i (0 .. $t->last_record) { print join(\"|\", map { defined $_ ? $_ : \"<undef>\" } "
+      "$t->get_record($i)), \"\\n\" }' ";
+  std::string source_perl = RunCommand(perl + source + " 2>&1");
+  std::string copy_perl = RunCommand(perl + dir + "/copy.dbf 2>&1");
+  EXPECT_NE(source_perl.find("second memo"), std::string::npos) << source_perl;
+  EXPECT_EQ(std::count(source_perl.begin(), source_perl.end(), '\n'), 5);
+  EXPECT_EQ(copy_perl, source_perl);
+}
+
+TEST(CopyOut, RefusesTheOpenTableItsMemoAndIndexFiles) {
+  std::string dir = testing::ScratchDir();
+  std::string source = WritePeople(dir);
+  std::string before = ReadFile(source);
+  std::string memo_before = ReadFile(dir + "/people.dbt");
+  auto t = OpenOk(source);
+  ASSERT_TRUE(t);
+  struct Attempt {
+    std::string file;
+    CopyKind kind;
+  };
+  for (const Attempt& a : {Attempt{source, CopyKind::kTable}, Attempt{dir + "/./people", CopyKind::kTable},
+                           Attempt{source, CopyKind::kSdf}, Attempt{dir + "/people.dbt", CopyKind::kDelimited},
+                           Attempt{dir + "/people.xyz", CopyKind::kTable},  // its memo would be people.dbt
+                           Attempt{dir + "/people.ntx", CopyKind::kSdf}, Attempt{dir + "/NAMES.NTX", CopyKind::kTable}}) {
+    CopyOptions options;
+    options.file = a.file;
+    options.kind = a.kind;
+    Result<CopyResult> r = CopyOut(*t, options);
+    ASSERT_FALSE(r.ok()) << a.file;
+    EXPECT_EQ(r.status().code(), Status::Code::kInvalidArgument) << a.file;
+    EXPECT_FALSE(r.status().message().empty());
+  }
+  EXPECT_EQ(ReadFile(source), before);
+  EXPECT_EQ(ReadFile(dir + "/people.dbt"), memo_before);
+  EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"people.dbf", "people.dbt"}));
+}
+
+TEST(CopyOut, UnknownFieldNameIsRefusedBeforeWriting) {
+  std::string dir = testing::ScratchDir();
+  auto t = OpenOk(WritePeople(dir));
+  ASSERT_TRUE(t);
+  CopyOptions options;
+  options.file = dir + "/out";
+  options.fields = {"NAME", "SURNAME"};
+  Result<CopyResult> r = CopyOut(*t, options);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.status().message().find("SURNAME"), std::string::npos);
+  EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"people.dbf", "people.dbt"}));
+}
+
+TEST(CopyOut, UnwritableFolderIsAClearErrorAndLeavesNothing) {
+  std::string dir = testing::ScratchDir();
+  auto t = OpenOk(WritePeople(dir));
+  ASSERT_TRUE(t);
+  CopyOptions options;
+  options.file = dir + "/missing/out";
+  options.kind = CopyKind::kSdf;
+  Result<CopyResult> r = CopyOut(*t, options);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.status().code(), Status::Code::kIOError);
+  EXPECT_NE(r.status().message().find("missing/out.txt"), std::string::npos) << r.status().message();
+  // A file where the folder should be.
+  testing::WriteFile(dir + "/plainfile", "x");
+  options.file = dir + "/plainfile/out";
+  EXPECT_FALSE(CopyOut(*t, options).ok());
+  EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"people.dbf", "people.dbt", "plainfile"}));
+}
+
+// A full disk, made by a file size limit in a child process: the copy
+// fails with a clear error, no temporary file stays behind, and an older
+// file under the target name is untouched.
+TEST(CopyOut, FullDiskLeavesNoPartialFile) {
+  std::string dir = testing::ScratchDir();
+  DbfBuilder b({{"TEXT", 'C', 200}, {"NOTE", 'M', 10}});
+  for (int i = 0; i < 300; ++i) b.Row({"row " + std::to_string(i), std::string(300, 'm')});
+  std::string source = b.WriteTo(dir, "big");
+  testing::WriteFile(dir + "/out.txt", "older file");
+  testing::WriteFile(dir + "/copy.dbf", "older table");
+  for (CopyKind kind : {CopyKind::kSdf, CopyKind::kTable}) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{16 * 1024, 16 * 1024};
+      setrlimit(RLIMIT_FSIZE, &limit);
+      auto table = Table::Open(source);
+      if (!table.ok()) _exit(10);
+      CopyOptions options;
+      options.file = dir + (kind == CopyKind::kSdf ? "/out.txt" : "/copy.dbf");
+      options.kind = kind;
+      Result<CopyResult> r = CopyOut(**table, options);
+      if (r.ok()) _exit(11);
+      if (r.status().code() != Status::Code::kIOError) _exit(12);
+      if (r.status().message().find(options.file) == std::string::npos) _exit(13);
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  EXPECT_EQ(ReadFile(dir + "/out.txt"), "older file");
+  EXPECT_EQ(ReadFile(dir + "/copy.dbf"), "older table");
+  EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"big.dbf", "big.dbt", "out.txt", "copy.dbf"}));
+}
+
+TEST(CopyOut, ReplacesAnOlderFileWhole) {
+  std::string dir = testing::ScratchDir();
+  auto t = OpenOk(WritePeople(dir));
+  ASSERT_TRUE(t);
+  testing::WriteFile(dir + "/out.txt", std::string(10000, 'z'));
+  CopyOptions options;
+  options.file = dir + "/out.txt";
+  options.kind = CopyKind::kSdf;
+  options.fields = {"PAID"};
+  CopyOk(*t, options);
+  EXPECT_EQ(ReadFile(dir + "/out.txt"), "T\r\nF\r\nF\r\nT\r\nF\r\n");
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,261 @@
+// Locks between stations: two opens in this process (open-file-description
+// locks conflict like two machines) and a second process; appends and
+// changes made by the other station become visible.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/engine/lock_scheme.h"
+#include "platform/table_engine.h"
+#include "support/test_paths.h"
+#include "table_builder.h"
+
+namespace quillon {
+namespace {
+
+using testing::DbfBuilder;
+using testing::ReadFile;
+
+std::string ThreeRecordTable() {
+  DbfBuilder b({{"NAME", 'C', 8}});
+  b.Row({"ONE"}).Row({"TWO"}).Row({"THREE"});
+  return b.WriteTo(testing::ScratchDir(), "shared");
+}
+
+std::unique_ptr<Table> OpenOk(const std::string& path, OpenMode mode = OpenMode::kShared) {
+  auto table = Table::Open(path, mode);
+  EXPECT_TRUE(table.ok()) << table.status().message();
+  return table.ok() ? std::move(*table) : nullptr;
+}
+
+// Another program's lock, taken with plain fcntl on its own open.
+class ForeignLock {
+ public:
+  ForeignLock(const std::string& path, uint64_t offset, uint64_t length) {
+    fd_ = open(path.c_str(), O_RDWR);
+    struct flock fl;
+    std::memset(&fl, 0, sizeof fl);
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = static_cast<off_t>(offset);
+    fl.l_len = static_cast<off_t>(length);
+    granted_ = fcntl(fd_, F_OFD_SETLK, &fl) == 0;
+  }
+  ~ForeignLock() { close(fd_); }
+  bool granted() const { return granted_; }
+
+ private:
+  int fd_;
+  bool granted_;
+};
+
+TEST(Lock, RecordLocksConflictBetweenTwoOpens) {
+  std::string path = ThreeRecordTable();
+  auto a = OpenOk(path), b = OpenOk(path);
+  ASSERT_TRUE(a && b);
+  a->GoTo(2);
+  EXPECT_TRUE(a->LockRecord());
+  EXPECT_TRUE(a->LockRecord());  // again: still ours
+  b->GoTo(2);
+  EXPECT_FALSE(b->LockRecord());
+  EXPECT_EQ(b->last_refusal(), Refusal::kLockedElsewhere);
+  EXPECT_EQ(b->last_status().code(), Status::Code::kLocked);
+  EXPECT_TRUE(b->LockRecord(3));  // other records are free
+  EXPECT_FALSE(b->LockFile());    // not while a holds a record
+  EXPECT_EQ(b->last_refusal(), Refusal::kLockedElsewhere);
+  a->UnlockAll();
+  EXPECT_TRUE(b->LockRecord(2));
+  EXPECT_TRUE(b->LockFile());  // b's own record locks do not stand in its way
+  EXPECT_FALSE(a->LockRecord(1));
+  EXPECT_FALSE(a->LockFile());
+  b->UnlockAll();
+  EXPECT_TRUE(a->LockFile());
+  EXPECT_TRUE(a->LockRecord(1));  // covered by the file lock
+  a->UnlockAll();
+  EXPECT_TRUE(b->LockRecord(1));
+}
+
+TEST(Lock, LocksSitAtTheTraditionalOffsets) {
+  std::string path = ThreeRecordTable();
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->LockRecord(2));
+  EXPECT_FALSE(ForeignLock(path, 1'000'000'002, 1).granted());
+  EXPECT_TRUE(ForeignLock(path, 1'000'000'003, 1).granted());
+  EXPECT_TRUE(ForeignLock(path, 1'000'000'000, 1).granted());  // the header byte is free
+  t->UnlockAll();
+  EXPECT_TRUE(ForeignLock(path, 1'000'000'002, 1).granted());
+  ASSERT_TRUE(t->LockFile());
+  EXPECT_FALSE(ForeignLock(path, 1'000'000'001, 1).granted());
+  EXPECT_FALSE(ForeignLock(path, 2'000'000'000, 1).granted());
+  EXPECT_TRUE(ForeignLock(path, 2'000'000'001, 1).granted());
+  EXPECT_TRUE(ForeignLock(path, 1'000'000'000, 1).granted());
+  t->UnlockAll();
+  {
+    ForeignLock theirs(path, 1'000'000'001, 1'000'000'000);
+    ASSERT_TRUE(theirs.granted());
+    EXPECT_FALSE(t->LockRecord(1));
+  }
+  EXPECT_TRUE(t->LockRecord(1));
+}
+
+TEST(Lock, ClosingAnotherDescriptorKeepsOurLocks) {
+  std::string path = ThreeRecordTable();
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t && t->LockRecord(1));
+  int fd = open(path.c_str(), O_RDONLY);
+  close(fd);  // would drop a classic process lock
+  EXPECT_FALSE(ForeignLock(path, 1'000'000'001, 1).granted());
+}
+
+TEST(Lock, AppendUnderAHeldAppendLockFailsAndAddsNothing) {
+  std::string path = ThreeRecordTable();
+  std::string before = ReadFile(path);
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t);
+  {
+    ForeignLock header(path, lock_scheme::kHeaderOffset, 1);
+    ASSERT_TRUE(header.granted());
+    EXPECT_FALSE(t->AppendBlank().ok());
+    EXPECT_TRUE(t->NetErr());
+    EXPECT_EQ(t->last_refusal(), Refusal::kLockedElsewhere);
+    EXPECT_EQ(t->RecCount(), 3u);
+    EXPECT_EQ(ReadFile(path), before);
+  }
+  {
+    ForeignLock next_record(path, lock_scheme::RecordOffset(4), 1);
+    EXPECT_FALSE(t->AppendBlank().ok());
+    EXPECT_TRUE(t->NetErr());
+    EXPECT_EQ(ReadFile(path), before);
+  }
+  {
+    ForeignLock whole(path, lock_scheme::kFileOffset, lock_scheme::kFileLength);
+    EXPECT_FALSE(t->AppendBlank().ok());
+    EXPECT_TRUE(t->NetErr());
+  }
+  ASSERT_TRUE(t->AppendBlank().ok());
+  EXPECT_FALSE(t->NetErr());
+  EXPECT_EQ(t->RecNo(), 4u);
+  // The new record stays locked until unlock all, the header lock does not.
+  EXPECT_FALSE(ForeignLock(path, lock_scheme::RecordOffset(4), 1).granted());
+  EXPECT_TRUE(ForeignLock(path, lock_scheme::kHeaderOffset, 1).granted());
+  t->UnlockAll();
+  EXPECT_TRUE(ForeignLock(path, lock_scheme::RecordOffset(4), 1).granted());
+}
+
+TEST(Lock, AppendsOfTwoStationsTakeDifferentSlotsAndBecomeVisible) {
+  std::string path = ThreeRecordTable();
+  auto a = OpenOk(path), b = OpenOk(path);
+  ASSERT_TRUE(a && b);
+  ASSERT_TRUE(a->AppendBlank().ok());
+  ASSERT_TRUE(a->FieldPut(1, Value::Character("FROM A")).ok());
+  ASSERT_TRUE(b->AppendBlank().ok());  // b re-reads the count under the lock
+  EXPECT_EQ(b->RecNo(), 5u);
+  ASSERT_TRUE(b->FieldPut(1, Value::Character("FROM B")).ok());
+  a->GoBottom();  // go bottom re-reads the count
+  EXPECT_EQ(a->RecNo(), 5u);
+  EXPECT_EQ(a->FieldGet(1).text, "FROM B  ");
+  EXPECT_EQ(ReadFile(path).size(), 32u + 32 + 1 + 5 * 9 + 1);
+}
+
+TEST(Lock, OtherStationsChangesAreSeenWhereTheyMatter) {
+  std::string path = ThreeRecordTable();
+  auto mine = OpenOk(path), theirs = OpenOk(path);
+  ASSERT_TRUE(mine && theirs);
+  mine->GoBottom();
+  ASSERT_TRUE(theirs->AppendBlank().ok());
+  ASSERT_TRUE(theirs->FieldPut(1, Value::Character("NEW")).ok());
+  // Skipping past the known end finds the new record.
+  EXPECT_EQ(mine->Skip(1), 1);
+  EXPECT_FALSE(mine->Eof());
+  EXPECT_EQ(mine->FieldGet(1).text, "NEW     ");
+  // Going to a record beyond the known end.
+  ASSERT_TRUE(theirs->AppendBlank().ok());
+  mine->GoTo(5);
+  EXPECT_EQ(mine->RecNo(), 5u);
+  EXPECT_FALSE(mine->Eof());
+  // A record changed elsewhere is read fresh when it becomes current, when
+  // locked and on refresh.
+  mine->GoTo(1);
+  theirs->GoTo(1);
+  ASSERT_TRUE(theirs->FieldPut(1, Value::Character("CHANGED")).ok());
+  mine->GoTo(1);
+  EXPECT_EQ(mine->FieldGet(1).text, "CHANGED ");
+  ASSERT_TRUE(theirs->FieldPut(1, Value::Character("AGAIN")).ok());
+  mine->Refresh();
+  EXPECT_EQ(mine->FieldGet(1).text, "AGAIN   ");
+  ASSERT_TRUE(theirs->FieldPut(1, Value::Character("LOCKED")).ok());
+  ASSERT_TRUE(mine->LockRecord());
+  EXPECT_EQ(mine->FieldGet(1).text, "LOCKED  ");
+  mine->UnlockAll();
+  // A sequential pass with read-ahead drops it on refresh.
+  mine->GoTop();
+  mine->Skip(1);
+  theirs->GoTo(3);
+  ASSERT_TRUE(theirs->FieldPut(1, Value::Character("FRESH")).ok());
+  mine->Refresh();
+  mine->Skip(1);
+  EXPECT_EQ(mine->FieldGet(1).text, "FRESH   ");
+}
+
+TEST(Lock, SecondProcessSeesAndRespectsOurLocks) {
+  std::string path = ThreeRecordTable();
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t && t->LockRecord(2));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto other = Table::Open(path);
+    if (!other.ok()) _exit(2);
+    Table& o = **other;
+    bool ok = !o.LockRecord(2) && o.last_refusal() == Refusal::kLockedElsewhere && o.LockRecord(1) &&
+              !o.LockFile() && o.AppendBlank().ok() && o.RecNo() == 4;
+    _exit(ok ? 0 : 3);  // exit releases the child's locks
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  t->UnlockAll();
+  EXPECT_TRUE(t->LockFile());
+  t->GoBottom();
+  EXPECT_EQ(t->RecNo(), 4u);
+}
+
+TEST(Lock, ExclusiveOpenKeepsOtherOpensOut) {
+  std::string path = ThreeRecordTable();
+  auto shared = OpenOk(path);
+  ASSERT_TRUE(shared);
+  auto refused = Table::Open(path, OpenMode::kExclusive);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.status().code(), Status::Code::kLocked);
+  shared.reset();
+  auto exclusive = OpenOk(path, OpenMode::kExclusive);
+  ASSERT_TRUE(exclusive);
+  auto second = Table::Open(path);
+  ASSERT_FALSE(second.ok());
+  EXPECT_EQ(second.status().code(), Status::Code::kLocked);
+  EXPECT_NE(second.status().message().find(path), std::string::npos);
+  exclusive->Close();
+  EXPECT_TRUE(Table::Open(path).ok());
+}
+
+TEST(Lock, ReadOnlyOpensTakeReadLocks) {
+  std::string path = ThreeRecordTable();
+  auto reader = OpenOk(path, OpenMode::kReadOnly);
+  auto writer = OpenOk(path);
+  ASSERT_TRUE(reader && writer);
+  EXPECT_TRUE(reader->LockRecord(1));
+  EXPECT_FALSE(writer->LockRecord(1));
+  EXPECT_EQ(writer->last_refusal(), Refusal::kLockedElsewhere);
+  reader->UnlockAll();
+  EXPECT_TRUE(writer->LockRecord(1));
+  EXPECT_FALSE(reader->LockRecord(1));
+  EXPECT_EQ(reader->last_refusal(), Refusal::kLockedElsewhere);
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,371 @@
+// NTX indexes over real tables: creation, the controlling order, upkeep on
+// record writes and appends, other stations, failures, and agreement with
+// an independent reader (Perl's XBase::Index through ntx-walk).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <set>
+
+#include "platform/engine/expr/expression.h"
+#include "platform/engine/ntx/create_index.h"
+#include "platform/engine/ntx/ntx_order.h"
+#include "platform/table_engine.h"
+#include "support/test_paths.h"
+#include "table_builder.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::DbfBuilder;
+using testing::FieldSpec;
+using testing::ReadFile;
+
+std::unique_ptr<Table> OpenOk(const std::string& path, OpenMode mode = OpenMode::kShared) {
+  auto table = Table::Open(path, mode);
+  EXPECT_TRUE(table.ok()) << table.status().message();
+  return table.ok() ? std::move(*table) : nullptr;
+}
+
+Evaluator CompileOk(Table& table, const std::string& text) {
+  Result<Evaluator> e = Compile(table, text);
+  EXPECT_TRUE(e.ok()) << text << ": " << e.status().message();
+  return e.ok() ? *e : Evaluator::Constant(Value::Undefined());
+}
+
+IndexSpec Spec(Table& table, const std::string& name, const std::string& key, const std::string& for_text = "",
+               const std::string& while_text = "", bool unique = false) {
+  IndexSpec spec;
+  spec.file_name = name;
+  spec.key_text = key;
+  spec.key = CompileOk(table, key);
+  spec.for_text = for_text.empty() ? ".t." : for_text;
+  if (!for_text.empty()) spec.for_condition = CompileOk(table, for_text);
+  if (!while_text.empty()) spec.while_condition = CompileOk(table, while_text);
+  spec.unique = unique;
+  return spec;
+}
+
+// Record numbers in the controlling order, top to bottom, by single skips.
+std::vector<uint32_t> Forward(Table& t) {
+  std::vector<uint32_t> out;
+  for (t.GoTop(); !t.Eof(); t.Skip(1)) out.push_back(t.RecNo());
+  return out;
+}
+
+std::vector<uint32_t> Backward(Table& t) {
+  std::vector<uint32_t> out;
+  t.GoBottom();
+  while (!t.Eof()) {
+    out.insert(out.begin(), t.RecNo());
+    if (t.Skip(-1) == 0) break;
+  }
+  return out;
+}
+
+// "recno<TAB>key" lines of an index, by our reader and by ntx-walk.
+std::string OurWalk(const std::string& path) {
+  auto file = Env::Default()->Open(path, false);
+  EXPECT_TRUE(file.ok());
+  auto tree = ntx::NtxTree::Open(std::move(*file), path);
+  EXPECT_TRUE(tree.ok()) << tree.status().message();
+  if (!tree.ok()) return "";
+  std::string out;
+  Status s = (*tree)->Walk([&](std::string_view key, uint32_t recno) {
+    out += std::to_string(recno) + "\t" + std::string(key) + "\n";
+  });
+  EXPECT_TRUE(s.ok()) << s.message();
+  return out;
+}
+
+std::string PerlWalk(const std::string& path) {
+  std::string command = quillon::testing::ToolsDir() + "/ntx-walk '" + path + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  EXPECT_TRUE(pipe);
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  EXPECT_EQ(pclose(pipe), 0) << out;
+  return out;
+}
+
+void ExpectValidTree(Table& t) {
+  auto* order = dynamic_cast<NtxOrder*>(t.order());
+  ASSERT_TRUE(order);
+  Result<ntx::VerifyReport> report = order->tree().Verify(true);
+  EXPECT_TRUE(report.ok()) << report.status().message();
+}
+
+std::string NamesTable(const std::string& dir) {
+  DbfBuilder b({{"NAME", 'C', 8}, {"AMOUNT", 'N', 7, 2}, {"DUE", 'D', 8}, {"OK", 'L', 1}});
+  b.Row({"SMITH", "12.50", "20240131", "T"})
+      .Row({"ADAMS", "-3.00", "20231201", "F"})
+      .Row({"JONES", "0.00", "", "T"})
+      .Row({"ADAMS", "-12.50", "20240101", "T"}, true)
+      .Row({"BAKER", "7.25", "19991231", "F"})
+      .Row({"ADAMS", "100.00", "20240131", "T"});
+  return b.WriteTo(dir, "names");
+}
+
+TEST(NtxIndex, CreatesTheControllingOrderInKeyOrder) {
+  std::string dir = quillon::testing::ScratchDir();
+  auto t = OpenOk(NamesTable(dir));
+  ASSERT_TRUE(t);
+  Status s = CreateIndex(*t, Spec(*t, "BYNAME", "NAME"));
+  ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_TRUE(fs::exists(dir + "/BYNAME.ntx"));
+  EXPECT_EQ(t->IndexKey(), "NAME");
+  // Equal keys come by record number; the deleted record stays in.
+  EXPECT_EQ(t->RecNo(), 2u);
+  EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{2, 4, 6, 5, 3, 1}));
+  EXPECT_EQ(Backward(*t), (std::vector<uint32_t>{2, 4, 6, 5, 3, 1}));
+  // Go to stays physical; skipping goes on in key order from there.
+  t->GoTo(5);
+  EXPECT_EQ(t->RecNo(), 5u);
+  t->Skip(1);
+  EXPECT_EQ(t->RecNo(), 3u);
+  t->Skip(-2);
+  EXPECT_EQ(t->RecNo(), 6u);
+  t->GoBottom();
+  t->Skip(1);
+  EXPECT_TRUE(t->Eof());
+  ExpectValidTree(*t);
+  EXPECT_EQ(OurWalk(dir + "/BYNAME.ntx"), PerlWalk(dir + "/BYNAME.ntx"));
+  EXPECT_EQ(OurWalk(dir + "/BYNAME.ntx"),
+            "2\tADAMS   \n4\tADAMS   \n6\tADAMS   \n5\tBAKER   \n3\tJONES   \n1\tSMITH   \n");
+}
+
+TEST(NtxIndex, NumericDateAndLogicalKeysSortByValue) {
+  std::string dir = quillon::testing::ScratchDir();
+  auto t = OpenOk(NamesTable(dir));
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "amount", "AMOUNT")).ok());
+  EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{4, 2, 3, 5, 1, 6}));
+  EXPECT_EQ(OurWalk(dir + "/amount.ntx"),
+            "4\t,,+*.',\n2\t,,,).,,\n3\t0000.00\n5\t0007.25\n1\t0012.50\n6\t0100.00\n");
+  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "due", "DUE")).ok());
+  EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{3, 5, 2, 4, 1, 6}));
+  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "mixed", "DTOS(DUE)+STR(AMOUNT,8,2)")).ok());
+  EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{3, 5, 2, 4, 1, 6}));
+  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "ok", "OK")).ok());
+  EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{2, 5, 1, 3, 4, 6}));
+}
+
+TEST(NtxIndex, UniqueForAndWhile) {
+  std::string dir = quillon::testing::ScratchDir();
+  auto t = OpenOk(NamesTable(dir));
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "u", "NAME", "", "", true)).ok());
+  EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{2, 5, 3, 1}));
+  ASSERT_TRUE(ReadFile(dir + "/u.ntx")[278] == 1);
+
+  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "f", "NAME", "AMOUNT > 0")).ok());
+  EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{6, 5, 1}));
+  // The condition is stored; the signature stays plain so that readers
+  // which know only the plain signature still read the file.
+  std::string bytes = ReadFile(dir + "/f.ntx");
+  EXPECT_EQ(bytes[0], 6);
+  EXPECT_EQ(std::string(bytes.c_str() + 282), "AMOUNT > 0");
+  // A blank FOR (".t.") stores no condition.
+  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "all", "NAME")).ok());
+  bytes = ReadFile(dir + "/all.ntx");
+  EXPECT_EQ(bytes[0], 6);
+  EXPECT_EQ(bytes[282], 0);
+
+  // WHILE ends the scan (in record-number order) at its first failure.
+  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "w", "DUE", "", "AMOUNT < 50")).ok());
+  EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{3, 5, 2, 4, 1}));
+}
+
+TEST(NtxIndex, RecordWritesAndAppendsKeepTheIndexTrue) {
+  std::string dir = quillon::testing::ScratchDir();
+  auto t = OpenOk(NamesTable(dir));
+  ASSERT_TRUE(t);
+  IndexSpec spec = Spec(*t, "names", "NAME+STR(AMOUNT,7,2)", "!DELETED() .OR. AMOUNT < 0");
+  spec.max_keys = 2;
+  ASSERT_TRUE(CreateIndex(*t, spec).ok());
+  const std::string ntx = dir + "/names.ntx";
+  std::mt19937 random(11);
+  const char* names[] = {"ADAMS", "BAKER", "COOK", "DAVIS", "EVANS", "ADAMS", "ZED"};
+  for (int step = 0; step < 120; ++step) {
+    if (step % 4 == 0) {
+      ASSERT_TRUE(t->AppendBlank().ok());
+    } else {
+      t->GoTo(1 + random() % t->RecCount());
+    }
+    uint32_t recno = t->RecNo();
+    if (step % 3 == 0) {
+      ASSERT_TRUE(t->FieldPut(1, Value::Character(names[random() % 7])).ok());
+    } else {
+      ASSERT_TRUE(t->FieldPut(2, Value::Numeric(static_cast<int>(random() % 2000) / 10.0 - 50, 7, 2)).ok());
+    }
+    ASSERT_EQ(t->RecNo(), recno);
+    ExpectValidTree(*t);
+    if (step % 10 == 0) t->UnlockAll();
+  }
+  // Expected: the records by (key, number), as the FOR condition admits them.
+  std::multimap<std::string, uint32_t> model;
+  for (uint32_t r = 1; r <= t->RecCount(); ++r) {
+    t->GoTo(r);
+    std::string name = t->FieldGet(1).text;
+    double amount = t->FieldGet(2).number;
+    if (!t->Deleted() || amount < 0) model.emplace(name + NumberText(amount, 7, 2), r);
+  }
+  std::vector<uint32_t> expected;
+  for (auto& [key, r] : model) expected.push_back(r);
+  EXPECT_EQ(Forward(*t), expected);
+  EXPECT_EQ(Backward(*t), expected);
+  EXPECT_EQ(OurWalk(ntx), PerlWalk(ntx));
+}
+
+TEST(NtxIndex, AnotherStationsChangesAreSeenAndTheIndexLockIsHonoured) {
+  std::string dir = quillon::testing::ScratchDir();
+  std::string path = NamesTable(dir);
+  auto a = OpenOk(path);
+  ASSERT_TRUE(a);
+  ASSERT_TRUE(CreateIndex(*a, Spec(*a, "names", "NAME")).ok());
+  auto b = OpenOk(path);
+  ASSERT_TRUE(b);
+  auto order = NtxOrder::Open(*b, dir + "/names.ntx");
+  ASSERT_TRUE(order.ok()) << order.status().message();
+  b->SetOrder(std::move(*order));
+  // Station A renames SMITH to AARON: B's next top is record 1.
+  a->GoTo(1);
+  ASSERT_TRUE(a->LockRecord());
+  ASSERT_TRUE(a->FieldPut(1, Value::Character("AARON")).ok());
+  a->UnlockAll();
+  b->GoTop();
+  EXPECT_EQ(b->RecNo(), 1u);
+  EXPECT_EQ(Forward(*b), (std::vector<uint32_t>{1, 2, 4, 6, 5, 3}));
+
+  // While B holds the index lock, A's write is refused and changes nothing.
+  auto* b_order = dynamic_cast<NtxOrder*>(b->order());
+  ASSERT_TRUE(b_order->tree().Hold().ok());
+  auto* a_order = dynamic_cast<NtxOrder*>(a->order());
+  a_order->tree().set_lock_wait_ms(30);
+  a->GoTo(3);
+  Status refused = a->FieldPut(1, Value::Character("ZORRO"));
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(a->FieldGet(1).text, "JONES   ");
+  b_order->tree().Release();
+  ASSERT_TRUE(a->FieldPut(1, Value::Character("ZORRO")).ok());
+  EXPECT_EQ(Forward(*b).back(), 3u);
+  ExpectValidTree(*b);
+}
+
+TEST(NtxIndex, BadNamesAndKeysAreRefusedAndLeaveNothing) {
+  std::string dir = quillon::testing::ScratchDir();
+  std::string path = NamesTable(dir);
+  std::string table_bytes = ReadFile(path);
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "first", "NAME")).ok());
+  // Over the table itself.
+  Status s = CreateIndex(*t, Spec(*t, "names.dbf", "NAME"));
+  EXPECT_EQ(s.code(), Status::Code::kInvalidArgument) << s.message();
+  // A folder that does not exist.
+  s = CreateIndex(*t, Spec(*t, dir + "/missing/x", "NAME"));
+  EXPECT_EQ(s.code(), Status::Code::kIOError) << s.message();
+  EXPECT_NE(s.message().find("missing/x.ntx"), std::string::npos) << s.message();
+  // A memo key, and a key longer than 250 characters.
+  s = CreateIndex(*t, Spec(*t, "long", "REPLICATE(NAME, 40)"));
+  EXPECT_EQ(s.code(), Status::Code::kInvalidArgument) << s.message();
+  EXPECT_EQ(ReadFile(path), table_bytes);
+  EXPECT_EQ(t->IndexKey(), "NAME");
+  std::set<std::string> files;
+  for (auto& entry : fs::directory_iterator(dir)) files.insert(entry.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"names.dbf", "first.ntx"}));
+}
+
+// An environment whose writes fail once a number of bytes went out, as on
+// a full disk.
+class FullDiskEnv final : public Env {
+ public:
+  explicit FullDiskEnv(uint64_t room) : room_(room) {}
+  Result<std::unique_ptr<File>> Open(const std::string& path, bool writable) override {
+    return Env::Default()->Open(path, writable);
+  }
+  Result<std::unique_ptr<File>> Create(const std::string& path) override {
+    auto file = Env::Default()->Create(path);
+    if (!file.ok()) return file;
+    return std::unique_ptr<File>(new Limited(std::move(*file), &room_));
+  }
+  bool Exists(const std::string& path) override { return Env::Default()->Exists(path); }
+
+ private:
+  class Limited final : public File {
+   public:
+    Limited(std::unique_ptr<File> inner, uint64_t* room) : inner_(std::move(inner)), room_(room) {}
+    Result<size_t> ReadAt(uint64_t o, char* b, size_t n) override { return inner_->ReadAt(o, b, n); }
+    Status WriteAt(uint64_t offset, std::string_view bytes) override {
+      if (bytes.size() > *room_) return Status::IOError("cannot write: No space left on device");
+      *room_ -= bytes.size();
+      return inner_->WriteAt(offset, bytes);
+    }
+    Result<uint64_t> Size() override { return inner_->Size(); }
+    Status Sync() override { return inner_->Sync(); }
+    LockOutcome Lock(uint64_t o, uint64_t l, LockKind k) override { return inner_->Lock(o, l, k); }
+    void Unlock(uint64_t o, uint64_t l) override { inner_->Unlock(o, l); }
+
+   private:
+    std::unique_ptr<File> inner_;
+    uint64_t* room_;
+  };
+  uint64_t room_;
+};
+
+TEST(NtxIndex, AFullDiskLeavesNoPartialFile) {
+  std::string dir = quillon::testing::ScratchDir();
+  DbfBuilder b({{"CODE", 'C', 12}});
+  for (int i = 0; i < 3000; ++i) b.Row({"K" + std::to_string(i * 7 % 3000)});
+  auto t = OpenOk(b.WriteTo(dir, "codes"));
+  ASSERT_TRUE(t);
+  for (uint64_t room : {uint64_t{0}, uint64_t{5000}, uint64_t{40000}}) {
+    for (size_t budget : {size_t{64} << 20, size_t{4096}}) {
+      FullDiskEnv env(room);
+      IndexSpec spec = Spec(*t, "codes", "CODE");
+      spec.memory_budget = budget;
+      Status s = CreateIndex(*t, spec, &env);
+      EXPECT_EQ(s.code(), Status::Code::kIOError) << room << " " << budget;
+      EXPECT_NE(s.message().find("No space left"), std::string::npos) << s.message();
+      std::set<std::string> files;
+      for (auto& entry : fs::directory_iterator(dir)) files.insert(entry.path().filename().string());
+      EXPECT_EQ(files, (std::set<std::string>{"codes.dbf"}));
+      EXPECT_EQ(t->order(), nullptr);
+    }
+  }
+  // With room enough, the same build through run files succeeds.
+  IndexSpec spec = Spec(*t, "codes", "CODE");
+  spec.memory_budget = 4096;
+  ASSERT_TRUE(CreateIndex(*t, spec).ok());
+  ExpectValidTree(*t);
+  EXPECT_EQ(OurWalk(dir + "/codes.ntx"), PerlWalk(dir + "/codes.ntx"));
+}
+
+TEST(NtxIndex, FixturesWalkInTheSameOrderAsAnIndependentReader) {
+  for (const char* name : {"/dbd-xbase/ntx-char.ntx", "/vkdbf/Test.ntx"}) {
+    std::string path = quillon::testing::FixturesDir() + name;
+    std::string ours = OurWalk(path);
+    EXPECT_FALSE(ours.empty()) << name;
+    EXPECT_EQ(ours, PerlWalk(path)) << name;
+  }
+  // The character fixture as the order of its table, read-only.
+  auto t = OpenOk(quillon::testing::FixturesDir() + "/dbd-xbase/ntx-char.dbf", OpenMode::kReadOnly);
+  ASSERT_TRUE(t);
+  auto order = NtxOrder::Open(*t, quillon::testing::FixturesDir() + "/dbd-xbase/ntx-char.ntx");
+  ASSERT_TRUE(order.ok()) << order.status().message();
+  Result<ntx::VerifyReport> report = (*order)->tree().Verify(false);
+  ASSERT_TRUE(report.ok()) << report.status().message();
+  t->SetOrder(std::move(*order));
+  std::string walked;
+  for (t->GoTop(); !t->Eof(); t->Skip(1)) walked += std::to_string(t->RecNo()) + "\t" + t->FieldGet(1).text + "\n";
+  EXPECT_EQ(walked, PerlWalk(quillon::testing::FixturesDir() + "/dbd-xbase/ntx-char.ntx"));
+}
+
+}  // namespace
+}  // namespace quillon

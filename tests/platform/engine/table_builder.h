@@ -1,0 +1,62 @@
+// DbfBuilder: writes small dBase III tables byte by byte for the engine's
+// tests, independently of the engine's own codecs, with knobs to damage
+// them.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quillon::testing {
+
+struct FieldSpec {
+  std::string name;
+  char type = 'C';
+  int length = 10;
+  int decimals = 0;
+};
+
+class DbfBuilder {
+ public:
+  explicit DbfBuilder(std::vector<FieldSpec> fields);
+
+  // One record; values are given as they appear on screen and stored the
+  // way dBase does: C left-aligned, N right-aligned, D as YYYYMMDD, L one
+  // letter, M the memo text (stored in the .dbt; empty = no memo).
+  DbfBuilder& Row(std::vector<std::string> values, bool deleted = false);
+
+  // Knobs for damaged files.
+  DbfBuilder& Version(uint8_t version);
+  DbfBuilder& HeaderCount(uint32_t count);  // count stored in the header
+  DbfBuilder& LanguageDriver(uint8_t ldid);
+  DbfBuilder& Date(int year_byte, int month, int day);
+
+  // The .dbf bytes (0x1A after the last record) and the .dbt bytes (empty
+  // when no field is a memo).
+  std::string DbfBytes() const;
+  std::string DbtBytes() const;
+  bool has_memo() const;
+
+  // Writes dir/name.dbf (and dir/name.dbt); returns the .dbf path.
+  std::string WriteTo(const std::string& dir, const std::string& name) const;
+
+ private:
+  std::vector<FieldSpec> fields_;
+  std::vector<std::string> records_;
+  std::string dbt_;
+  uint8_t version_;
+  std::optional<uint32_t> header_count_;
+  uint8_t ldid_ = 0;
+  int year_byte_ = 124, month_ = 1, day_ = 31;
+};
+
+// Whole-file helpers.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// The structure of the worked example used throughout the tests:
+// NAME C(10), AMOUNT N(8,2), PAID L, DUE D, NOTES M.
+std::vector<FieldSpec> SampleFields();
+
+}  // namespace quillon::testing

@@ -1,0 +1,191 @@
+// Damaged tables: each either opens with the tolerant reading (showing what
+// is there) or fails with an error that names the file and the fault; none
+// crashes and none is changed by opening and reading it.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/table_engine.h"
+#include "support/test_paths.h"
+#include "table_builder.h"
+
+namespace quillon {
+namespace {
+
+using testing::DbfBuilder;
+using testing::ReadFile;
+using testing::WriteFile;
+
+std::string Base() {
+  DbfBuilder b({{"NAME", 'C', 6}, {"QTY", 'N', 4}});
+  b.Row({"ALPHA", "1"}).Row({"BRAVO", "2"}).Row({"CHARLIE", "3"});
+  return b.DbfBytes();  // header 97, record 11, 3 records, 0x1A: 131 bytes
+}
+
+void SetU32(std::string& bytes, size_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<char>(value >> (8 * i));
+}
+void SetU16(std::string& bytes, size_t at, uint16_t value) {
+  bytes[at] = static_cast<char>(value);
+  bytes[at + 1] = static_cast<char>(value >> 8);
+}
+
+// Reads every field of every record, as the browse and the fuzzer do.
+std::vector<std::string> ReadAll(Table& t) {
+  std::vector<std::string> rows;
+  for (t.GoTop(); !t.Eof(); t.Skip()) {
+    std::string row;
+    for (int i = 1; i <= t.FieldCount(); ++i) row += t.FieldGet(i).text + NumberText(t.FieldGet(i)) + "|";
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+struct DamageCase {
+  const char* what;
+  std::function<void(std::string&)> damage;
+  // Empty: opens; otherwise the words the error must contain.
+  std::string error;
+  uint32_t records = 0;  // when it opens
+};
+
+TEST(TableDamage, OpensTolerantlyOrFailsClearly) {
+  const DamageCase cases[] = {
+      {"empty file", [](std::string& b) { b.clear(); }, "too short to be a table"},
+      {"cut inside the header", [](std::string& b) { b.resize(20); }, "too short to be a table"},
+      {"cut inside the descriptors", [](std::string& b) { b.resize(70); }, "header length 97"},
+      {"foreign version byte", [](std::string& b) { b[0] = 0x30; },
+       "not a dBase III table (version byte 0x30)"},
+      {"dBase II", [](std::string& b) { b[0] = 0x02; }, "version byte 0x02"},
+      {"header length past the end", [](std::string& b) { SetU16(b, 8, 5000); }, "header length 5000"},
+      {"header length too small", [](std::string& b) { SetU16(b, 8, 40); }, "too short to describe"},
+      {"header length cuts the descriptors", [](std::string& b) { SetU16(b, 8, 65); },
+       "disagrees with the field descriptors"},
+      {"record length zero", [](std::string& b) { SetU16(b, 10, 0); }, "record length 0"},
+      {"record length shorter than the fields", [](std::string& b) { SetU16(b, 10, 8); }, "record length 8"},
+      {"count larger than the file holds", [](std::string& b) { SetU32(b, 4, 1000); }, "", 3},
+      {"count smaller than the file holds", [](std::string& b) { SetU32(b, 4, 2); }, "", 2},
+      {"count of four billion", [](std::string& b) { SetU32(b, 4, 0xFFFFFFFF); }, "", 3},
+      {"truncated last record", [](std::string& b) { b.resize(b.size() - 5); }, "", 2},
+      {"missing end marker", [](std::string& b) { b.pop_back(); }, "", 3},
+      {"garbage after the end marker", [](std::string& b) { b += "garbage"; }, "", 3},
+      {"missing terminator (fields fill the record)", [](std::string& b) { b[96] = 0; }, "", 3},
+      {"unknown field type", [](std::string& b) { b[32 + 11] = 'X'; }, "", 3},
+      {"odd deletion flag", [](std::string& b) { b[97] = '#'; }, "", 3},
+      {"zero-length field", [](std::string& b) { b[64 + 16] = 0; }, "", 3},  // QTY: 4 surplus bytes
+  };
+  for (const auto& c : cases) {
+    std::string dir = testing::ScratchDir();
+    std::string path = dir + "/damaged.dbf";
+    std::string bytes = Base();
+    c.damage(bytes);
+    WriteFile(path, bytes);
+    auto t = Table::Open(path);
+    if (!c.error.empty()) {
+      ASSERT_FALSE(t.ok()) << c.what;
+      EXPECT_NE(t.status().message().find(path), std::string::npos) << c.what << ": " << t.status().message();
+      EXPECT_NE(t.status().message().find(c.error), std::string::npos)
+          << c.what << ": " << t.status().message();
+    } else {
+      ASSERT_TRUE(t.ok()) << c.what << ": " << t.status().message();
+      EXPECT_EQ((*t)->RecCount(), c.records) << c.what;
+      EXPECT_EQ(ReadAll(**t).size(), c.records) << c.what;
+      (*t)->GoBottom();
+      (*t)->Skip(-100);
+      (*t)->GoTo(c.records + 5);
+    }
+    EXPECT_EQ(ReadFile(path), bytes) << c.what << ": opening changed the file";
+  }
+}
+
+TEST(TableDamage, UnknownTypesShowRawTextAndCannotBeEdited) {
+  std::string bytes = Base();
+  bytes[32 + 11] = 'X';
+  std::string path = testing::ScratchDir() + "/x.dbf";
+  WriteFile(path, bytes);
+  auto t = Table::Open(path);
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ((*t)->FieldType(1), 'X');
+  EXPECT_EQ((*t)->FieldGet(1), Value::Character("ALPHA "));
+  EXPECT_EQ((*t)->FieldPut(1, Value::Character("NEW")).code(), Status::Code::kInvalidArgument);
+  EXPECT_EQ(ReadFile(path), bytes);
+}
+
+TEST(TableDamage, SurplusRecordBytesAreSkipped) {
+  // Record length 13 for fields of 11 bytes: two bytes of junk per record.
+  DbfBuilder b({{"NAME", 'C', 6}, {"QTY", 'N', 4}, {"PAD", 'C', 2}});
+  b.Row({"ALPHA", "1", "zz"}).Row({"BRAVO", "2", "zz"});
+  std::string bytes = b.DbfBytes();
+  bytes.erase(64 + 32, 32);  // drop the PAD descriptor, keep the record length
+  SetU16(bytes, 8, 97);
+  std::string path = testing::ScratchDir() + "/surplus.dbf";
+  WriteFile(path, bytes);
+  auto t = Table::Open(path);
+  ASSERT_TRUE(t.ok()) << t.status().message();
+  EXPECT_EQ((*t)->FieldCount(), 2);
+  (*t)->GoTo(2);
+  EXPECT_EQ((*t)->FieldGet(1).text, "BRAVO ");
+  EXPECT_EQ((*t)->FieldGet(2).number, 2);
+}
+
+TEST(TableDamage, DamagedMemoFilesReadAsEmptyOrCut) {
+  std::string dir = testing::ScratchDir();
+  DbfBuilder b({{"NAME", 'C', 4}, {"NOTES", 'M', 10}});
+  b.Row({"A", "first"}).Row({"B", "second"}).Row({"C", ""});
+  std::string path = b.WriteTo(dir, "memo");
+  std::string dbf = ReadFile(path);
+  // Record 3 points far past the end of the .dbt.
+  size_t rec3 = 32 + 64 + 1 + 2 * 15 + 1 + 4;
+  dbf.replace(rec3, 10, "     99999");
+  WriteFile(path, dbf);
+  // Record 2's memo loses its end marker: it runs to the end of the file.
+  std::string dbt = ReadFile(dir + "/memo.dbt");
+  dbt.resize(dbt.size() - 2);
+  WriteFile(dir + "/memo.dbt", dbt);
+  auto t = Table::Open(path);
+  ASSERT_TRUE(t.ok()) << t.status().message();
+  EXPECT_EQ((*t)->FieldGet(2).text, "first");
+  (*t)->GoTo(2);
+  EXPECT_EQ((*t)->FieldGet(2).text, "second");
+  (*t)->GoTo(3);
+  EXPECT_EQ((*t)->FieldGet(2).text, "");
+  EXPECT_EQ(ReadFile(dir + "/memo.dbt"), dbt);
+}
+
+TEST(TableDamage, MissingMemoFileIsAClearError) {
+  std::string dir = testing::ScratchDir();
+  DbfBuilder b({{"NAME", 'C', 4}, {"NOTES", 'M', 10}});
+  b.Row({"A", "first"});
+  std::string path = b.WriteTo(dir, "nomemo");
+  std::remove((dir + "/nomemo.dbt").c_str());
+  auto t = Table::Open(path);
+  ASSERT_FALSE(t.ok());
+  EXPECT_EQ(t.status().code(), Status::Code::kNotFound);
+  EXPECT_NE(t.status().message().find(dir + "/nomemo.dbt"), std::string::npos) << t.status().message();
+  EXPECT_NE(t.status().message().find("missing"), std::string::npos);
+}
+
+TEST(TableDamage, AppendRefusesATruncatedTable) {
+  std::string bytes = Base();
+  SetU32(bytes, 4, 5);  // header counts two records the file does not hold
+  std::string path = testing::ScratchDir() + "/short.dbf";
+  WriteFile(path, bytes);
+  auto t = Table::Open(path);
+  ASSERT_TRUE(t.ok());
+  Status s = (*t)->AppendBlank();
+  EXPECT_EQ(s.code(), Status::Code::kCorruption);
+  EXPECT_NE(s.message().find("record count 5 but the file holds 3"), std::string::npos) << s.message();
+  EXPECT_FALSE((*t)->NetErr());
+  EXPECT_EQ(ReadFile(path), bytes);
+}
+
+TEST(TableDamage, MissingFileIsNotFound) {
+  auto t = Table::Open(testing::ScratchDir() + "/none.dbf");
+  ASSERT_FALSE(t.ok());
+  EXPECT_EQ(t.status().code(), Status::Code::kNotFound);
+  auto dir = Table::Open(testing::ScratchDir());
+  ASSERT_FALSE(dir.ok());
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,310 @@
+// Reading and moving through a table: values by type, the end position,
+// skip rules, go top / bottom, and a controlling order.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "platform/table_engine.h"
+#include "support/test_paths.h"
+#include "table_builder.h"
+
+namespace quillon {
+namespace {
+
+using testing::DbfBuilder;
+using testing::SampleFields;
+
+std::unique_ptr<Table> OpenOk(const std::string& path, OpenMode mode = OpenMode::kShared) {
+  auto table = Table::Open(path, mode);
+  EXPECT_TRUE(table.ok()) << table.status().message();
+  return table.ok() ? std::move(*table) : nullptr;
+}
+
+std::string FiveRecordTable(const std::string& dir) {
+  DbfBuilder b(SampleFields());
+  b.Row({"SMITH", "12.50", "T", "20240131", "Paid by cheque"})
+      .Row({"ADAMS", "-3.00", "F", "", ""}, /*deleted=*/true)
+      .Row({"JONES", "", "", "00000000", ""})
+      .Row({"BROWN", "1234.5", "y", "19991231", "second memo"})
+      .Row({"WHITE", "0.00", "?", "20000229", ""});
+  return b.WriteTo(dir, "people");
+}
+
+TEST(TableNavigation, OpensOnFirstRecordWithStructure) {
+  auto t = OpenOk(FiveRecordTable(testing::ScratchDir()));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(Table::kDriver, "DbfNtx");
+  EXPECT_EQ(t->RecNo(), 1u);
+  EXPECT_EQ(t->RecCount(), 5u);
+  EXPECT_FALSE(t->Eof());
+  EXPECT_FALSE(t->Bof());
+  EXPECT_FALSE(t->read_only());
+  EXPECT_EQ(t->Alias(), "PEOPLE");
+  ASSERT_EQ(t->FieldCount(), 5);
+  EXPECT_EQ(t->FieldName(2), "AMOUNT");
+  EXPECT_EQ(t->FieldName(0), "");
+  EXPECT_EQ(t->FieldName(6), "");
+  EXPECT_EQ(t->FieldPos("amount"), 2);
+  EXPECT_EQ(t->FieldPos(""), 0);
+  EXPECT_EQ(t->FieldPos("NOPE"), 0);
+  EXPECT_EQ(t->Field(0), nullptr);
+  EXPECT_EQ(t->FieldType(5), 'M');
+  EXPECT_EQ(t->FieldLength(2), 8);
+  EXPECT_EQ(t->FieldDecimals(2), 2);
+  const auto& s = t->Structure();
+  ASSERT_EQ(s.size(), 5u);
+  EXPECT_EQ(s[3].name, "DUE");
+  EXPECT_EQ(s[3].type, 'D');
+  EXPECT_EQ(s[3].offset, 1 + 10 + 8 + 1);
+  EXPECT_EQ(t->HeaderSize(), 32u + 5 * 32 + 1);
+  EXPECT_EQ(t->RecordSize(), 38u);
+  EXPECT_EQ(t->LastUpdate(), *Date::FromYmd(2024, 1, 31));
+  EXPECT_EQ(t->version(), 0x83);
+  EXPECT_EQ(t->code_page().number, 437);
+}
+
+TEST(TableNavigation, TypedValues) {
+  auto t = OpenOk(FiveRecordTable(testing::ScratchDir()));
+  ASSERT_TRUE(t);
+  Value name = t->FieldGet(1);
+  EXPECT_EQ(name.type, ValueType::kCharacter);
+  EXPECT_EQ(name.text, "SMITH     ");  // full width
+  Value amount = t->FieldGet(2);
+  EXPECT_EQ(amount.type, ValueType::kNumeric);
+  EXPECT_DOUBLE_EQ(amount.number, 12.5);
+  EXPECT_EQ(NumberText(amount), "   12.50");
+  EXPECT_EQ(t->FieldGet(3), Value::Logical(true));
+  EXPECT_EQ(t->FieldGet(4), Value::OfDate(*Date::FromYmd(2024, 1, 31)));
+  Value memo = t->FieldGet(5);
+  EXPECT_EQ(memo.type, ValueType::kMemo);
+  EXPECT_EQ(memo.text, "Paid by cheque");
+  EXPECT_EQ(t->FieldBytes(5), "         1");
+  EXPECT_EQ(t->FieldGet(0).type, ValueType::kUndefined);
+  EXPECT_EQ(t->FieldGet(6).type, ValueType::kUndefined);
+
+  t->GoTo(2);
+  EXPECT_TRUE(t->Deleted());
+  EXPECT_DOUBLE_EQ(t->FieldGet(2).number, -3);
+  EXPECT_EQ(t->FieldGet(3), Value::Logical(false));
+  EXPECT_TRUE(t->FieldGet(4).date.empty());
+  EXPECT_EQ(t->FieldGet(5).text, "");
+
+  t->GoTo(3);  // blank number, zeros date, blank logical
+  EXPECT_FALSE(t->Deleted());
+  EXPECT_EQ(t->FieldGet(2).number, 0);
+  EXPECT_EQ(t->FieldGet(2).width, 8);
+  EXPECT_TRUE(t->FieldGet(4).date.empty());
+  EXPECT_EQ(t->FieldGet(3), Value::Logical(false));
+
+  t->GoTo(4);
+  EXPECT_EQ(t->FieldGet(3), Value::Logical(true));  // 'y'
+  EXPECT_EQ(t->FieldGet(5).text, "second memo");
+}
+
+TEST(TableNavigation, EndPositionHasBlankFields) {
+  auto t = OpenOk(FiveRecordTable(testing::ScratchDir()));
+  ASSERT_TRUE(t);
+  for (uint32_t outside : {0u, 6u, 1000u}) {
+    t->GoTo(outside);
+    EXPECT_TRUE(t->Eof()) << outside;
+    EXPECT_EQ(t->RecNo(), 6u) << outside;
+    EXPECT_EQ(t->FieldGet(1).text, std::string(10, ' '));
+    EXPECT_EQ(t->FieldGet(2).number, 0);
+    EXPECT_TRUE(t->FieldGet(4).date.empty());
+    EXPECT_FALSE(t->FieldGet(3).logical);
+    EXPECT_EQ(t->FieldGet(5).text, "");
+    EXPECT_FALSE(t->Deleted());
+  }
+}
+
+struct SkipCase {
+  uint32_t from;  // 6 = end position
+  int64_t n;
+  uint32_t to;
+  int64_t moved;
+  bool eof;
+  bool bof;
+};
+
+TEST(TableNavigation, SkipStopsAtFirstRecordAndEndPosition) {
+  auto t = OpenOk(FiveRecordTable(testing::ScratchDir()));
+  ASSERT_TRUE(t);
+  const SkipCase cases[] = {
+      {1, 1, 2, 1, false, false},   {1, 4, 5, 4, false, false},  {5, 1, 6, 1, true, false},
+      {3, 10, 6, 3, true, false},   {6, 1, 6, 0, true, false},   {6, -1, 5, -1, false, false},
+      {6, -5, 1, -5, false, false}, {6, -9, 1, -5, false, true}, {1, -1, 1, 0, false, true},
+      {3, -2, 1, -2, false, false}, {3, -7, 1, -2, false, true}, {4, 0, 4, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    t->GoTo(c.from);
+    int64_t moved = t->Skip(c.n);
+    EXPECT_EQ(t->RecNo(), c.to) << "from " << c.from << " skip " << c.n;
+    EXPECT_EQ(moved, c.moved) << "from " << c.from << " skip " << c.n;
+    EXPECT_EQ(t->Eof(), c.eof) << "from " << c.from << " skip " << c.n;
+    EXPECT_EQ(t->Bof(), c.bof) << "from " << c.from << " skip " << c.n;
+  }
+}
+
+TEST(TableNavigation, SequentialPassSeesEveryRecordOnce) {
+  std::vector<testing::FieldSpec> fields = {{"N", 'N', 7, 0}, {"T", 'C', 300, 0}};
+  DbfBuilder b(fields);
+  for (int i = 1; i <= 1000; ++i) b.Row({std::to_string(i), "row " + std::to_string(i)});
+  auto t = OpenOk(b.WriteTo(testing::ScratchDir(), "many"));
+  ASSERT_TRUE(t);
+  int seen = 0;
+  for (t->GoTop(); !t->Eof(); t->Skip()) {
+    ++seen;
+    ASSERT_EQ(t->FieldGet(1).number, seen);
+    ASSERT_EQ(t->RecNo(), static_cast<uint32_t>(seen));
+  }
+  EXPECT_EQ(seen, 1000);
+  for (t->GoBottom(); !t->Bof(); t->Skip(-1)) {
+    ASSERT_EQ(t->FieldGet(1).number, seen);
+    --seen;
+  }
+  EXPECT_EQ(seen, 0);
+  EXPECT_EQ(t->RecNo(), 1u);
+}
+
+TEST(TableNavigation, GoTopAndBottom) {
+  auto t = OpenOk(FiveRecordTable(testing::ScratchDir()));
+  ASSERT_TRUE(t);
+  t->GoBottom();
+  EXPECT_EQ(t->RecNo(), 5u);
+  EXPECT_FALSE(t->Eof());
+  t->GoTop();
+  EXPECT_EQ(t->RecNo(), 1u);
+}
+
+TEST(TableNavigation, EmptyTableIsAtEndAndBeginning) {
+  auto t = OpenOk(DbfBuilder(SampleFields()).WriteTo(testing::ScratchDir(), "empty"));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->RecCount(), 0u);
+  EXPECT_EQ(t->RecNo(), 1u);
+  EXPECT_TRUE(t->Eof());
+  EXPECT_TRUE(t->Bof());
+  t->GoBottom();
+  EXPECT_TRUE(t->Eof());
+  EXPECT_TRUE(t->Bof());
+  EXPECT_EQ(t->Skip(1), 0);
+  EXPECT_EQ(t->Skip(-1), 0);
+  EXPECT_TRUE(t->Bof());
+  EXPECT_EQ(t->RecNo(), 1u);
+}
+
+TEST(TableNavigation, FieldBlockGetsAndSets) {
+  auto t = OpenOk(FiveRecordTable(testing::ScratchDir()));
+  ASSERT_TRUE(t);
+  FieldBlock name = t->MakeFieldBlock("name");
+  EXPECT_EQ(name(std::nullopt).text, "SMITH     ");
+  EXPECT_EQ(name(Value::Character("NEW")).text, "NEW");
+  EXPECT_EQ(t->FieldGet(1).text, "NEW       ");
+  t->GoTo(6);
+  name(Value::Character("NOTHING"));  // does nothing at the end position
+  t->GoBottom();
+  EXPECT_EQ(t->FieldGet(1).text, "WHITE     ");
+  FieldBlock missing = t->MakeFieldBlock("NOSUCH");
+  EXPECT_EQ(missing(std::nullopt).type, ValueType::kUndefined);
+}
+
+// An order over the records by a plain map, to check that the table follows
+// it and tells it about changes.
+class MapOrder : public RecordOrder {
+ public:
+  explicit MapOrder(std::vector<uint32_t> sequence) : sequence_(std::move(sequence)) {}
+  std::string KeyText() const override { return "NAME"; }
+  std::optional<uint32_t> First() override {
+    if (sequence_.empty()) return std::nullopt;
+    return sequence_.front();
+  }
+  std::optional<uint32_t> Last() override {
+    if (sequence_.empty()) return std::nullopt;
+    return sequence_.back();
+  }
+  std::optional<uint32_t> Next(uint32_t recno) override {
+    for (size_t i = 0; i + 1 < sequence_.size(); ++i)
+      if (sequence_[i] == recno) return sequence_[i + 1];
+    return std::nullopt;
+  }
+  std::optional<uint32_t> Prev(uint32_t recno) override {
+    for (size_t i = 1; i < sequence_.size(); ++i)
+      if (sequence_[i] == recno) return sequence_[i - 1];
+    return std::nullopt;
+  }
+  Status BeforeChange(Table& table, uint32_t recno) override {
+    log.push_back("before " + std::to_string(recno) + " " + table.FieldGet(1).text);
+    return Status::Ok();
+  }
+  Status AfterChange(Table& table, uint32_t recno) override {
+    log.push_back("after " + std::to_string(recno) + " " + table.FieldGet(1).text);
+    if (recno > sequence_.size()) sequence_.push_back(recno);
+    return Status::Ok();
+  }
+  std::vector<std::string> log;
+
+ private:
+  std::vector<uint32_t> sequence_;
+};
+
+TEST(TableNavigation, ControllingOrderDrivesTopBottomAndSkip) {
+  auto t = OpenOk(FiveRecordTable(testing::ScratchDir()));
+  ASSERT_TRUE(t);
+  auto order = std::make_unique<MapOrder>(std::vector<uint32_t>{2, 4, 3, 1, 5});  // by name
+  MapOrder* raw = order.get();
+  t->GoTo(3);
+  t->SetOrder(std::move(order));
+  EXPECT_EQ(t->IndexKey(), "NAME");
+  EXPECT_EQ(t->RecNo(), 2u);  // installing goes top
+  EXPECT_EQ(t->Skip(2), 2);
+  EXPECT_EQ(t->RecNo(), 3u);
+  EXPECT_EQ(t->Skip(-5), -2);
+  EXPECT_TRUE(t->Bof());
+  EXPECT_EQ(t->RecNo(), 2u);
+  t->GoBottom();
+  EXPECT_EQ(t->RecNo(), 5u);
+  EXPECT_EQ(t->Skip(1), 1);
+  EXPECT_TRUE(t->Eof());
+  EXPECT_EQ(t->Skip(-1), -1);
+  EXPECT_EQ(t->RecNo(), 5u);
+  t->GoTo(4);  // go to stays physical
+  EXPECT_EQ(t->RecNo(), 4u);
+  EXPECT_EQ(t->Skip(1), 1);
+  EXPECT_EQ(t->RecNo(), 3u);
+
+  ASSERT_TRUE(t->FieldPut(1, Value::Character("ZED")).ok());
+  ASSERT_EQ(raw->log.size(), 2u);
+  EXPECT_EQ(raw->log[0], "before 3 JONES     ");
+  EXPECT_EQ(raw->log[1], "after 3 ZED       ");
+  raw->log.clear();
+  ASSERT_TRUE(t->Delete().ok());  // the mark is no key
+  EXPECT_TRUE(raw->log.empty());
+  ASSERT_TRUE(t->AppendBlank().ok());
+  ASSERT_EQ(raw->log.size(), 2u);
+  EXPECT_EQ(raw->log[0], "before 6 " + std::string(10, ' '));
+  EXPECT_EQ(raw->log[1], "after 6 " + std::string(10, ' '));
+  t->SetOrder(nullptr);
+  EXPECT_EQ(t->IndexKey(), "");
+  EXPECT_EQ(t->RecNo(), 1u);
+  // An order that holds no record: top and bottom are the end position.
+  t->SetOrder(std::make_unique<MapOrder>(std::vector<uint32_t>{}));
+  EXPECT_TRUE(t->Eof());
+  EXPECT_TRUE(t->Bof());
+  t->GoBottom();
+  EXPECT_TRUE(t->Eof());
+  EXPECT_TRUE(t->Bof());
+}
+
+TEST(TableNavigation, CodePageFromLanguageDriverAndCpg) {
+  std::string dir = testing::ScratchDir();
+  auto t = OpenOk(DbfBuilder({{"A", 'C', 5}}).LanguageDriver(0x65).WriteTo(dir, "ru"));
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->code_page().number, 866);
+  t.reset();
+  testing::WriteFile(dir + "/ru.cpg", "UTF-8\n");
+  t = OpenOk(dir + "/ru.dbf");
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->code_page().is_utf8());
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,310 @@
+// Writing through: field values, deletion marks, appends, memo writes, the
+// last-update date, read-only tables and a failing disk.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/engine/dbf_header.h"
+#include "platform/table_engine.h"
+#include "support/test_paths.h"
+#include "table_builder.h"
+
+namespace quillon {
+namespace {
+
+using testing::DbfBuilder;
+using testing::ReadFile;
+using testing::SampleFields;
+
+std::string TwoRecordTable(const std::string& dir) {
+  DbfBuilder b(SampleFields());
+  b.Row({"SMITH", "12.50", "T", "20240131", "Paid by cheque"}).Row({"ADAMS", "-3.00", "F", "", ""}, true);
+  return b.WriteTo(dir, "t");
+}
+
+std::unique_ptr<Table> OpenOk(const std::string& path, OpenMode mode = OpenMode::kShared,
+                              Env* env = nullptr) {
+  auto table = Table::Open(path, mode, env);
+  EXPECT_TRUE(table.ok()) << table.status().message();
+  return table.ok() ? std::move(*table) : nullptr;
+}
+
+TEST(TableWrite, FieldPutWritesThroughInTheFileFormat) {
+  std::string path = TwoRecordTable(testing::ScratchDir());
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t);
+  t->GoTo(2);
+  ASSERT_TRUE(t->FieldPut(1, Value::Character("BAKER-LONGER-THAN-TEN")).ok());
+  ASSERT_TRUE(t->FieldPut(2, Value::Numeric(7.256, 0, 0)).ok());
+  ASSERT_TRUE(t->FieldPut(3, Value::Logical(true)).ok());
+  ASSERT_TRUE(t->FieldPut(4, Value::OfDate(*Date::FromYmd(2025, 12, 24))).ok());
+  std::string bytes = ReadFile(path);
+  size_t at = 193 + 38;  // record 2
+  EXPECT_EQ(bytes.substr(at, 28), "*BAKER-LONG    7.26T20251224");
+  // A second open sees it at once.
+  auto other = OpenOk(path);
+  other->GoTo(2);
+  EXPECT_EQ(other->FieldGet(1).text, "BAKER-LONG");
+  ASSERT_TRUE(t->FieldPut(2, Value::Numeric(123456789, 0, 0)).ok());  // too wide: asterisks
+  EXPECT_EQ(ReadFile(path).substr(at + 11, 8), "********");
+  ASSERT_TRUE(t->FieldPut(4, Value::OfDate(Date())).ok());
+  EXPECT_EQ(ReadFile(path).substr(at + 20, 8), "        ");
+}
+
+TEST(TableWrite, WrongValueTypeIsRefusedAndChangesNothing) {
+  std::string path = TwoRecordTable(testing::ScratchDir());
+  std::string before = ReadFile(path);
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t);
+  EXPECT_EQ(t->FieldPut(2, Value::Character("12")).code(), Status::Code::kInvalidArgument);
+  EXPECT_EQ(t->FieldPut(4, Value::Logical(true)).code(), Status::Code::kInvalidArgument);
+  EXPECT_EQ(t->FieldPut(9, Value::Logical(true)).code(), Status::Code::kInvalidArgument);
+  EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST(TableWrite, WritingSetsLastUpdateToToday) {
+  std::string path = TwoRecordTable(testing::ScratchDir());
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->FieldPut(1, Value::Character("X")).ok());
+  EXPECT_EQ(t->LastUpdate(), Date::Today());
+  DbfHeader h = DecodeDbfHeader(ReadFile(path));
+  EXPECT_EQ(h.year_byte, Date::Today().year() - 1900);
+  EXPECT_EQ(h.LastUpdate(), Date::Today());
+}
+
+TEST(TableWrite, DeleteAndRecallOnlyTouchTheMark) {
+  std::string path = TwoRecordTable(testing::ScratchDir());
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->Delete().ok());
+  EXPECT_TRUE(t->Deleted());
+  EXPECT_EQ(ReadFile(path)[193], '*');
+  t->GoTo(2);
+  ASSERT_TRUE(t->Recall().ok());
+  EXPECT_FALSE(t->Deleted());
+  EXPECT_EQ(ReadFile(path)[193 + 38], ' ');
+  t->GoTo(3);
+  EXPECT_TRUE(t->Delete().ok());  // nothing at the end position
+  EXPECT_FALSE(t->Deleted());
+}
+
+TEST(TableWrite, AppendBlankWritesRecordEndMarkerAndCount) {
+  std::string path = TwoRecordTable(testing::ScratchDir());
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->AppendBlank().ok());
+  EXPECT_FALSE(t->NetErr());
+  EXPECT_EQ(t->RecNo(), 3u);
+  EXPECT_EQ(t->RecCount(), 3u);
+  EXPECT_FALSE(t->Eof());
+  EXPECT_EQ(t->FieldGet(1).text, std::string(10, ' '));
+  EXPECT_EQ(t->FieldGet(5).text, "");  // an appended record has no memo
+  std::string bytes = ReadFile(path);
+  ASSERT_EQ(bytes.size(), 193u + 3 * 38 + 1);
+  EXPECT_EQ(bytes.substr(193 + 2 * 38, 38), std::string(38, ' '));
+  EXPECT_EQ(bytes.back(), '\x1A');
+  EXPECT_EQ(DecodeDbfHeader(bytes).record_count, 3u);
+  ASSERT_TRUE(t->FieldPut(1, Value::Character("NEW")).ok());
+  auto other = OpenOk(path);
+  EXPECT_EQ(other->RecCount(), 3u);
+  other->GoBottom();
+  EXPECT_EQ(other->FieldGet(1).text, "NEW       ");
+}
+
+TEST(TableWrite, MemoWriteAppendsANewBlock) {
+  std::string dir = testing::ScratchDir();
+  std::string path = TwoRecordTable(dir);
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t);
+  std::string long_text(700, 'x');
+  ASSERT_TRUE(t->FieldPut(5, Value::Memo(long_text)).ok());
+  EXPECT_EQ(t->FieldGet(5).text, long_text);
+  EXPECT_EQ(t->FieldBytes(5), "         2");  // block 1 stays as it was
+  std::string dbt = ReadFile(dir + "/t.dbt");
+  EXPECT_EQ(dbt.substr(512, 14), "Paid by cheque");
+  EXPECT_EQ(ReadU32(dbt, 0), 2u + 2u);  // 702 bytes take two blocks
+  EXPECT_EQ(dbt.substr(1024 + 700, 2), "\x1A\x1A");
+  t->GoTo(2);
+  ASSERT_TRUE(t->FieldPut(5, Value::Memo("short")).ok());
+  EXPECT_EQ(t->FieldBytes(5), "         4");
+  EXPECT_EQ(t->FieldGet(5).text, "short");
+  ASSERT_TRUE(t->FieldPut(5, Value::Memo("")).ok());  // clearing leaves the .dbt alone
+  EXPECT_EQ(t->FieldBytes(5), std::string(10, ' '));
+  EXPECT_EQ(t->FieldPut(5, Value::Memo("bad\x1Atext")).code(), Status::Code::kInvalidArgument);
+}
+
+TEST(TableWrite, MemoAppendSkipsPastAStaleNextFreeHeader) {
+  std::string dir = testing::ScratchDir();
+  std::string path = TwoRecordTable(dir);
+  std::string dbt = ReadFile(dir + "/t.dbt");
+  dbt[0] = 1;  // stale: says block 1 is free although it holds a memo
+  testing::WriteFile(dir + "/t.dbt", dbt);
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t);
+  t->GoTo(2);
+  ASSERT_TRUE(t->FieldPut(5, Value::Memo("new")).ok());
+  t->GoTo(1);
+  EXPECT_EQ(t->FieldGet(5).text, "Paid by cheque");
+  t->GoTo(2);
+  EXPECT_EQ(t->FieldGet(5).text, "new");
+}
+
+// ---- Read-only files ----
+
+void ExpectReadOnlyBehaviour(Table& t, const std::string& path) {
+  std::string before = ReadFile(path);
+  EXPECT_TRUE(t.read_only());
+  EXPECT_FALSE(t.read_only_reason().ok());
+  EXPECT_EQ(t.FieldGet(1).text, "SMITH     ");  // reading works
+  EXPECT_EQ(t.FieldPut(1, Value::Character("X")).code(), Status::Code::kReadOnly);
+  EXPECT_EQ(t.last_refusal(), Refusal::kReadOnly);
+  EXPECT_EQ(t.Delete().code(), Status::Code::kReadOnly);
+  EXPECT_EQ(t.AppendBlank().code(), Status::Code::kReadOnly);
+  EXPECT_FALSE(t.NetErr());  // not another station's doing
+  EXPECT_EQ(t.last_refusal(), Refusal::kReadOnly);
+  EXPECT_TRUE(t.LockRecord());  // a read lock
+  t.UnlockAll();
+  EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST(TableWrite, ReadOnlyModeNeverWrites) {
+  std::string path = TwoRecordTable(testing::ScratchDir());
+  auto t = OpenOk(path, OpenMode::kReadOnly);
+  ASSERT_TRUE(t);
+  ExpectReadOnlyBehaviour(*t, path);
+}
+
+// A file without write permission opens read-only. Root ignores permission
+// bits, so there the check runs in a child that drops to an ordinary user.
+TEST(TableWrite, FileWithoutWritePermissionOpensReadOnly) {
+  std::string dir = testing::ScratchDir();
+  std::string path = TwoRecordTable(dir);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(chmod((dir + "/t.dbt").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+  if (geteuid() != 0) {
+    auto t = OpenOk(path);
+    ASSERT_TRUE(t);
+    ExpectReadOnlyBehaviour(*t, path);
+    return;
+  }
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    auto t = Table::Open(path);
+    if (!t.ok()) _exit(3);
+    bool ok = (*t)->read_only() && (*t)->FieldGet(1).text == "SMITH     " &&
+              (*t)->FieldPut(1, Value::Character("X")).code() == Status::Code::kReadOnly &&
+              (*t)->last_refusal() == Refusal::kReadOnly && !(*t)->AppendBlank().ok() && !(*t)->NetErr() &&
+              (*t)->last_refusal() == Refusal::kReadOnly;
+    _exit(ok ? 0 : 4);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "2: cannot drop privileges, 3: open failed, 4: wrong behaviour";
+}
+
+// ---- A failing disk ----
+
+// Wraps the real files and fails writes on demand, optionally after
+// writing a part of the bytes (as a full disk can).
+class FaultyEnv : public Env {
+ public:
+  int writes_until_failure = -1;  // -1: never fail
+  size_t partial_bytes = 0;       // bytes the failing write still puts down
+
+  class FaultyFile : public File {
+   public:
+    FaultyFile(std::unique_ptr<File> real, FaultyEnv* env) : real_(std::move(real)), env_(env) {}
+    Result<size_t> ReadAt(uint64_t o, char* b, size_t n) override { return real_->ReadAt(o, b, n); }
+    Status WriteAt(uint64_t offset, std::string_view bytes) override {
+      if (env_->writes_until_failure == 0) {
+        env_->writes_until_failure = -1;  // one failure, then the disk recovers
+        real_->WriteAt(offset, bytes.substr(0, std::min(env_->partial_bytes, bytes.size())));
+        return Status::IOError("disk full");
+      }
+      if (env_->writes_until_failure > 0) --env_->writes_until_failure;
+      return real_->WriteAt(offset, bytes);
+    }
+    Result<uint64_t> Size() override { return real_->Size(); }
+    Status Sync() override { return real_->Sync(); }
+    LockOutcome Lock(uint64_t o, uint64_t l, LockKind k) override { return real_->Lock(o, l, k); }
+    void Unlock(uint64_t o, uint64_t l) override { real_->Unlock(o, l); }
+
+   private:
+    std::unique_ptr<File> real_;
+    FaultyEnv* env_;
+  };
+
+  Result<std::unique_ptr<File>> Open(const std::string& path, bool writable) override {
+    auto f = Env::Default()->Open(path, writable);
+    if (!f.ok()) return f.status();
+    return std::unique_ptr<File>(new FaultyFile(std::move(*f), this));
+  }
+  Result<std::unique_ptr<File>> Create(const std::string& path) override {
+    return Env::Default()->Create(path);
+  }
+  bool Exists(const std::string& path) override { return Env::Default()->Exists(path); }
+};
+
+TEST(TableWrite, FailedFieldWriteKeepsTheOldValue) {
+  for (size_t partial : {size_t{0}, size_t{4}}) {
+    std::string path = TwoRecordTable(testing::ScratchDir());
+    FaultyEnv env;
+    auto t = OpenOk(path, OpenMode::kShared, &env);
+    ASSERT_TRUE(t);
+    env.partial_bytes = partial;
+    env.writes_until_failure = 0;
+    Status s = t->FieldPut(1, Value::Character("JOHNSTON"));
+    EXPECT_EQ(s.code(), Status::Code::kIOError);
+    EXPECT_NE(s.message().find("disk full"), std::string::npos);
+    EXPECT_EQ(t->last_refusal(), Refusal::kIOError);
+    EXPECT_EQ(t->FieldGet(1).text, "SMITH     ");
+    auto fresh = OpenOk(path);
+    EXPECT_EQ(fresh->FieldGet(1).text, "SMITH     ") << "partial " << partial;
+  }
+}
+
+TEST(TableWrite, FailedAppendLeavesTheTableAsItWas) {
+  for (int failing_write : {0, 1}) {  // the record, then the header count
+    std::string path = TwoRecordTable(testing::ScratchDir());
+    FaultyEnv env;
+    auto t = OpenOk(path, OpenMode::kShared, &env);
+    ASSERT_TRUE(t);
+    env.partial_bytes = 2;  // a part of the record, or only the date of the header
+    env.writes_until_failure = failing_write;
+    EXPECT_EQ(t->AppendBlank().code(), Status::Code::kIOError);
+    EXPECT_FALSE(t->NetErr());
+    EXPECT_EQ(t->RecCount(), 2u);
+    auto fresh = OpenOk(path);
+    EXPECT_EQ(fresh->RecCount(), 2u);
+    fresh->GoBottom();
+    EXPECT_EQ(fresh->FieldGet(1).text, "ADAMS     ");
+    if (failing_write == 0) {
+      EXPECT_EQ(ReadFile(path).substr(193 + 2 * 38, 1), "\x1A");
+    }
+    // And the table takes the next append normally.
+    ASSERT_TRUE(t->AppendBlank().ok());
+    EXPECT_EQ(OpenOk(path)->RecCount(), 3u);
+  }
+}
+
+TEST(TableWrite, FailedMemoWriteKeepsTheOldMemo) {
+  std::string dir = testing::ScratchDir();
+  std::string path = TwoRecordTable(dir);
+  FaultyEnv env;
+  auto t = OpenOk(path, OpenMode::kShared, &env);
+  ASSERT_TRUE(t);
+  env.partial_bytes = 3;
+  env.writes_until_failure = 0;  // the memo text
+  EXPECT_EQ(t->FieldPut(5, Value::Memo("replacement")).code(), Status::Code::kIOError);
+  EXPECT_EQ(t->FieldGet(5).text, "Paid by cheque");
+  EXPECT_EQ(OpenOk(path)->FieldGet(5).text, "Paid by cheque");
+}
+
+}  // namespace
+}  // namespace quillon

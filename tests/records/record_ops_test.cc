@@ -1,0 +1,281 @@
+// F8 and F12 on the main screen, and what every record operation does when
+// another station holds a lock, the table is read-only or a write fails;
+// independent readers then read exactly what the program wrote.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/browse_dbf.h"
+#include "app/test_table.h"
+#include "platform/engine/ntx/create_index.h"
+#include "records/record_alerts.h"
+#include "records/station.h"
+#include "support/test_paths.h"
+
+namespace quillon {
+namespace {
+
+using testing::CommandOutput;
+using testing::Station;
+
+const std::vector<testing::TestField> kFields = {
+    {"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}, {"PAID", 'L', 1}, {"DUE", 'D', 8}, {"NOTES", 'M', 10}};
+
+// A second station in another process: a child that takes a write lock on
+// one byte range of the table and holds it until it is told to stop.
+class ForeignLock {
+ public:
+  ForeignLock(const std::string& path, off_t start, off_t length) {
+    int ready[2], stop[2];
+    if (pipe(ready) != 0 || pipe(stop) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(ready[0]);
+      close(stop[1]);
+      int fd = open(path.c_str(), O_RDWR);
+      struct flock lock = {};
+      lock.l_type = F_WRLCK;
+      lock.l_whence = SEEK_SET;
+      lock.l_start = start;
+      lock.l_len = length;
+      char ok = fd >= 0 && fcntl(fd, F_OFD_SETLK, &lock) == 0 ? 'y' : 'n';
+      if (write(ready[1], &ok, 1) != 1) _exit(1);
+      char byte;
+      if (read(stop[0], &byte, 1) < 0) _exit(1);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(stop[0]);
+    stop_ = stop[1];
+    char ok = 'n';
+    held_ = read(ready[0], &ok, 1) == 1 && ok == 'y';
+    close(ready[0]);
+  }
+  ~ForeignLock() { Release(); }
+  bool held() const { return held_; }
+  void Release() {
+    if (pid_ <= 0) return;
+    char byte = 'x';
+    if (write(stop_, &byte, 1) != 1) kill(pid_, SIGKILL);
+    close(stop_);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int stop_ = -1;
+  bool held_ = false;
+};
+
+constexpr off_t kLockBase = 1000000000;
+
+class RecordOpsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing::ScratchDir();
+    path_ = dir_ + "/t.dbf";
+    testing::WriteTestTable(path_, kFields,
+                            {{{"SMITH", "   12.50", "T", "20240131", "memo text"}},
+                             {{"ADAMS", "   -3.00", "F", "        ", ""}},
+                             {{"JONES", "  100.00", "T", "20231224", ""}}});
+  }
+
+  std::string Dump() { return CommandOutput(testing::ToolsDir() + "/dbf-dump " + path_); }
+  bool DeletedInFile(uint32_t recno) {
+    auto table = Table::Open(path_);
+    (*table)->GoTo(recno);
+    return (*table)->Deleted();
+  }
+  uint32_t CountInFile() { return (*Table::Open(path_))->RecCount(); }
+
+  std::string dir_;
+  std::string path_;
+};
+
+TEST_F(RecordOpsTest, F8MarksAndF8AgainRecalls) {
+  Station s(path_);
+  EXPECT_FALSE(s.Run("<Down><F8>"));
+  EXPECT_EQ(s.Status(), "<Deleted> Record:      2/     3");
+  EXPECT_TRUE(DeletedInFile(2));
+  EXPECT_NE(Dump().find("{\"recno\": 2, \"deleted\": true"), std::string::npos);
+  EXPECT_FALSE(s.Run("<F8>"));
+  EXPECT_EQ(s.Status(), "          Record:      2/     3");
+  EXPECT_FALSE(DeletedInFile(2));
+  // The record stays in the grid in its place; no lock is left behind.
+  EXPECT_EQ(s.Row(5).substr(1, 5), "ADAMS");
+  auto other = Table::Open(path_);
+  EXPECT_TRUE((*other)->LockRecord(2));
+}
+
+TEST_F(RecordOpsTest, F12AddsExactlyOneRecordAndMakesItCurrent) {
+  Station s(path_);
+  EXPECT_FALSE(s.Run("<F12>"));
+  EXPECT_EQ(s.Status(), "          Record:      4/     4");
+  EXPECT_EQ(CountInFile(), 4u);
+  EXPECT_FALSE(s.Run("<F12>"));
+  EXPECT_EQ(s.Status(), "          Record:      5/     5");
+  EXPECT_EQ(CountInFile(), 5u);
+}
+
+TEST_F(RecordOpsTest, RecordLockedElsewhereRefusesEnterAndF8) {
+  for (std::string key : {"<Enter>", "<F8>"}) {
+    auto other = Table::Open(path_);
+    ASSERT_TRUE((*other)->LockRecord(1));
+    Station s(path_);
+    EXPECT_FALSE(s.Run(key + "X"));
+    EXPECT_TRUE(s.ScreenHas("Record locked by another workstation")) << key;
+    EXPECT_FALSE(DeletedInFile(1));
+    // After the other station lets go, the same key works.
+    (*other)->UnlockAll();
+    Station again(path_);
+    EXPECT_FALSE(again.Run(key == "<F8>" ? key : key + "BROWN<Enter>"));
+    EXPECT_FALSE(again.ScreenHas("Record locked")) << key;
+    if (key == "<F8>") {
+      EXPECT_TRUE(DeletedInFile(1));
+    } else {
+      EXPECT_EQ(again.Row(4).substr(1, 5), "BROWN");
+    }
+  }
+}
+
+TEST_F(RecordOpsTest, RecordLockHeldByAnotherProcessRefusesTheEdit) {
+  ForeignLock lock(path_, kLockBase + 1, 1);
+  ASSERT_TRUE(lock.held());
+  Station s(path_);
+  EXPECT_FALSE(s.Run("<Enter>"));
+  EXPECT_TRUE(s.ScreenHas("Record locked by another workstation"));
+  EXPECT_FALSE(s.ScreenHas("SMITH     ") && s.backend().cursor().shape == 2);
+}
+
+TEST_F(RecordOpsTest, AppendRefusedWhileAnotherStationHoldsTheFileOrAppendLock) {
+  struct Holder {
+    const char* what;
+    off_t start, length;
+  };
+  for (const Holder& h : {Holder{"file lock", kLockBase + 1, kLockBase}, Holder{"append lock", kLockBase, 1}}) {
+    ForeignLock lock(path_, h.start, h.length);
+    ASSERT_TRUE(lock.held()) << h.what;
+    Station s(path_);
+    EXPECT_FALSE(s.Run("<F12>"));
+    EXPECT_TRUE(s.ScreenHas("Database is locked remotely")) << h.what;
+    EXPECT_TRUE(s.ScreenHas("can't perform request")) << h.what;
+    EXPECT_EQ(CountInFile(), 3u) << h.what;
+    lock.Release();
+    Station again(path_);
+    EXPECT_FALSE(again.Run("<F12>"));
+    EXPECT_EQ(again.Status(), "          Record:      4/     4") << h.what;
+    SetUp();  // back to three records
+  }
+}
+
+TEST_F(RecordOpsTest, ReadOnlyTableRefusesEveryChange) {
+  for (std::string key : {"<Enter>", "<F8>", "<F12>"}) {
+    Station s(path_, OpenMode::kReadOnly);
+    EXPECT_FALSE(s.Run(key));
+    EXPECT_TRUE(s.ScreenHas("Table is read-only")) << key;
+    EXPECT_FALSE(s.ScreenHas("Record locked")) << key;
+    Station closed(path_, OpenMode::kReadOnly);
+    EXPECT_FALSE(closed.Run(key + "<Enter>"));
+    EXPECT_EQ(closed.Status(), "          Record:      1/     3") << key;
+  }
+  EXPECT_EQ(CountInFile(), 3u);
+  EXPECT_FALSE(DeletedInFile(1));
+}
+
+TEST_F(RecordOpsTest, FileWithoutWritePermissionIsBrowsedReadOnly) {
+  ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
+  ASSERT_EQ(chmod((dir_.substr(0, dir_.size() - 4) + ".dbt").c_str(), 0444), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
+  // The whole program, as a user who may read the file but not write it.
+  pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    for (std::string key : {"<F8>", "<F12>", "<Enter>"}) {
+      auto backend = std::make_unique<HeadlessBackend>();
+      HeadlessBackend* screen = backend.get();
+      Console console(std::move(backend));
+      screen->Type(key);
+      try {
+        RunQuillon(console, {path_});
+      } catch (const ScriptExhausted&) {
+      }
+      bool told = false;
+      for (int row = 0; row < 25; ++row) told |= screen->RowText(row).find("Table is read-only") != std::string::npos;
+      if (!told) _exit(1);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(CountInFile(), 3u);
+  EXPECT_FALSE(DeletedInFile(1));
+}
+
+TEST_F(RecordOpsTest, FailedWriteIsReportedAndTheTableStaysReadable) {
+  // The file may not grow: an append fails as on a full disk.
+  struct stat info;
+  ASSERT_EQ(stat(path_.c_str(), &info), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {static_cast<rlim_t>(info.st_size), static_cast<rlim_t>(info.st_size)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    Station s(path_);
+    s.Run("<F12>");
+    bool reported = s.ScreenHas("Can't write the table");
+    bool counted = s.table().RecCount() == 3;
+    _exit(reported && counted ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(CountInFile(), 3u);
+  EXPECT_NE(Dump().find("\"records\": 3}"), std::string::npos);
+}
+
+TEST_F(RecordOpsTest, IndependentReadersSeeEditsMarksAndAppends) {
+  Station s(path_);
+  IndexSpec spec;
+  spec.file_name = "names";
+  spec.key_text = "NAME";
+  spec.key = *Compile(s.table(), "NAME");
+  ASSERT_TRUE(CreateIndex(s.table(), spec).ok());
+  // Order ADAMS, JONES, SMITH: ADAMS becomes BAKER, JONES gets marked, a
+  // new record is appended and named AARON, the paid flag of SMITH cleared.
+  EXPECT_FALSE(s.Run("<Enter>BAKER<Enter><Down><F8><F12><Enter>AARON<Enter>"));
+  EXPECT_FALSE(s.Run("<C-PgDn><Right><Right><Enter>N<Enter>"));
+
+  const std::string dump = Dump();
+  EXPECT_NE(dump.find("{\"recno\": 1, \"deleted\": false, \"values\": {\"NAME\": \"SMITH\", \"AMOUNT\": 12.5, "
+                      "\"PAID\": false, \"DUE\": \"2024-01-31\", \"NOTES\": \"memo text\"}}"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("{\"recno\": 2, \"deleted\": false, \"values\": {\"NAME\": \"BAKER\""), std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("{\"recno\": 3, \"deleted\": true, \"values\": {\"NAME\": \"JONES\""), std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("{\"recno\": 4, \"deleted\": false, \"values\": {\"NAME\": \"AARON\""), std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("\"records\": 4}"), std::string::npos);
+
+  const std::string perl = CommandOutput(
+      "perl -MXBase -e 'my $t = XBase->new(shift) or die; for my $i (0..$t->last_record) "
+      "{ my @r = $t->get_record($i); print join(\"|\", map { defined $_ ? $_ : \"\" } @r), \"\\n\" }' " +
+      path_);
+  EXPECT_EQ(perl,
+            "0|SMITH|12.5|0|20240131|memo text\n"
+            "0|BAKER|-3|0||\n"
+            "1|JONES|100|1|20231224|\n"
+            "0|AARON||||\n");
+  EXPECT_EQ(CommandOutput(testing::ToolsDir() + "/ntx-walk " + dir_ + "/names.ntx"),
+            "4\tAARON     \n2\tBAKER     \n3\tJONES     \n1\tSMITH     \n");
+}
+
+}  // namespace
+}  // namespace quillon
