@@ -80,14 +80,18 @@ std::unique_ptr<TBrowse> MainBrowser(Console& console, Table& table) {
 
 void RunMainLoop(AppContext& context) {
   Console& console = context.console;
+  int laid_out_rows = console.MaxRow(), laid_out_cols = console.MaxCol();
   for (;;) {
+    // The size may also have changed while a window of a called procedure
+    // had the input.
+    if (console.MaxRow() != laid_out_rows || console.MaxCol() != laid_out_cols) {
+      AdoptScreenSize(context);
+      laid_out_rows = console.MaxRow(), laid_out_cols = console.MaxCol();
+    }
     context.browser->forceStable();
     InfoFile(console, context.table);
     Event event = WaitMainEvent(console);
-    if (event.code == ec::kResize) {
-      AdoptScreenSize(context);
-      continue;
-    }
+    if (event.code == ec::kResize) continue;
     // The flags come from the stabilisation before the wait: running into
     // the first or last record sounds when the next event arrives.
     if (context.browser->hitTop() || context.browser->hitBottom()) console.Tone(400, 3);

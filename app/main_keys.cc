@@ -17,14 +17,14 @@ LoopStep Quit(AppContext&) { return LoopStep::kQuit; }
 
 // Keys whose procedures are not part of the program yet: their entries are
 // in place and each later procedure plugs in at its one call.
-LoopStep FileInfo(AppContext&) { return LoopStep::kContinue; }       // DispInfo(file name)
-LoopStep FieldDetails(AppContext&) { return LoopStep::kContinue; }   // DispStru()
-LoopStep IndexForm(AppContext&) { return LoopStep::kContinue; }      // CreateInd()
-LoopStep RecordView(AppContext&) { return LoopStep::kContinue; }     // DbfBrw(file name) > 0: quit
-LoopStep GoToRecord(AppContext&) { return LoopStep::kContinue; }     // GOTOREC()
-LoopStep SearchColumn(AppContext&) { return LoopStep::kContinue; }   // Search(colPos)
-LoopStep PrintTable(AppContext&) { return LoopStep::kContinue; }     // PrintDbf()
-LoopStep ExportTable(AppContext&) { return LoopStep::kContinue; }    // Exporta()
+LoopStep FileInfo(AppContext&) { return LoopStep::kContinue; }      // DispInfo(file name)
+LoopStep FieldDetails(AppContext&) { return LoopStep::kContinue; }  // DispStru()
+LoopStep IndexForm(AppContext&) { return LoopStep::kContinue; }     // CreateInd()
+LoopStep RecordView(AppContext&) { return LoopStep::kContinue; }    // DbfBrw(file name) > 0: quit
+LoopStep GoToRecord(AppContext&) { return LoopStep::kContinue; }    // GOTOREC()
+LoopStep SearchColumn(AppContext&) { return LoopStep::kContinue; }  // Search(colPos)
+LoopStep PrintTable(AppContext&) { return LoopStep::kContinue; }    // PrintDbf()
+LoopStep ExportTable(AppContext&) { return LoopStep::kContinue; }   // Exporta()
 // TB2Html(browser, HTML file name, caption) runs here, under the file lock.
 void WriteHtmlTable(AppContext&, const std::string& /*html_name*/, const std::string& /*caption*/) {}
 

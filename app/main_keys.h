@@ -15,9 +15,9 @@ enum class LoopStep { kContinue, kQuit };
 // What the browser is told after an action that did not quit.
 enum class Redraw {
   kNothing,
-  kInvalidate,              // the screen under the grid was overwritten
-  kInvalidateAndRefresh,    // ... and the rows must be re-read
-  kRefreshAll,              // the rows must be re-read
+  kInvalidate,            // the screen under the grid was overwritten
+  kInvalidateAndRefresh,  // ... and the rows must be re-read
+  kRefreshAll,            // the rows must be re-read
 };
 
 struct MainKeyAction {

@@ -11,8 +11,8 @@ constexpr std::string_view kBarColour = "N/BG";
 constexpr std::string_view kDigitColour = "W/N";
 
 using KeyBarLabels = std::array<std::string_view, 10>;
-constexpr KeyBarLabels kMainLabels = {"Info",  "Fields", "Index", "Browse", "Go To",
-                                      "Html",  "Search", "Delete", "Print", "Quit"};
+constexpr KeyBarLabels kMainLabels = {"Info", "Fields", "Index",  "Browse", "Go To",
+                                      "Html", "Search", "Delete", "Print",  "Quit"};
 constexpr KeyBarLabels kRecordViewLabels = {"Info",   "Fields", "Index",  "Table ", "Go To",
                                             "      ", "      ", "Delete", "Print",  "Quit"};
 

@@ -114,9 +114,10 @@ int main(int argc, char** argv) {
   const double first_s = RunUntilIdle(million, "");
   const double held_s = RunUntilIdle(million, keys) - first_s;
   const double per_key_ms = held_s * 1e3 / pages;
-  std::printf("PgDn through 1,000,000 records: %d keys in %.2f s, %.3f ms a key = %.0f keys/s "
-              "(keyboard repeat ~30 keys/s: %.0fx headroom)\n",
-              pages, held_s, per_key_ms, 1e3 / per_key_ms, (1e3 / per_key_ms) / 30);
+  std::printf(
+      "PgDn through 1,000,000 records: %d keys in %.2f s, %.3f ms a key = %.0f keys/s "
+      "(keyboard repeat ~30 keys/s: %.0fx headroom)\n",
+      pages, held_s, per_key_ms, 1e3 / per_key_ms, (1e3 / per_key_ms) / 30);
   if (own_dir) std::filesystem::remove_all(dir);
   return 0;
 }

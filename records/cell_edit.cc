@@ -36,10 +36,14 @@ void FollowEditedRecord(TBrowse& browser, Table& table, const IndexKeyProbe& key
 
 std::string EntryPicture(ValueType type) {
   switch (type) {
-    case ValueType::kNumeric: return "@9";
-    case ValueType::kDate: return "@D";
-    case ValueType::kLogical: return "Y";
-    default: return "";
+    case ValueType::kNumeric:
+      return "@9";
+    case ValueType::kDate:
+      return "@D";
+    case ValueType::kLogical:
+      return "Y";
+    default:
+      return "";
   }
 }
 

@@ -10,7 +10,10 @@
 // column's block, at a row it shows.
 //
 // The data source's current row is always the highlighted one when a call
-// returns; rows are reached relative to it with `skipBlock`.
+// returns; rows are reached relative to it with `skipBlock`. The current row
+// is always shown, also when the source is empty (its blocks must then give
+// empty values, as a table does at its end position). When the window could
+// show more rows, the current row moves down so that the window stays full.
 //
 // Member names follow the toolkit's traditional browser object.
 //

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/dbf_field_descriptor.h"
@@ -144,6 +146,9 @@ class StagedFile {
     if (::fsync(fd_) != 0) return Failed(errno);
     return Status::Ok();
   }
+
+  // Flush(), or Sync() when the file must reach the disk before its rename.
+  Status Complete(bool durable) { return durable ? Sync() : Flush(); }
 
   Status Commit() {
     if (::close(fd_) != 0) {
@@ -424,6 +429,21 @@ Status CheckTarget(Table& table, const std::string& target) {
   return Status::Ok();
 }
 
+// The text of the source's .cpg file (the code page named beside the
+// table), or nothing when it has none.
+std::optional<std::string> CodePageFileOf(const std::string& table_path) {
+  for (const char* extension : {".cpg", ".CPG"}) {
+    std::string path = ReplaceExtension(table_path, extension);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buffer[256];
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n >= 0) return std::string(buffer, static_cast<size_t>(n));
+  }
+  return std::nullopt;
+}
+
 // The language driver byte of the source, so that the copy names the same
 // code page; 0 when it cannot be read.
 uint8_t LanguageDriverOf(const std::string& path) {
@@ -454,7 +474,7 @@ Result<CopyResult> CopyText(Table& table, const CopyOptions& options, const std:
   TextSink sink(**out, std::move(columns), options.kind, delimiter);
   Result<uint64_t> copied = RunPass(table, options.scope, sink);
   if (!copied.ok()) return copied.status();
-  Status s = options.durable ? (*out)->Sync() : (*out)->Flush();
+  Status s = (*out)->Complete(options.durable);
   if (s.ok()) s = (*out)->Commit();
   if (!s.ok()) return s;
   if (options.durable) SyncFolder(target);
@@ -466,6 +486,9 @@ Result<CopyResult> CopyTable(Table& table, const CopyOptions& options, const std
   bool has_memo = std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.field.type == 'M'; });
   std::string memo_target = ReplaceExtension(target, ".dbt");
   if (has_memo) {
+    if (memo_target == target) {
+      return Status::InvalidArgument("A table with memo fields cannot be named like its memo file: " + target);
+    }
     Status checked = CheckTarget(table, memo_target);
     if (!checked.ok()) return checked;
   }
@@ -477,17 +500,30 @@ Result<CopyResult> CopyTable(Table& table, const CopyOptions& options, const std
     if (!created.ok()) return created.status();
     dbt = std::move(*created);
   }
+  // A code page named in a .cpg file beside the source goes along with the copy.
+  std::unique_ptr<StagedFile> cpg;
+  std::string cpg_target = ReplaceExtension(target, ".cpg");
+  std::optional<std::string> cpg_text = CodePageFileOf(table.path());
+  if (cpg_text && !SameFile(cpg_target, ReplaceExtension(table.path(), ".cpg"))) {
+    auto created = StagedFile::Create(cpg_target);
+    if (!created.ok()) return created.status();
+    cpg = std::move(*created);
+    Status written = cpg->Append(*cpg_text);
+    if (!written.ok()) return written;
+  }
   TableSink sink(**dbf, dbt.get(), std::move(columns), LanguageDriverOf(table.path()));
   Status s = sink.Begin();
   if (!s.ok()) return s;
   Result<uint64_t> copied = RunPass(table, options.scope, sink);
   if (!copied.ok()) return copied.status();
   s = sink.Finish();
-  if (s.ok() && dbt) s = options.durable ? dbt->Sync() : dbt->Flush();
-  if (s.ok()) s = options.durable ? (*dbf)->Sync() : (*dbf)->Flush();
+  if (s.ok() && dbt) s = dbt->Complete(options.durable);
+  if (s.ok() && cpg) s = cpg->Complete(options.durable);
+  if (s.ok()) s = (*dbf)->Complete(options.durable);
   // The memo file goes first: a table whose memo file is missing is worse
   // than a memo file nobody points at.
   if (s.ok() && dbt) s = dbt->Commit();
+  if (s.ok() && cpg) s = cpg->Commit();
   if (s.ok()) {
     s = (*dbf)->Commit();
     if (!s.ok() && dbt) ::unlink(memo_target.c_str());

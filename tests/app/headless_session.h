@@ -58,11 +58,11 @@ class InScratchFolder : public ::testing::Test {
   char old_cwd_[4096];
 };
 
-inline constexpr Colour kBlackOnCyan{0, 3};   // "N/BG"
-inline constexpr Colour kWhiteOnBlack{7, 0};  // "W/N"
+inline constexpr Colour kBlackOnCyan{0, 3};          // "N/BG"
+inline constexpr Colour kWhiteOnBlack{7, 0};         // "W/N"
 inline constexpr Colour kBrightWhiteOnBlack{15, 0};  // "W+/N"
 inline constexpr Colour kBrightGreenOnBlack{10, 0};  // "G+/N"
-inline constexpr Colour kFrameColour{11, 1};  // "BG+/B"
-inline constexpr Colour kBlackOnWhite{0, 7};  // "N/W"
+inline constexpr Colour kFrameColour{11, 1};         // "BG+/B"
+inline constexpr Colour kBlackOnWhite{0, 7};         // "N/W"
 
 }  // namespace quillon::testing

@@ -90,8 +90,13 @@ TEST_F(MainScreenTest, FirstScreenFrameHeadingsAndGrid) {
     int row, col;
     std::string glyph;
   };
-  for (const FrameCell& f : std::vector<FrameCell>{
-           {1, 0, "╔"}, {1, 78, "╗"}, {23, 0, "╚"}, {23, 78, "╝"}, {12, 0, "║"}, {12, 78, "║"}, {1, 40, "═"}}) {
+  for (const FrameCell& f : std::vector<FrameCell>{{1, 0, "╔"},
+                                                   {1, 78, "╗"},
+                                                   {23, 0, "╚"},
+                                                   {23, 78, "╝"},
+                                                   {12, 0, "║"},
+                                                   {12, 78, "║"},
+                                                   {1, 40, "═"}}) {
     EXPECT_EQ(Slice(s, f.row, f.col, 1), f.glyph) << f.row << "," << f.col;
     EXPECT_EQ(s.ColourAt(f.row, f.col), kFrameColour) << f.row << "," << f.col;
   }
@@ -106,8 +111,8 @@ TEST_F(MainScreenTest, FirstScreenFrameHeadingsAndGrid) {
   EXPECT_EQ(Slice(s, 3, 1, 13), "═══════════╤═");
   EXPECT_EQ(Slice(s, 4, 1, 13), "SMITH      │ ");
   EXPECT_EQ(s.ColourAt(2, 1), kFrameColour);
-  EXPECT_EQ(s.ColourAt(4, 1), kBlackOnWhite);   // the highlighted cell
-  EXPECT_EQ(s.ColourAt(5, 1), kFrameColour);    // "BG+/B" cells
+  EXPECT_EQ(s.ColourAt(4, 1), kBlackOnWhite);  // the highlighted cell
+  EXPECT_EQ(s.ColourAt(5, 1), kFrameColour);   // "BG+/B" cells
   // The memo column shows "<Memo>" on every row, whatever the memo holds.
   for (int row = 4; row <= 6; ++row) EXPECT_NE(s.Row(row).find("│ <Memo>"), std::string::npos) << row;
   EXPECT_EQ(s.Row(7).find("<Memo>"), std::string::npos);
@@ -136,7 +141,8 @@ TEST_F(MainScreenTest, EveryWayOutRestoresTheScreenAndTheCursor) {
     std::string keys;
     int click_col;  // -1: none
   };
-  for (const Way& way : std::vector<Way>{{"<Esc>", -1}, {"<F10>", -1}, {"", 72}, {"", 79}, {"<Down><F10>", -1}}) {
+  for (const Way& way :
+       std::vector<Way>{{"<Esc>", -1}, {"<F10>", -1}, {"", 72}, {"", 79}, {"<Down><F10>", -1}}) {
     HeadlessSession s;
     s.backend->Type(way.keys);
     if (way.click_col >= 0) s.backend->Click(24, way.click_col);
@@ -150,7 +156,8 @@ TEST_F(MainScreenTest, EveryWayOutRestoresTheScreenAndTheCursor) {
 
 TEST_F(MainScreenTest, KeysWhoseProceduresAreMissingChangeNothing) {
   const CellGrid first = ScreenAfter("");
-  for (std::string key : {"<F1>", "<F2>", "<F3>", "<F4>", "<F5>", "<F7>", "<F9>", "<F11>", "<A-F2>", "x", "<Tab>"}) {
+  for (std::string key :
+       {"<F1>", "<F2>", "<F3>", "<F4>", "<F5>", "<F7>", "<F9>", "<F11>", "<A-F2>", "x", "<Tab>"}) {
     EXPECT_EQ(ScreenAfter(key), first) << key;
   }
 }
@@ -201,11 +208,11 @@ TEST_F(MainScreenTest, KeyBarClicksActAsTheirFunctionKeys) {
     bool toggles;  // the click lands on the Delete slot: F8
   };
   for (const Click& c : std::vector<Click>{{24, 56, true},
-                                          {24, 63, true},    // the digit 9 belongs to the slot before
-                                          {24, 55, false},   // the digit 8: Search slot
-                                          {24, 64, false},   // Print
-                                          {23, 56, false},   // not the key bar
-                                          {24, 40, false}}) {  // Html: a click does nothing
+                                           {24, 63, true},      // the digit 9 belongs to the slot before
+                                           {24, 55, false},     // the digit 8: Search slot
+                                           {24, 64, false},     // Print
+                                           {23, 56, false},     // not the key bar
+                                           {24, 40, false}}) {  // Html: a click does nothing
     WriteSample();
     HeadlessSession s;
     s.backend->Click(c.row, c.col);
@@ -344,6 +351,14 @@ TEST_F(MainScreenTest, ResizeRedrawsEverythingOnTheSameRecordAndColumn) {
   ASSERT_EQ(tiny.Run({"t"}), std::nullopt);
   EXPECT_EQ(tiny.Row(0).substr(49), "<Deleted> Record:      2/     3");
   EXPECT_EQ(tiny.Row(24), ScreenAfter("").RowText(24));
+  // A resize while the key help window waits is caught up on its return.
+  HeadlessSession modal;
+  modal.backend->Type("<A-F1>");
+  modal.backend->Resize(30, 100);
+  modal.backend->Type("<Esc>");
+  ASSERT_EQ(modal.Run({"t"}), std::nullopt);
+  EXPECT_EQ(Slice(modal, 29, 89, 6), "10Quit");
+  EXPECT_EQ(Slice(modal, 28, 0, 1), "╚");
   // A click on the last row acts on the slot under it: column 95 is Quit.
   HeadlessSession quit;
   quit.backend->Resize(30, 100);

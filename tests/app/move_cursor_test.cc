@@ -20,7 +20,8 @@ class MoveCursorTest : public ::testing::Test {
     std::string path = testing::ScratchDir() + "/m.dbf";
     std::vector<testing::TestRecord> records;
     for (int i = 1; i <= 60; ++i) records.push_back({{"R" + std::to_string(i), "A", "B", "C"}});
-    testing::WriteTestTable(path, {{"NAME", 'C', 30}, {"F2", 'C', 30}, {"F3", 'C', 30}, {"F4", 'C', 30}}, records);
+    testing::WriteTestTable(path, {{"NAME", 'C', 30}, {"F2", 'C', 30}, {"F3", 'C', 30}, {"F4", 'C', 30}},
+                            records);
     auto opened = Table::Open(path);
     ASSERT_TRUE(opened.ok()) << opened.status().message();
     table_ = std::move(*opened);

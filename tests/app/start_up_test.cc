@@ -44,9 +44,17 @@ std::string Rule() {
 }
 
 const std::vector<std::string>& UsagePieces() {
-  static const std::vector<std::string> pieces = {
-      "\n", "   Quillon - MIT licence|15/0", "\n", Rule() + "|15/0", "\n", "  usage: Quillon <FileName.ext>|15/0",
-      "\n", "\n", "  dBase III files only|15/0", "\n", "\n"};
+  static const std::vector<std::string> pieces = {"\n",
+                                                  "   Quillon - MIT licence|15/0",
+                                                  "\n",
+                                                  Rule() + "|15/0",
+                                                  "\n",
+                                                  "  usage: Quillon <FileName.ext>|15/0",
+                                                  "\n",
+                                                  "\n",
+                                                  "  dBase III files only|15/0",
+                                                  "\n",
+                                                  "\n"};
   return pieces;
 }
 
@@ -99,8 +107,14 @@ TEST_F(StartUpTest, FirstByteDecidesWhatIsATable) {
     std::string bytes;
     bool accepted;
   };
-  const Case cases[] = {{"0abc", false}, {"\x8B" "abc", false}, {"", false}, {" ", false},
-                        {"\x03", true},  {"\x83", true}};
+  const Case cases[] = {{"0abc", false},
+                        {"\x8B"
+                         "abc",
+                         false},
+                        {"", false},
+                        {" ", false},
+                        {"\x03", true},
+                        {"\x83", true}};
   for (const Case& c : cases) {
     std::string path = WriteBytes(dir_ + "/probe.dbf", c.bytes);
     EXPECT_EQ(HasTableSignature(path), c.accepted) << int(c.bytes.empty() ? -1 : (unsigned char)c.bytes[0]);
@@ -168,9 +182,10 @@ TEST_F(StartUpTest, TableWithoutReadPermissionIsRefused) {
   if (child == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
     HeadlessSession session;
-    bool refused = session.Run({"locked"}) == 1 &&
-                   session.backend->line_output() == "\n File locked.dbf isn't a dBase file. Check it out.\n" &&
-                   !session.backend->taken_over();
+    bool refused =
+        session.Run({"locked"}) == 1 &&
+        session.backend->line_output() == "\n File locked.dbf isn't a dBase file. Check it out.\n" &&
+        !session.backend->taken_over();
     _exit(refused ? 0 : 1);
   }
   int status = 0;
@@ -182,7 +197,8 @@ TEST_F(StartUpTest, ScreenTooSmallIsRefusedBeforeTakingItOver) {
   testing::WriteTestTable("t.dbf", {{"NAME", 'C', 10}}, {{{"SMITH"}}});
   HeadlessSession session(23, 80);
   EXPECT_EQ(session.Run({"t"}), 1);
-  EXPECT_NE(session.backend->line_output().find("80x24"), std::string::npos) << session.backend->line_output();
+  EXPECT_NE(session.backend->line_output().find("80x24"), std::string::npos)
+      << session.backend->line_output();
   ExpectScreenUntouched(session);
 }
 

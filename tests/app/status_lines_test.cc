@@ -16,7 +16,8 @@ std::unique_ptr<Console> NewConsole(int rows = 25, int cols = 80) {
   return console;
 }
 
-const std::string kMainBar = "1Info  2Fields 3Index  4Browse 5Go To  6Html   7Search 8Delete 9Print  10Quit   ";
+const std::string kMainBar =
+    "1Info  2Fields 3Index  4Browse 5Go To  6Html   7Search 8Delete 9Print  10Quit   ";
 const std::string kRecordViewBar =
     "1Info  2Fields 3Index  4Table  5Go To  6       7       8Delete 9Print  10Quit   ";
 

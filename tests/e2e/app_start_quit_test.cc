@@ -46,8 +46,9 @@ TEST_F(AppEndToEndTest, RefusalsArePrintedWhereTheCursorStood) {
     std::vector<std::string> lines;  // printed below the command line
   };
   const std::vector<Case> cases = {
-      {"", {"", "   Quillon - MIT licence", "  ───────────────────────────────────────────────",
-            "  usage: Quillon <FileName.ext>", "", "  dBase III files only", ""}},
+      {"",
+       {"", "   Quillon - MIT licence", "  ───────────────────────────────────────────────",
+        "  usage: Quillon <FileName.ext>", "", "  dBase III files only", ""}},
       {" nothing", {"", " File nothing doesn't exist. Check it out."}},
       {" text", {"", " File text.dbf isn't a dBase file. Check it out."}},
   };

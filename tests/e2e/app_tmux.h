@@ -23,9 +23,10 @@ class TmuxTerminal {
   TmuxTerminal(const std::string& work_dir, int cols = 80, int rows = 25) {
     static int sessions = 0;
     socket_ = "quillon-app-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++sessions);
-    ok_ = Run("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -c '" + work_dir +
-              "' 'env -i PATH=/usr/bin:/bin TERM=xterm-256color HOME=/tmp PS1=\"$ \" bash --norc --noprofile'") ==
-          0;
+    ok_ =
+        Run("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -c '" + work_dir +
+            "' 'env -i PATH=/usr/bin:/bin TERM=xterm-256color HOME=/tmp PS1=\"$ \" bash --norc "
+            "--noprofile'") == 0;
     if (ok_) ok_ = WaitFor([](const std::string& screen) { return screen.find("$") != std::string::npos; });
   }
   ~TmuxTerminal() { Run("kill-server"); }

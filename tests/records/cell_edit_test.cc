@@ -91,8 +91,8 @@ TEST_F(CellEditTest, TheLeavingKeyDecidesTheWriteAndTheNextMove) {
     uint32_t current_after;
   };
   const Case cases[] = {
-      {"<Enter>BROWN<Enter>", 1, true, 1}, {"<Enter>BROWN<Down>", 1, true, 2},
-      {"<Down><Enter>BROWN<Up>", 2, true, 1}, {"<Enter>BROWN<PgDn>", 1, true, 3},
+      {"<Enter>BROWN<Enter>", 1, true, 1},        {"<Enter>BROWN<Down>", 1, true, 2},
+      {"<Down><Enter>BROWN<Up>", 2, true, 1},     {"<Enter>BROWN<PgDn>", 1, true, 3},
       {"<C-PgDn><Enter>BROWN<PgUp>", 3, true, 1}, {"<Enter>BROWN<Esc>", 1, false, 1},
   };
   for (const Case& c : cases) {

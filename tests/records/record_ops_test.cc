@@ -157,7 +157,8 @@ TEST_F(RecordOpsTest, AppendRefusedWhileAnotherStationHoldsTheFileOrAppendLock) 
     const char* what;
     off_t start, length;
   };
-  for (const Holder& h : {Holder{"file lock", kLockBase + 1, kLockBase}, Holder{"append lock", kLockBase, 1}}) {
+  for (const Holder& h :
+       {Holder{"file lock", kLockBase + 1, kLockBase}, Holder{"append lock", kLockBase, 1}}) {
     ForeignLock lock(path_, h.start, h.length);
     ASSERT_TRUE(lock.held()) << h.what;
     Station s(path_);
@@ -189,7 +190,7 @@ TEST_F(RecordOpsTest, ReadOnlyTableRefusesEveryChange) {
 
 TEST_F(RecordOpsTest, FileWithoutWritePermissionIsBrowsedReadOnly) {
   ASSERT_EQ(chmod(path_.c_str(), 0444), 0);
-  ASSERT_EQ(chmod((dir_.substr(0, dir_.size() - 4) + ".dbt").c_str(), 0444), 0);
+  ASSERT_EQ(chmod((path_.substr(0, path_.size() - 4) + ".dbt").c_str(), 0444), 0);
   ASSERT_EQ(chmod(dir_.c_str(), 0755), 0);
   // The whole program, as a user who may read the file but not write it.
   pid_t child = fork();
@@ -205,7 +206,8 @@ TEST_F(RecordOpsTest, FileWithoutWritePermissionIsBrowsedReadOnly) {
       } catch (const ScriptExhausted&) {
       }
       bool told = false;
-      for (int row = 0; row < 25; ++row) told |= screen->RowText(row).find("Table is read-only") != std::string::npos;
+      for (int row = 0; row < 25; ++row)
+        told |= screen->RowText(row).find("Table is read-only") != std::string::npos;
       if (!told) _exit(1);
     }
     _exit(0);
@@ -252,15 +254,19 @@ TEST_F(RecordOpsTest, IndependentReadersSeeEditsMarksAndAppends) {
   EXPECT_FALSE(s.Run("<C-PgDn><Right><Right><Enter>N<Enter>"));
 
   const std::string dump = Dump();
-  EXPECT_NE(dump.find("{\"recno\": 1, \"deleted\": false, \"values\": {\"NAME\": \"SMITH\", \"AMOUNT\": 12.5, "
-                      "\"PAID\": false, \"DUE\": \"2024-01-31\", \"NOTES\": \"memo text\"}}"),
+  EXPECT_NE(
+      dump.find("{\"recno\": 1, \"deleted\": false, \"values\": {\"NAME\": \"SMITH\", \"AMOUNT\": 12.5, "
+                "\"PAID\": false, \"DUE\": \"2024-01-31\", \"NOTES\": \"memo text\"}}"),
+      std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("{\"recno\": 2, \"deleted\": false, \"values\": {\"NAME\": \"BAKER\""),
             std::string::npos)
       << dump;
-  EXPECT_NE(dump.find("{\"recno\": 2, \"deleted\": false, \"values\": {\"NAME\": \"BAKER\""), std::string::npos)
+  EXPECT_NE(dump.find("{\"recno\": 3, \"deleted\": true, \"values\": {\"NAME\": \"JONES\""),
+            std::string::npos)
       << dump;
-  EXPECT_NE(dump.find("{\"recno\": 3, \"deleted\": true, \"values\": {\"NAME\": \"JONES\""), std::string::npos)
-      << dump;
-  EXPECT_NE(dump.find("{\"recno\": 4, \"deleted\": false, \"values\": {\"NAME\": \"AARON\""), std::string::npos)
+  EXPECT_NE(dump.find("{\"recno\": 4, \"deleted\": false, \"values\": {\"NAME\": \"AARON\""),
+            std::string::npos)
       << dump;
   EXPECT_NE(dump.find("\"records\": 4}"), std::string::npos);
 

@@ -30,8 +30,8 @@ class Station {
 
   // Creates the browser (after the test has set up the table's order).
   void Start() {
-    context_ = std::make_unique<AppContext>(AppContext{*console_, *table_, table_->path(),
-                                                        MainBrowser(*console_, *table_)});
+    context_ = std::make_unique<AppContext>(
+        AppContext{*console_, *table_, table_->path(), MainBrowser(*console_, *table_)});
   }
 
   // Types keys and runs the main loop on them; true when the loop quit.

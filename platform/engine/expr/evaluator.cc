@@ -90,10 +90,11 @@ class Evaluation {
         return m_.Fail("wrong argument type for " + std::string(function.name) + "()");
       }
     }
-    return function.call(m_, std::span<const Value>(values.data(), node.arg_count));
+    return function.call(m_, std::span<Value>(values.data(), node.arg_count));
   }
 
-  Value Binary(Op op, const Value& l, const Value& r) {
+  // The left operand is consumed: a text result is built in its place.
+  Value Binary(Op op, Value& l, const Value& r) {
     switch (op) {
       case Op::kAdd: return Add(l, r);
       case Op::kSubtract: return Subtract(l, r);
@@ -108,13 +109,15 @@ class Evaluation {
     }
   }
 
-  Value Add(const Value& l, const Value& r) {
+  Value Add(Value& l, const Value& r) {
     if (l.type == ValueType::kNumeric && r.type == ValueType::kNumeric) {
       return Value::Numeric(l.number + r.number, 0, std::max(l.decimals, r.decimals));
     }
     if (l.is_text() && r.is_text()) {
       if (l.text.size() + r.text.size() > kMaxTextLength) return m_.Fail("text longer than 65535 characters");
-      return Value::Character(l.text + r.text);
+      l.text += r.text;
+      l.type = ValueType::kCharacter;
+      return std::move(l);
     }
     if (l.type == ValueType::kDate && r.type == ValueType::kNumeric) return AddDays(l.date, r.number);
     if (l.type == ValueType::kNumeric && r.type == ValueType::kDate) return AddDays(r.date, l.number);

@@ -12,7 +12,8 @@
 namespace quillon::expr {
 namespace {
 
-using Args = std::span<const Value>;
+// Arguments are the callee's own: a function may take their text instead of copying it.
+using Args = std::span<Value>;
 
 constexpr std::string_view kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
                                             "July",    "August",   "September", "October", "November", "December"};
@@ -43,13 +44,13 @@ std::string_view TrimLeft(std::string_view text) {
 // ---- Texts ---------------------------------------------------------------
 
 Value Upper(Machine& m, Args a) {
-  std::string out = a[0].text;
+  std::string out = std::move(a[0].text);
   for (char& c : out) c = Upper(c);
   return m.Text(std::move(out));
 }
 
 Value Lower(Machine& m, Args a) {
-  std::string out = a[0].text;
+  std::string out = std::move(a[0].text);
   for (char& c : out) c = Lower(c);
   return m.Text(std::move(out));
 }
@@ -223,12 +224,12 @@ bool SameKind(const Value& a, const Value& b) { return a.type == b.type || (a.is
 
 Value Max(Machine& m, Args a) {
   if (!SameKind(a[0], a[1])) return m.Fail("MAX(): values of two types");
-  return Compare(a[0], a[1]) >= 0 ? a[0] : a[1];
+  return std::move(Compare(a[0], a[1]) >= 0 ? a[0] : a[1]);
 }
 
 Value Min(Machine& m, Args a) {
   if (!SameKind(a[0], a[1])) return m.Fail("MIN(): values of two types");
-  return Compare(a[0], a[1]) <= 0 ? a[0] : a[1];
+  return std::move(Compare(a[0], a[1]) <= 0 ? a[0] : a[1]);
 }
 
 Value TransformPicture(Machine& m, Args a) { return m.Text(Transform(a[0], a[1].text, m.settings)); }

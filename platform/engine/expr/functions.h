@@ -25,7 +25,7 @@ struct FunctionInfo {
   char result;  // 'C' 'N' 'D' 'L', or one of the rules above
   // Called with arguments whose types were checked. Nothing for IIF, which
   // the evaluator runs itself.
-  Value (*call)(Machine&, std::span<const Value>);
+  Value (*call)(Machine&, std::span<Value>);
 };
 
 // The function called `name` (any case): the full name, or a prefix of

@@ -63,6 +63,8 @@ class Parser {
     int32_t root = ParseOr();
     if (root >= 0 && token_.kind != Tok::kEnd) SyntaxError();
     if (!status_.ok()) return status_;
+    // An unknown name is reported only for text that is otherwise sound.
+    if (!unknown_.ok()) return unknown_;
     program_.root = root;
     return std::move(program_);
   }
@@ -83,6 +85,17 @@ class Parser {
                        : token_.kind == Tok::kError ? std::string(token_.text)
                                                     : "syntax error";
     return Fail(Status::InvalidArgument(what + " at column " + std::to_string(token_.pos + 1)));
+  }
+  // Remembers the first unknown name and stands in for it with a node of
+  // unknown type, so that parsing goes on to find syntax errors.
+  int32_t Unknown(Status status) {
+    if (unknown_.ok()) unknown_ = std::move(status);
+    Node node;
+    node.op = Op::kConstant;
+    node.type = kAnyType;
+    node.index = static_cast<int32_t>(program_.constants.size());
+    program_.constants.push_back(Value::Undefined());
+    return AddNode(node, {});
   }
   int32_t TypeError(size_t pos) {
     return Fail(Status::InvalidArgument("operands of the wrong type at column " + std::to_string(pos + 1)));
@@ -291,7 +304,7 @@ class Parser {
   int32_t FieldNode(std::string_view name) {
     int pos = context_.FieldPos(name);
     if (pos == 0 && name.size() > 10) pos = context_.FieldPos(name.substr(0, 10));
-    if (pos == 0) return Fail(Status::NotFound("unknown name " + std::string(name)));
+    if (pos == 0) return Unknown(Status::NotFound("unknown name " + std::string(name)));
     char type = context_.FieldType(pos);
     Node node;
     node.op = Op::kField;
@@ -308,7 +321,7 @@ class Parser {
     Advance();
     if (!EqualsNoCase(alias.text, context_.Alias()) && !EqualsNoCase(alias.text, "FIELD") &&
         !EqualsNoCase(alias.text, "_FIELD")) {
-      return Fail(Status::NotFound("unknown alias " + std::string(alias.text)));
+      return Unknown(Status::NotFound("unknown alias " + std::string(alias.text)));
     }
     return FieldNode(name.text);
   }
@@ -316,7 +329,6 @@ class Parser {
   // The "(" is the current token.
   int32_t ParseCall(const Token& name) {
     const FunctionInfo* function = FindFunction(name.text);
-    if (function == nullptr) return Fail(Status::NotFound("unknown function " + std::string(name.text)));
     Advance();
     std::vector<int32_t> args;
     if (token_.kind != Tok::kRParen) {
@@ -330,6 +342,7 @@ class Parser {
     }
     if (token_.kind != Tok::kRParen) return SyntaxError();
     Advance();
+    if (function == nullptr) return Unknown(Status::NotFound("unknown function " + std::string(name.text)));
     int count = static_cast<int>(args.size());
     if (count < function->min_args || count > function->max_args) {
       return Fail(Status::InvalidArgument("wrong number of arguments to " + std::string(function->name) +
@@ -365,6 +378,7 @@ class Parser {
   std::vector<int> depths_;
   int nesting_ = 0;
   Status status_;
+  Status unknown_;
 };
 
 }  // namespace

@@ -203,19 +203,15 @@ Result<bool> NtxTree::CheckCursor(NtxCursor& cursor) {
   return false;
 }
 
-Status NtxTree::First(NtxCursor& cursor) {
+Status NtxTree::Edge(NtxCursor& cursor, bool last) {
   cursor = NtxCursor{};
-  Status s = DescendEdge(cursor, header_.root, false);
+  Status s = DescendEdge(cursor, header_.root, last);
   if (!s.ok()) return s;
-  return SkipRecordZero(cursor, true);
+  return SkipRecordZero(cursor, !last);
 }
 
-Status NtxTree::Last(NtxCursor& cursor) {
-  cursor = NtxCursor{};
-  Status s = DescendEdge(cursor, header_.root, true);
-  if (!s.ok()) return s;
-  return SkipRecordZero(cursor, false);
-}
+Status NtxTree::First(NtxCursor& cursor) { return Edge(cursor, false); }
+Status NtxTree::Last(NtxCursor& cursor) { return Edge(cursor, true); }
 
 Status NtxTree::Next(NtxCursor& cursor) {
   if (!cursor.valid) return Status::Ok();

@@ -132,6 +132,7 @@ class NtxTree {
   uint64_t EntryBound() const;
 
   // Cursor helpers.
+  Status Edge(NtxCursor& cursor, bool last);
   Status DescendEdge(NtxCursor& cursor, uint32_t page, bool rightmost);
   Status AscendForward(NtxCursor& cursor);
   Status AscendBackward(NtxCursor& cursor);

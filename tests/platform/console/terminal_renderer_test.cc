@@ -118,6 +118,18 @@ TEST(TerminalRendererTest, OnlyChangedCellsAreSent) {
   out.clear();
   renderer.Render(grid, CursorState{0, 0, 0}, out);
   EXPECT_EQ(out, "\x1b[93;44my");  // the cursor is already there
+  // A short unchanged stretch in the colour in force is written again
+  // rather than jumped over.
+  grid.at(10, 42) = Cell{U'-', Colour{14, 1}};
+  grid.at(10, 43) = Cell{U'.', Colour{14, 1}};
+  out.clear();
+  renderer.Render(grid, CursorState{0, 0, 0}, out);
+  EXPECT_EQ(out, "-.");
+  grid.at(10, 42) = Cell{U'+', Colour{14, 1}};
+  grid.at(10, 44) = Cell{U'z', Colour{14, 1}};
+  out.clear();
+  renderer.Render(grid, CursorState{0, 0, 0}, out);
+  EXPECT_EQ(out, "\x1b[11;43H+.z");
 }
 
 TEST(TerminalRendererTest, CursorPlaceVisibilityAndShape) {

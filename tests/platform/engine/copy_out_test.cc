@@ -232,6 +232,28 @@ TEST(CopyOut, TableCopyKeepsListOrderMemosAndDeletionMarks) {
   EXPECT_FALSE(FilesIn(dir).count("plain.dbt"));
 }
 
+TEST(CopyOut, TableCopyKeepsTheCodePage) {
+  std::string dir = testing::ScratchDir();
+  auto t = OpenOk(DbfBuilder({{"A", 'C', 5}}).LanguageDriver(0x65).Row({"x"}).WriteTo(dir, "ru"));
+  ASSERT_TRUE(t);
+  CopyOptions options;
+  options.file = dir + "/ru_copy";
+  CopyOk(*t, options);
+  auto copy = OpenOk(dir + "/ru_copy.dbf");
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->code_page().number, 866);
+  EXPECT_FALSE(FilesIn(dir).count("ru_copy.cpg"));
+  t.reset();
+  testing::WriteFile(dir + "/ru.cpg", "UTF-8\n");
+  t = OpenOk(dir + "/ru.dbf");
+  ASSERT_TRUE(t);
+  CopyOk(*t, options);
+  EXPECT_EQ(ReadFile(dir + "/ru_copy.cpg"), "UTF-8\n");
+  copy = OpenOk(dir + "/ru_copy.dbf");
+  ASSERT_TRUE(copy);
+  EXPECT_TRUE(copy->code_page().is_utf8());
+}
+
 TEST(CopyOut, IndependentReadersSeeTheSameValuesInTheCopy) {
   std::string dir = testing::ScratchDir();
   std::string source = WritePeople(dir);
@@ -272,7 +294,7 @@ TEST(CopyOut, RefusesTheOpenTableItsMemoAndIndexFiles) {
   for (const Attempt& a : {Attempt{source, CopyKind::kTable}, Attempt{dir + "/./people", CopyKind::kTable},
                            Attempt{source, CopyKind::kSdf}, Attempt{dir + "/people.dbt", CopyKind::kDelimited},
                            Attempt{dir + "/people.xyz", CopyKind::kTable},  // its memo would be people.dbt
-                           Attempt{dir + "/people.ntx", CopyKind::kSdf}, Attempt{dir + "/NAMES.NTX", CopyKind::kTable}}) {
+                           Attempt{dir + "/people.ntx", CopyKind::kSdf}, Attempt{dir + "/other.dbt", CopyKind::kTable}, Attempt{dir + "/NAMES.NTX", CopyKind::kTable}}) {
     CopyOptions options;
     options.file = a.file;
     options.kind = a.kind;

@@ -45,14 +45,26 @@ def convert(lines):
               out.append("?")
       print("|".join(out))
 
-for path in sys.argv[1:]:
-    with open(path, encoding="utf-8") as f:
-        lines = [l for l in f.read().split("\n") if l]
-    with open(path[:-5] + ".txt", "w", encoding="utf-8") as out:
-        sys.stdout = out
-        if lines:
-            convert(lines)
-        sys.stdout = sys.__stdout__
+# Runs dbf-dump itself once per table inside this one interpreter (a Python
+# start per table would cost more than everything else).
+import io, runpy, contextlib
+dump = sys.argv[1]
+for i, path in enumerate(sys.argv[2:]):
+    captured = io.StringIO()
+    status = 0
+    sys.argv = ["dbf-dump", "--encoding", "latin-1", path]
+    try:
+        with contextlib.redirect_stdout(captured), contextlib.redirect_stderr(io.StringIO()):
+            runpy.run_path(dump, run_name="__main__")
+    except SystemExit as e:
+        status = 0 if e.code in (None, 0) else 1
+    except Exception:
+        status = 1
+    with open("%d.rc" % i, "w") as rc:
+        rc.write(str(status))
+    if status == 0:
+        with open("%d.txt" % i, "w", encoding="utf-8") as out, contextlib.redirect_stdout(out):
+            convert([l for l in captured.getvalue().split("\n") if l])
 )PY";
 
 std::string Hex(const std::string& bytes) {
@@ -105,12 +117,8 @@ bool HavePerlXBase() { return RunCommand("perl -MXBase -e 1 2>/dev/null").status
 std::vector<CommandResult> DbfreadViews(const std::vector<std::string>& table_paths) {
   std::string dir = ScratchDir();
   std::ofstream(dir + "/canonical.py") << kCanonicalScript;
-  // dbf-dump starts a Python each time: run a few at once.
-  std::string script = "cd " + ShellQuote(dir) + "; i=0; for f in \"$@\"; do (" +
-                       ShellQuote(ToolsDir() + "/dbf-dump") +
-                       " --encoding latin-1 \"$f\" > $i.json 2>/dev/null; echo $? > $i.rc) & i=$((i+1)); "
-                       "[ $((i % 4)) = 0 ] && wait; done; wait; /usr/bin/python3 canonical.py *.json";
-  std::string command = "bash -c " + ShellQuote(script) + " views";
+  std::string command = "cd " + ShellQuote(dir) + " && /usr/bin/python3 canonical.py " +
+                        ShellQuote(ToolsDir() + "/dbf-dump");
   for (const auto& path : table_paths) command += " " + ShellQuote(path);
   RunCommand(command + " 2>&1");
   std::vector<CommandResult> views;

@@ -30,7 +30,7 @@ bool HavePerlXBase();
 // logicals; fields of other types show "?". status != 0 when dbfread
 // refused the file.
 CommandResult DbfreadView(const std::string& table_path);
-// The same for many tables at once (faster: the readers run side by side).
+// The same for many tables at once (faster: one Python runs dbf-dump for all).
 std::vector<CommandResult> DbfreadViews(const std::vector<std::string>& table_paths);
 
 // The same view of the table through our engine, for records 1..count.

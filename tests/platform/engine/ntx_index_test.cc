@@ -140,6 +140,39 @@ TEST(NtxIndex, CreatesTheControllingOrderInKeyOrder) {
             "2\tADAMS   \n4\tADAMS   \n6\tADAMS   \n5\tBAKER   \n3\tJONES   \n1\tSMITH   \n");
 }
 
+TEST(NtxIndex, FileNamesGetTheExtensionAndTheTablesFolder) {
+  struct Case {
+    const char* table;
+    const char* name;
+    const char* path;
+  };
+  const Case cases[] = {
+      {"/data/cust.dbf", "BYNAME", "/data/BYNAME.ntx"},
+      {"/data/cust.dbf", "  BYNAME  ", "/data/BYNAME.ntx"},
+      {"/data/cust.dbf", "by.idx", "/data/by.idx"},
+      {"/data/cust.dbf", "/tmp/x/BYNAME", "/tmp/x/BYNAME.ntx"},
+      {"cust.dbf", "BYNAME", "BYNAME.ntx"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IndexPathFor(c.table, c.name), c.path) << c.name;
+}
+
+TEST(NtxIndex, AnEmptyTableGetsAnEmptyIndexThatGrowsWithAppends) {
+  std::string dir = quillon::testing::ScratchDir();
+  auto t = OpenOk(DbfBuilder({{"NAME", 'C', 8}}).WriteTo(dir, "empty"));
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "e", "UPPER(NAME)")).ok());
+  EXPECT_EQ(ReadFile(dir + "/e.ntx").size(), 2048u);
+  EXPECT_EQ(PerlWalk(dir + "/e.ntx"), "");
+  EXPECT_TRUE(t->Eof());
+  for (const char* name : {"delta", "alpha", "charlie", "bravo"}) {
+    ASSERT_TRUE(t->AppendBlank().ok());
+    ASSERT_TRUE(t->FieldPut(1, Value::Character(name)).ok());
+  }
+  EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{2, 4, 3, 1}));
+  EXPECT_EQ(OurWalk(dir + "/e.ntx"), "2\tALPHA   \n4\tBRAVO   \n3\tCHARLIE \n1\tDELTA   \n");
+  EXPECT_EQ(OurWalk(dir + "/e.ntx"), PerlWalk(dir + "/e.ntx"));
+}
+
 TEST(NtxIndex, NumericDateAndLogicalKeysSortByValue) {
   std::string dir = quillon::testing::ScratchDir();
   auto t = OpenOk(NamesTable(dir));
@@ -272,7 +305,7 @@ TEST(NtxIndex, BadNamesAndKeysAreRefusedAndLeaveNothing) {
   s = CreateIndex(*t, Spec(*t, dir + "/missing/x", "NAME"));
   EXPECT_EQ(s.code(), Status::Code::kIOError) << s.message();
   EXPECT_NE(s.message().find("missing/x.ntx"), std::string::npos) << s.message();
-  // A memo key, and a key longer than 250 characters.
+  // A key longer than 250 characters.
   s = CreateIndex(*t, Spec(*t, "long", "REPLICATE(NAME, 40)"));
   EXPECT_EQ(s.code(), Status::Code::kInvalidArgument) << s.message();
   EXPECT_EQ(ReadFile(path), table_bytes);

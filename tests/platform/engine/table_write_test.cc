@@ -208,6 +208,36 @@ TEST(TableWrite, FileWithoutWritePermissionOpensReadOnly) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "2: cannot drop privileges, 3: open failed, 4: wrong behaviour";
 }
 
+TEST(TableWrite, TableReachingIntoTheLockRegionOpensReadOnly) {
+  std::string path = TwoRecordTable(testing::ScratchDir());
+  ASSERT_EQ(truncate(path.c_str(), 1'000'000'100), 0);  // sparse: takes no disk
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->read_only());
+  EXPECT_NE(t->read_only_reason().message().find("1,000,000,000 bytes"), std::string::npos);
+  EXPECT_EQ(t->FieldGet(1).text, "SMITH     ");
+  EXPECT_EQ(t->AppendBlank().code(), Status::Code::kReadOnly);
+}
+
+TEST(TableWrite, ClosedTableAnswersWithoutTouchingTheFile) {
+  std::string path = TwoRecordTable(testing::ScratchDir());
+  std::string before = ReadFile(path);
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t);
+  t->Close();
+  EXPECT_TRUE(t->Eof());
+  EXPECT_EQ(t->RecCount(), 0u);
+  t->GoTop();
+  t->Skip(1);
+  EXPECT_EQ(t->FieldGet(1).text, std::string(10, ' '));
+  EXPECT_FALSE(t->LockRecord(1));
+  EXPECT_FALSE(t->LockFile());
+  EXPECT_FALSE(t->AppendBlank().ok());
+  t->Refresh();
+  t->Close();
+  EXPECT_EQ(ReadFile(path), before);
+}
+
 // ---- A failing disk ----
 
 // Wraps the real files and fails writes on demand, optionally after
