@@ -70,6 +70,9 @@ void WriteNotATable(Console& console, std::string_view file_name) {
 }
 
 void WriteCannotOpen(Console& console, std::string_view file_name, std::string_view reason) {
+  // The engine's messages start with the file's name, already shown here.
+  const std::string prefix = std::string(file_name) + ": ";
+  if (reason.substr(0, prefix.size()) == prefix) reason.remove_prefix(prefix.size());
   std::string tail = " can't be opened: ";
   tail += reason.empty() ? "unknown error" : reason;
   if (tail.back() != '.') tail += '.';

@@ -15,6 +15,7 @@
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/dbf_field_descriptor.h"
 #include "platform/engine/dbf_header.h"
+#include "platform/engine/expr/text_util.h"
 #include "platform/engine/memo_block.h"
 
 namespace quillon {
@@ -47,15 +48,6 @@ std::string FolderOf(const std::string& path) {
   size_t start = BaseStart(path);
   if (start == 0) return ".";
   return start == 1 ? "/" : path.substr(0, start - 1);
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -245,16 +237,6 @@ void AppendSdfField(std::string& out, const FieldInfo& field, std::string_view r
     case 'L': out += LogicalLetter(raw); break;
     default: out.append(raw); break;
   }
-}
-
-std::string_view TrimRight(std::string_view text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
-std::string_view TrimLeft(std::string_view text) {
-  size_t start = text.find_first_not_of(' ');
-  return start == std::string_view::npos ? std::string_view() : text.substr(start);
 }
 
 void AppendDelimitedField(std::string& out, const FieldInfo& field, std::string_view raw, char delimiter) {

@@ -31,7 +31,7 @@ class RecordOrder;  // a controlling index order; see record_order.h
 
 enum class OpenMode {
   kShared,     // the default: other programs may use the table at the same time
-  kExclusive,  // no other open of this engine may use it
+  kExclusive,  // no other open of this engine may use it (other programs cannot tell)
   kReadOnly,   // never written; locks are read locks
 };
 
@@ -94,7 +94,11 @@ class Table : public RecordContext {
   Value FieldGet(int pos);
   // Writes a value into field pos of the current record, through to the file,
   // and sets the header's last-update date. Keeps the controlling index
-  // true. A memo value appends a new memo block.
+  // true. A memo value appends a new memo block (an empty one clears the
+  // field). At the end position nothing is written. Fails with
+  // kInvalidArgument for a value of the wrong type or a field of a foreign
+  // type, kReadOnly on a read-only table, kIOError when the system refused
+  // the write (the field then keeps its old value).
   Status FieldPut(int pos, const Value& value);
   // The raw bytes of field pos of the current record.
   std::string FieldBytes(int pos);
@@ -132,6 +136,11 @@ class Table : public RecordContext {
   bool NetErr() const;
 
   // ---- Locks ---------------------------------------------------------------
+  // True when granted, false while another station holds a conflicting lock
+  // (see last_refusal). Locks add up: a record lock keeps the others, and a
+  // file lock takes in the record locks held. A granted lock re-reads the
+  // count and the current record. At the end position LockRecord() locks
+  // the next record number.
   bool LockRecord();  // the current record
   bool LockRecord(uint32_t recno);
   bool LockFile();

@@ -169,6 +169,7 @@ TEST_F(StartUpTest, TableTheEngineCannotOpenIsRefusedWithTheReason) {
   EXPECT_EQ(pieces[1], " File |15/0");
   EXPECT_EQ(pieces[2], "damaged.dbf|10/0");
   EXPECT_EQ(pieces[3].rfind(" can't be opened: ", 0), 0u) << pieces[3];
+  EXPECT_EQ(pieces[3].find("damaged.dbf"), std::string::npos) << "named once: " << pieces[3];
   EXPECT_GT(pieces[3].size(), std::string(" can't be opened: |15/0").size());
   ExpectScreenUntouched(session);
 }

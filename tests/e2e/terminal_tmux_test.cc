@@ -219,7 +219,13 @@ TEST_F(TerminalTmuxTest, SuspendAndResumeWithCtrlZ) {
   ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
   ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("console_echo ready") != std::string::npos; }));
   pane.SendKeys("C-z");
-  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("Stopped") != std::string::npos; })) << pane.Capture();
+  // The shell's prompt after the job report: only then does it read input
+  // (it may flush what was typed before).
+  ASSERT_TRUE(WaitFor([&] {
+    std::string screen = pane.Capture();
+    size_t stopped = screen.find("Stopped");
+    return stopped != std::string::npos && screen.find("\n$", stopped) != std::string::npos;
+  })) << pane.Capture();
   EXPECT_FALSE(pane.AlternateScreen());
   EXPECT_EQ(pane.Capture().find("console_echo ready"), std::string::npos);
   pane.SendKeys("fg Enter");

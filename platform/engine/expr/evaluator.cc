@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/engine/expr/functions.h"
+#include "platform/engine/expr/text_util.h"
 
 namespace quillon::expr {
 namespace {
@@ -17,11 +18,6 @@ int CompareNumbers(double a, double b) {
   double scale = std::max({1.0, std::fabs(a), std::fabs(b)});
   if (std::fabs(a - b) <= scale * 1e-12) return 0;
   return a < b ? -1 : 1;
-}
-
-std::string_view TrimRight(std::string_view text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
 }
 
 class Evaluation {

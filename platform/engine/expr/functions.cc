@@ -8,6 +8,7 @@
 
 #include "platform/engine/expr/picture.h"
 #include "platform/engine/expr/program.h"
+#include "platform/engine/expr/text_util.h"
 
 namespace quillon::expr {
 namespace {
@@ -20,10 +21,6 @@ constexpr std::string_view kMonthNames[] = {"January", "February", "March",     
 constexpr std::string_view kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
 
-// Letters of the ASCII range only: bytes above 127 belong to the table's code
-// page, whose case pairs differ from page to page, so they are left alone.
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 int64_t IntArg(Args args, size_t i, int64_t fallback) {
   return i < args.size() ? ClampToInt(args[i].number) : fallback;
@@ -31,27 +28,19 @@ int64_t IntArg(Args args, size_t i, int64_t fallback) {
 
 Value Number(double number, int decimals = 0) { return Value::Numeric(number, 0, decimals); }
 
-std::string_view TrimRight(std::string_view text) {
-  size_t end = text.find_last_not_of(' ');
-  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
-}
-
-std::string_view TrimLeft(std::string_view text) {
-  size_t start = text.find_first_not_of(' ');
-  return start == std::string_view::npos ? std::string_view() : text.substr(start);
-}
-
 // ---- Texts ---------------------------------------------------------------
 
 Value Upper(Machine& m, Args a) {
   std::string out = std::move(a[0].text);
-  for (char& c : out) c = Upper(c);
+  // ASCII letters only: the case pairs of the upper half differ from one
+  // code page to another.
+  for (char& c : out) c = AsciiUpper(c);
   return m.Text(std::move(out));
 }
 
 Value Lower(Machine& m, Args a) {
   std::string out = std::move(a[0].text);
-  for (char& c : out) c = Lower(c);
+  for (char& c : out) c = AsciiLower(c);
   return m.Text(std::move(out));
 }
 
@@ -332,7 +321,7 @@ constexpr FunctionInfo kFunctions[] = {
 bool StartsWithNoCase(std::string_view full, std::string_view prefix) {
   if (prefix.size() > full.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
-    if (Upper(prefix[i]) != full[i]) return false;
+    if (AsciiUpper(prefix[i]) != full[i]) return false;
   }
   return true;
 }

@@ -10,6 +10,7 @@
 #include "platform/engine/expr/functions.h"
 #include "platform/engine/expr/lexer.h"
 #include "platform/engine/expr/machine.h"
+#include "platform/engine/expr/text_util.h"
 
 namespace quillon::expr {
 namespace {
@@ -46,12 +47,6 @@ char KnownOperatorType(Op op, char l, char r) {
     case Op::kOr: return l == 'L' && r == 'L' ? 'L' : 0;
     default: return 0;
   }
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-         });
 }
 
 class Parser {

@@ -1,7 +1,8 @@
 #include "platform/engine/expr/picture.h"
 
-#include <cctype>
 #include <cmath>
+
+#include "platform/engine/expr/text_util.h"
 
 namespace quillon::expr {
 namespace {
@@ -13,7 +14,6 @@ struct PictureFunctions {
   bool parentheses = false;
 };
 
-char Upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 
 bool IsDigitPlace(char c) { return c == '9' || c == '#' || c == '*' || c == '$'; }
 
@@ -26,7 +26,7 @@ PictureFunctions SplitPicture(std::string_view picture, std::string_view& templa
   std::string_view letters = picture.substr(1, end == std::string_view::npos ? picture.size() - 1 : end - 1);
   template_text = end == std::string_view::npos ? std::string_view() : picture.substr(end + 1);
   for (char c : letters) {
-    switch (Upper(c)) {
+    switch (AsciiUpper(c)) {
       case '!': functions.upper = true; break;
       case 'B': functions.left_align = true; break;
       case 'Z': functions.blank_zero = true; break;
@@ -44,7 +44,7 @@ std::string TextThroughTemplate(std::string_view text, std::string_view template
     if (t == '!' || t == '9' || t == '#' || t == 'A' || t == 'N' || t == 'X' || t == 'L' || t == 'Y') {
       char c = next < text.size() ? text[next] : ' ';
       ++next;
-      out += t == '!' ? Upper(c) : c;
+      out += t == '!' ? AsciiUpper(c) : c;
     } else {
       out += t;
     }
@@ -141,7 +141,7 @@ std::string Transform(const Value& value, std::string_view picture, const ExprSe
     case ValueType::kNumeric: out = NumberThroughPicture(value, template_text, functions); break;
     case ValueType::kDate: out = value.date.Format(settings.date_format); break;
     case ValueType::kLogical:
-      if (!template_text.empty() && Upper(template_text.front()) == 'Y') {
+      if (!template_text.empty() && AsciiUpper(template_text.front()) == 'Y') {
         out.assign(1, value.logical ? 'Y' : 'N');
       } else {
         out.assign(1, value.logical ? 'T' : 'F');
@@ -150,7 +150,7 @@ std::string Transform(const Value& value, std::string_view picture, const ExprSe
     case ValueType::kUndefined: break;
   }
   if (functions.upper) {
-    for (char& c : out) c = Upper(c);
+    for (char& c : out) c = AsciiUpper(c);
   }
   return out;
 }

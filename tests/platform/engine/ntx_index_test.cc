@@ -181,6 +181,7 @@ TEST(NtxIndex, NumericDateAndLogicalKeysSortByValue) {
   EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{4, 2, 3, 5, 1, 6}));
   EXPECT_EQ(OurWalk(dir + "/amount.ntx"),
             "4\t,,+*.',\n2\t,,,).,,\n3\t0000.00\n5\t0007.25\n1\t0012.50\n6\t0100.00\n");
+  EXPECT_EQ(OurWalk(dir + "/amount.ntx"), PerlWalk(dir + "/amount.ntx"));
   ASSERT_TRUE(CreateIndex(*t, Spec(*t, "due", "DUE")).ok());
   EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{3, 5, 2, 4, 1, 6}));
   ASSERT_TRUE(CreateIndex(*t, Spec(*t, "mixed", "DTOS(DUE)+STR(AMOUNT,8,2)")).ok());

@@ -1,0 +1,52 @@
+// Editing through the quillon binary in a real terminal (tmux): a cell
+// edited in place, a record marked and one appended reach the file, as an
+// independent reader sees it after the program has quit.
+#include <gtest/gtest.h>
+
+#include "app/test_table.h"
+#include "e2e/app_tmux.h"
+#include "support/test_paths.h"
+
+namespace quillon {
+namespace {
+
+using testing::TmuxTerminal;
+
+TEST(AppEditEndToEndTest, EditsMarksAndAppendsReachTheFile) {
+  const std::string binary = testing::BinaryDir() + "/quillon";
+  if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the quillon target first";
+  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const std::string dir = testing::ScratchDir();
+  testing::WriteTestTable(dir + "/t.dbf", {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}},
+                          {{{"SMITH", "   12.50"}}, {{"ADAMS", "   -3.00"}}});
+
+  TmuxTerminal term(dir);
+  ASSERT_TRUE(term.ok());
+  term.Type(binary + " t");
+  term.Keys("Enter");
+  ASSERT_TRUE(term.WaitForText("Record:      1/     2")) << term.Screen();
+  term.Keys("Enter");
+  term.Type("BROWN");
+  term.Keys("Down");  // writes and moves on to record 2
+  ASSERT_TRUE(term.WaitForText("Record:      2/     2")) << term.Screen();
+  EXPECT_NE(term.Screen().find("BROWN"), std::string::npos);
+  term.Keys("F8");
+  ASSERT_TRUE(term.WaitForText("<Deleted> Record:      2/     2")) << term.Screen();
+  term.Keys("F12");
+  ASSERT_TRUE(term.WaitForText("Record:      3/     3")) << term.Screen();
+  term.Keys("F10");
+  ASSERT_TRUE(term.WaitWhileText(".dbf View")) << term.Screen();
+
+  const std::string dump = testing::CommandOutput(testing::ToolsDir() + "/dbf-dump " + dir + "/t.dbf");
+  EXPECT_NE(dump.find("{\"recno\": 1, \"deleted\": false, \"values\": {\"NAME\": \"BROWN\", \"AMOUNT\": 12.5}}"),
+            std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("{\"recno\": 2, \"deleted\": true, \"values\": {\"NAME\": \"ADAMS\""), std::string::npos)
+      << dump;
+  EXPECT_NE(dump.find("{\"recno\": 3, \"deleted\": false, \"values\": {\"NAME\": \"\", \"AMOUNT\": null}}"),
+            std::string::npos)
+      << dump;
+}
+
+}  // namespace
+}  // namespace quillon
