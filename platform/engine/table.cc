@@ -336,18 +336,25 @@ struct Table::Impl {
     return Status::Ok();
   }
 
-  // Takes the one-byte header lock for an append or a memo write.
-  Status LockHeader() {
-    switch (file->Lock(lock_scheme::kHeaderOffset, lock_scheme::kHeaderLength, LockKind::kWrite)) {
+  // Takes a lock at once or says why not: kLocked (another station holds
+  // it) or kIOError, with the refusal recorded.
+  Status TakeLock(uint64_t offset, uint64_t length, LockKind kind, const std::string& what) {
+    switch (file->Lock(offset, length, kind)) {
       case LockOutcome::kGranted:
         return Status::Ok();
       case LockOutcome::kRefused:
         return Refuse(Refusal::kLockedElsewhere,
-                      Status::Locked(path + ": another station is appending to the table"));
+                      Status::Locked(path + ": another station holds the lock of " + what));
       case LockOutcome::kFailed:
         break;
     }
-    return Refuse(Refusal::kIOError, Status::IOError(path + ": the system refused the header lock"));
+    return Refuse(Refusal::kIOError, Status::IOError(path + ": the system refused the lock of " + what));
+  }
+
+  // The one-byte header lock serialises appends and memo writes.
+  Status LockHeader() {
+    return TakeLock(lock_scheme::kHeaderOffset, lock_scheme::kHeaderLength, LockKind::kWrite,
+                    "the table header (it is appending)");
   }
   void UnlockHeader() { file->Unlock(lock_scheme::kHeaderOffset, lock_scheme::kHeaderLength); }
 
@@ -428,17 +435,12 @@ struct Table::Impl {
     }
     bool locked_here = false;
     if (!file_locked && !record_locks.count(new_recno)) {
-      switch (file->Lock(lock_scheme::RecordOffset(new_recno), 1, LockKind::kWrite)) {
-        case LockOutcome::kGranted:
-          locked_here = true;
-          break;
-        case LockOutcome::kRefused:
-          net_err = true;
-          return Refuse(Refusal::kLockedElsewhere,
-                        Status::Locked(path + ": another station holds the lock of the new record"));
-        case LockOutcome::kFailed:
-          return Refuse(Refusal::kIOError, Status::IOError(path + ": the system refused the record lock"));
+      Status locked = TakeLock(lock_scheme::RecordOffset(new_recno), 1, LockKind::kWrite, "the new record");
+      if (!locked.ok()) {
+        net_err = refusal == Refusal::kLockedElsewhere;
+        return locked;
       }
+      locked_here = true;
     }
 
     // The order sees the end position (blank fields) before and the new
@@ -490,18 +492,8 @@ struct Table::Impl {
       return false;
     }
     if (!(file_locked || record_locks.count(n))) {
-      switch (file->Lock(lock_scheme::RecordOffset(n), 1, Kind())) {
-        case LockOutcome::kGranted:
-          record_locks.insert(n);
-          break;
-        case LockOutcome::kRefused:
-          Refuse(Refusal::kLockedElsewhere,
-                 Status::Locked(path + ": record " + std::to_string(n) + " is locked by another station"));
-          return false;
-        case LockOutcome::kFailed:
-          Refuse(Refusal::kIOError, Status::IOError(path + ": the system refused the record lock"));
-          return false;
-      }
+      if (!TakeLock(lock_scheme::RecordOffset(n), 1, Kind(), "record " + std::to_string(n)).ok()) return false;
+      record_locks.insert(n);
     }
     AfterLock();
     return true;
@@ -511,19 +503,9 @@ struct Table::Impl {
     DropReadAhead();
     if (!file) return false;
     if (!file_locked) {
-      switch (file->Lock(lock_scheme::kFileOffset, lock_scheme::kFileLength, Kind())) {
-        case LockOutcome::kGranted:
-          file_locked = true;
-          record_locks.clear();  // our record locks merged into the file lock
-          break;
-        case LockOutcome::kRefused:
-          Refuse(Refusal::kLockedElsewhere,
-                 Status::Locked(path + ": another station holds a lock on the table"));
-          return false;
-        case LockOutcome::kFailed:
-          Refuse(Refusal::kIOError, Status::IOError(path + ": the system refused the file lock"));
-          return false;
-      }
+      if (!TakeLock(lock_scheme::kFileOffset, lock_scheme::kFileLength, Kind(), "the table").ok()) return false;
+      file_locked = true;
+      record_locks.clear();  // our record locks merged into the file lock
     }
     AfterLock();
     return true;

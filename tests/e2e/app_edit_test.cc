@@ -38,10 +38,12 @@ TEST(AppEditEndToEndTest, EditsMarksAndAppendsReachTheFile) {
   ASSERT_TRUE(term.WaitWhileText(".dbf View")) << term.Screen();
 
   const std::string dump = testing::CommandOutput(testing::ToolsDir() + "/dbf-dump " + dir + "/t.dbf");
-  EXPECT_NE(dump.find("{\"recno\": 1, \"deleted\": false, \"values\": {\"NAME\": \"BROWN\", \"AMOUNT\": 12.5}}"),
-            std::string::npos)
+  EXPECT_NE(
+      dump.find("{\"recno\": 1, \"deleted\": false, \"values\": {\"NAME\": \"BROWN\", \"AMOUNT\": 12.5}}"),
+      std::string::npos)
       << dump;
-  EXPECT_NE(dump.find("{\"recno\": 2, \"deleted\": true, \"values\": {\"NAME\": \"ADAMS\""), std::string::npos)
+  EXPECT_NE(dump.find("{\"recno\": 2, \"deleted\": true, \"values\": {\"NAME\": \"ADAMS\""),
+            std::string::npos)
       << dump;
   EXPECT_NE(dump.find("{\"recno\": 3, \"deleted\": false, \"values\": {\"NAME\": \"\", \"AMOUNT\": null}}"),
             std::string::npos)

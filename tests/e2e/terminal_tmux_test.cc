@@ -210,17 +210,22 @@ INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest,
 
 TEST_F(TerminalTmuxTest, SuspendAndResumeWithCtrlZ) {
   // An interactive shell, so that Ctrl+Z stops the job and fg resumes it.
+  // console_echo runs as a job of its own, so that the shell reports the
+  // stop only once it has stopped (and given the terminal back).
   TmuxPane pane(80, 25, "env PS1='$ ' bash --norc --noprofile");
-  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("$") != std::string::npos; }));
-  // One job (sh and console_echo), so that the shell waits for all of it.
-  std::string job = "stty -g > " + dir_ + "/before.stty; echo BEFORE-LINE; " + echo_ + " " + log_ +
-                    "; stty -g > " + dir_ + "/after.stty; echo AFTER-LINE";
-  pane.SendKeys(Quote("sh -c " + Quote(job)) + " Enter");
+  auto prompts = [&] {
+    std::string screen = pane.Capture();
+    return std::count(screen.begin(), screen.end(), '$');
+  };
+  ASSERT_TRUE(WaitFor([&] { return prompts() >= 1; }));
+  pane.SendKeys(Quote("stty -g > " + dir_ + "/before.stty") + " Enter");
+  ASSERT_TRUE(WaitFor([&] { return prompts() >= 2; }));
+  pane.SendKeys(Quote(echo_ + " " + log_) + " Enter");
   ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
   ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("console_echo ready") != std::string::npos; }));
   pane.SendKeys("C-z");
-  // The shell's prompt after the job report: only then does it read input
-  // (it may flush what was typed before).
+  // The shell reads input again once its prompt is back (it may flush what
+  // was typed before).
   ASSERT_TRUE(WaitFor([&] {
     std::string screen = pane.Capture();
     size_t stopped = screen.find("Stopped");
@@ -235,9 +240,11 @@ TEST_F(TerminalTmuxTest, SuspendAndResumeWithCtrlZ) {
   pane.SendKeys("x");
   ASSERT_TRUE(WaitFor([&] { return Logged("120"); })) << Log();
   pane.SendKeys("q");
+  ASSERT_TRUE(WaitFor([&] { return Logged("bye"); })) << Log();
+  ASSERT_TRUE(WaitFor([&] { return !pane.AlternateScreen(); }));
+  pane.SendKeys(Quote("stty -g > " + dir_ + "/after.stty; echo AFTER-LINE") + " Enter");
   ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("AFTER-LINE\n") != std::string::npos; }))
       << pane.Capture();
-  EXPECT_FALSE(pane.AlternateScreen());
   EXPECT_EQ(ReadFile(dir_ + "/after.stty"), ReadFile(dir_ + "/before.stty"));
   std::vector<std::string> expected = {"120", "113"};
   EXPECT_EQ(Events(), expected);

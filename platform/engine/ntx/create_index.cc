@@ -149,6 +149,8 @@ Status BuildAndInstall(Table& table, const IndexSpec& spec, const std::string& p
   sorter.Reserve(table.RecCount());
   Status s = CollectKeys(table, spec, *shape, sorter);
   if (s.ok()) s = sorter.Finish();
+  // The sort's run files lie beside the index: their failures are the index's.
+  if (s.code() == Status::Code::kIOError) return Status::IOError(path + ": cannot be written: " + s.message());
   if (!s.ok()) return s;
 
   std::string for_text = IsTrueText(spec.for_text) ? "" : Trim(spec.for_text);

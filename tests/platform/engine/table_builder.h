@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/record_order.h"
+#include "platform/engine/table.h"
+
 namespace quillon::testing {
 
 struct FieldSpec {
@@ -58,5 +61,33 @@ void WriteFile(const std::string& path, const std::string& bytes);
 // The structure of the worked example used throughout the tests:
 // NAME C(10), AMOUNT N(8,2), PAID L, DUE D, NOTES M.
 std::vector<FieldSpec> SampleFields();
+
+// dir/people.dbf (+ .dbt) with SampleFields and five records: SMITH (memo
+// "Paid by cheque"), ADAMS (deleted, -3.00), JONES (blank number and
+// logical, date 00000000), BROWN (1234.5, 'y', memo "second memo"), WHITE
+// ('?' logical, 2000-02-29).
+std::string WritePeopleTable(const std::string& dir);
+
+// A controlling order over a fixed sequence of record numbers, logging the
+// change hooks ("before 3 JONES     ", "after 3 ZED       ": record
+// number and field 1); an appended record joins the end of the sequence.
+class SequenceOrder : public RecordOrder {
+ public:
+  explicit SequenceOrder(std::vector<uint32_t> sequence, std::string key_text = "NAME")
+      : sequence_(std::move(sequence)), key_text_(std::move(key_text)) {}
+  std::string KeyText() const override { return key_text_; }
+  std::optional<uint32_t> First() override;
+  std::optional<uint32_t> Last() override;
+  std::optional<uint32_t> Next(uint32_t recno) override;
+  std::optional<uint32_t> Prev(uint32_t recno) override;
+  Status BeforeChange(Table& table, uint32_t recno) override;
+  Status AfterChange(Table& table, uint32_t recno) override;
+
+  std::vector<std::string> log;
+
+ private:
+  std::vector<uint32_t> sequence_;
+  std::string key_text_;
+};
 
 }  // namespace quillon::testing

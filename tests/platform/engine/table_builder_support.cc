@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -18,6 +19,51 @@ std::vector<FieldSpec> SampleFields() {
           {"PAID", 'L', 1, 0},
           {"DUE", 'D', 8, 0},
           {"NOTES", 'M', 10, 0}};
+}
+
+std::string WritePeopleTable(const std::string& dir) {
+  DbfBuilder b(SampleFields());
+  b.Row({"SMITH", "12.50", "T", "20240131", "Paid by cheque"})
+      .Row({"ADAMS", "-3.00", "F", "", ""}, /*deleted=*/true)
+      .Row({"JONES", "", "", "00000000", ""})
+      .Row({"BROWN", "1234.5", "y", "19991231", "second memo"})
+      .Row({"WHITE", "0.00", "?", "20000229", ""});
+  return b.WriteTo(dir, "people");
+}
+
+std::optional<uint32_t> SequenceOrder::First() {
+  if (sequence_.empty()) return std::nullopt;
+  return sequence_.front();
+}
+
+std::optional<uint32_t> SequenceOrder::Last() {
+  if (sequence_.empty()) return std::nullopt;
+  return sequence_.back();
+}
+
+std::optional<uint32_t> SequenceOrder::Next(uint32_t recno) {
+  for (size_t i = 0; i + 1 < sequence_.size(); ++i)
+    if (sequence_[i] == recno) return sequence_[i + 1];
+  return std::nullopt;
+}
+
+std::optional<uint32_t> SequenceOrder::Prev(uint32_t recno) {
+  for (size_t i = 1; i < sequence_.size(); ++i)
+    if (sequence_[i] == recno) return sequence_[i - 1];
+  return std::nullopt;
+}
+
+Status SequenceOrder::BeforeChange(Table& table, uint32_t recno) {
+  log.push_back("before " + std::to_string(recno) + " " + table.FieldGet(1).text);
+  return Status::Ok();
+}
+
+Status SequenceOrder::AfterChange(Table& table, uint32_t recno) {
+  log.push_back("after " + std::to_string(recno) + " " + table.FieldGet(1).text);
+  if (recno > table.RecCount() - 1 && recno == table.RecCount() &&
+      std::find(sequence_.begin(), sequence_.end(), recno) == sequence_.end())
+    sequence_.push_back(recno);
+  return Status::Ok();
 }
 
 DbfBuilder::DbfBuilder(std::vector<FieldSpec> fields) : fields_(std::move(fields)) {

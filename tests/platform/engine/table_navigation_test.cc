@@ -2,8 +2,6 @@
 // skip rules, go top / bottom, and a controlling order.
 #include <gtest/gtest.h>
 
-#include <map>
-
 #include "platform/table_engine.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
@@ -20,15 +18,7 @@ std::unique_ptr<Table> OpenOk(const std::string& path, OpenMode mode = OpenMode:
   return table.ok() ? std::move(*table) : nullptr;
 }
 
-std::string FiveRecordTable(const std::string& dir) {
-  DbfBuilder b(SampleFields());
-  b.Row({"SMITH", "12.50", "T", "20240131", "Paid by cheque"})
-      .Row({"ADAMS", "-3.00", "F", "", ""}, /*deleted=*/true)
-      .Row({"JONES", "", "", "00000000", ""})
-      .Row({"BROWN", "1234.5", "y", "19991231", "second memo"})
-      .Row({"WHITE", "0.00", "?", "20000229", ""});
-  return b.WriteTo(dir, "people");
-}
+std::string FiveRecordTable(const std::string& dir) { return testing::WritePeopleTable(dir); }
 
 TEST(TableNavigation, OpensOnFirstRecordWithStructure) {
   auto t = OpenOk(FiveRecordTable(testing::ScratchDir()));
@@ -207,50 +197,11 @@ TEST(TableNavigation, FieldBlockGetsAndSets) {
   EXPECT_EQ(missing(std::nullopt).type, ValueType::kUndefined);
 }
 
-// An order over the records by a plain map, to check that the table follows
-// it and tells it about changes.
-class MapOrder : public RecordOrder {
- public:
-  explicit MapOrder(std::vector<uint32_t> sequence) : sequence_(std::move(sequence)) {}
-  std::string KeyText() const override { return "NAME"; }
-  std::optional<uint32_t> First() override {
-    if (sequence_.empty()) return std::nullopt;
-    return sequence_.front();
-  }
-  std::optional<uint32_t> Last() override {
-    if (sequence_.empty()) return std::nullopt;
-    return sequence_.back();
-  }
-  std::optional<uint32_t> Next(uint32_t recno) override {
-    for (size_t i = 0; i + 1 < sequence_.size(); ++i)
-      if (sequence_[i] == recno) return sequence_[i + 1];
-    return std::nullopt;
-  }
-  std::optional<uint32_t> Prev(uint32_t recno) override {
-    for (size_t i = 1; i < sequence_.size(); ++i)
-      if (sequence_[i] == recno) return sequence_[i - 1];
-    return std::nullopt;
-  }
-  Status BeforeChange(Table& table, uint32_t recno) override {
-    log.push_back("before " + std::to_string(recno) + " " + table.FieldGet(1).text);
-    return Status::Ok();
-  }
-  Status AfterChange(Table& table, uint32_t recno) override {
-    log.push_back("after " + std::to_string(recno) + " " + table.FieldGet(1).text);
-    if (recno > sequence_.size()) sequence_.push_back(recno);
-    return Status::Ok();
-  }
-  std::vector<std::string> log;
-
- private:
-  std::vector<uint32_t> sequence_;
-};
-
 TEST(TableNavigation, ControllingOrderDrivesTopBottomAndSkip) {
   auto t = OpenOk(FiveRecordTable(testing::ScratchDir()));
   ASSERT_TRUE(t);
-  auto order = std::make_unique<MapOrder>(std::vector<uint32_t>{2, 4, 3, 1, 5});  // by name
-  MapOrder* raw = order.get();
+  auto order = std::make_unique<testing::SequenceOrder>(std::vector<uint32_t>{2, 4, 3, 1, 5});  // by name
+  testing::SequenceOrder* raw = order.get();
   t->GoTo(3);
   t->SetOrder(std::move(order));
   EXPECT_EQ(t->IndexKey(), "NAME");
@@ -286,7 +237,7 @@ TEST(TableNavigation, ControllingOrderDrivesTopBottomAndSkip) {
   EXPECT_EQ(t->IndexKey(), "");
   EXPECT_EQ(t->RecNo(), 1u);
   // An order that holds no record: top and bottom are the end position.
-  t->SetOrder(std::make_unique<MapOrder>(std::vector<uint32_t>{}));
+  t->SetOrder(std::make_unique<testing::SequenceOrder>(std::vector<uint32_t>{}));
   EXPECT_TRUE(t->Eof());
   EXPECT_TRUE(t->Bof());
   t->GoBottom();
