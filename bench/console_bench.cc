@@ -43,7 +43,8 @@ class RenderingBackend : public HeadlessBackend {
   size_t last_bytes_ = 0, total_bytes_ = 0;
 };
 
-const char* const kNames[] = {"ROSSI", "BIANCHI", "VERDI", "ESPOSITO", "ROMANO", "COLOMBO", "RICCI", "MARINO"};
+const char* const kNames[] = {"ROSSI",  "BIANCHI", "VERDI", "ESPOSITO",
+                              "ROMANO", "COLOMBO", "RICCI", "MARINO"};
 const char* const kTowns[] = {"MILANO", "TORINO", "ROMA", "NAPOLI", "BOLOGNA", "FIRENZE", "BARI", "GENOVA"};
 
 // One page of a browse: frame, headings, 21 records of six columns, the
@@ -57,7 +58,8 @@ void DrawPage(Console& console, long first_record) {
     char code[16], amount[16], date[16];
     std::snprintf(code, sizeof code, "%06ld", record);
     std::snprintf(amount, sizeof amount, "%10.2f", static_cast<double>(record % 100000) * 1.25);
-    std::snprintf(date, sizeof date, "%02ld-%02ld-%04ld", 1 + record % 28, 1 + record % 12, 1950 + record % 70);
+    std::snprintf(date, sizeof date, "%02ld-%02ld-%04ld", 1 + record % 28, 1 + record % 12,
+                  1950 + record % 70);
     std::string name = std::string(kNames[record % 8]) + " " + std::to_string(record % 977);
     name.resize(15, ' ');
     std::string town = kTowns[(record / 3) % 8];
@@ -113,9 +115,11 @@ int main() {
   }
   double copy_seconds = (CpuSeconds() - start) / kCopies;
 
-  std::printf("console PgDn (draw 21 rows x 6 cells + diff render): %.1f us CPU, %.0f bytes to the terminal\n",
-              pgdn_seconds * 1e6, pgdn_bytes);
-  std::printf("unchanged screen redrawn:                            %zu bytes to the terminal\n", unchanged_bytes);
+  std::printf(
+      "console PgDn (draw 21 rows x 6 cells + diff render): %.1f us CPU, %.0f bytes to the terminal\n",
+      pgdn_seconds * 1e6, pgdn_bytes);
+  std::printf("unchanged screen redrawn:                            %zu bytes to the terminal\n",
+              unchanged_bytes);
   std::printf("reference: full repaint of the same screen:          %zu bytes\n", full.size());
   std::printf("reference: memcpy of the screen's text (6000 bytes): %.2f us CPU\n", copy_seconds * 1e6);
   std::printf("PgDn bytes / full repaint: %.2f; PgDn CPU / 1 ms: %.3f\n", pgdn_bytes / full.size(),

@@ -34,23 +34,23 @@ char32_t Cp437High(unsigned char byte) { return kHigh437[(byte - 0x80) & 0x7F]; 
 // the terminal's rendering, must never reach a cell.
 bool TakesOneCell(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
-  if (c == 0xAD) return false;                                   // soft hyphen
-  if (c >= 0x300 && c <= 0x36F) return false;                    // combining diacritics
+  if (c == 0xAD) return false;                 // soft hyphen
+  if (c >= 0x300 && c <= 0x36F) return false;  // combining diacritics
   if (c >= 0x483 && c <= 0x489) return false;
   if ((c >= 0x591 && c <= 0x5BD) || c == 0x5BF || c == 0x5C1 || c == 0x5C2 || c == 0x5C4 || c == 0x5C5 ||
       c == 0x5C7) {
     return false;  // Hebrew points
   }
   if (c >= 0x610 && c <= 0x61A) return false;
-  if (c >= 0x64B && c <= 0x65F) return false;                    // Arabic marks
+  if (c >= 0x64B && c <= 0x65F) return false;  // Arabic marks
   if (c >= 0x1AB0 && c <= 0x1AFF) return false;
   if (c >= 0x1DC0 && c <= 0x1DFF) return false;
-  if (c >= 0x200B && c <= 0x200F) return false;                  // zero width, direction marks
-  if (c >= 0x2028 && c <= 0x202E) return false;                  // separators, embeddings
+  if (c >= 0x200B && c <= 0x200F) return false;  // zero width, direction marks
+  if (c >= 0x2028 && c <= 0x202E) return false;  // separators, embeddings
   if (c >= 0x2060 && c <= 0x206F) return false;
   if (c >= 0x20D0 && c <= 0x20FF) return false;
-  if (c >= 0xD800 && c <= 0xDFFF) return false;                  // surrogates
-  if (c >= 0xFE00 && c <= 0xFE0F) return false;                  // variation selectors
+  if (c >= 0xD800 && c <= 0xDFFF) return false;  // surrogates
+  if (c >= 0xFE00 && c <= 0xFE0F) return false;  // variation selectors
   if (c == 0xFEFF) return false;
   if (c >= 0xFFF9 && c <= 0xFFFC) return false;
   if (c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF) return false;
@@ -64,7 +64,7 @@ bool TakesOneCell(char32_t c) {
   if (c >= 0xFFE0 && c <= 0xFFE6) return false;
   if (c >= 0x1F300 && c <= 0x1FAFF) return false;
   if (c >= 0x20000 && c <= 0x3FFFD) return false;
-  if (c >= 0xE0000 && c <= 0xE0FFF) return false;                // tags, selectors
+  if (c >= 0xE0000 && c <= 0xE0FFF) return false;  // tags, selectors
   return true;
 }
 
@@ -184,36 +184,108 @@ std::optional<CodePage> CodePageFromCpgText(std::string_view text) {
 std::optional<CodePage> CodePageFromLanguageDriver(unsigned char ldid) {
   int number = 0;
   switch (ldid) {
-    case 0x01: case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11:
-    case 0x15: case 0x18: case 0x19: case 0x1B:
-      number = 437; break;
-    case 0x02: case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14:
-    case 0x16: case 0x1A: case 0x1D: case 0x25: case 0x37:
-      number = 850; break;
-    case 0x03: case 0x58: case 0x59: number = 1252; break;
-    case 0x04: number = 10000; break;
-    case 0x08: case 0x17: case 0x66: number = 865; break;
-    case 0x1C: number = 863; break;
-    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: number = 852; break;
-    case 0x24: number = 860; break;
-    case 0x26: case 0x65: number = 866; break;
+    case 0x01:
+    case 0x09:
+    case 0x0B:
+    case 0x0D:
+    case 0x0F:
+    case 0x11:
+    case 0x15:
+    case 0x18:
+    case 0x19:
+    case 0x1B:
+      number = 437;
+      break;
+    case 0x02:
+    case 0x0A:
+    case 0x0E:
+    case 0x10:
+    case 0x12:
+    case 0x14:
+    case 0x16:
+    case 0x1A:
+    case 0x1D:
+    case 0x25:
+    case 0x37:
+      number = 850;
+      break;
+    case 0x03:
+    case 0x58:
+    case 0x59:
+      number = 1252;
+      break;
+    case 0x04:
+      number = 10000;
+      break;
+    case 0x08:
+    case 0x17:
+    case 0x66:
+      number = 865;
+      break;
+    case 0x1C:
+      number = 863;
+      break;
+    case 0x1F:
+    case 0x22:
+    case 0x23:
+    case 0x40:
+    case 0x64:
+      number = 852;
+      break;
+    case 0x24:
+      number = 860;
+      break;
+    case 0x26:
+    case 0x65:
+      number = 866;
+      break;
     // "The writer's current ANSI page": read as Windows Western, the most
     // common writer of this mark.
-    case 0x57: number = 1252; break;
-    case 0x67: number = 861; break;
-    case 0x6A: number = 737; break;
-    case 0x6B: number = 857; break;
-    case 0x50: case 0x7C: number = 874; break;
-    case 0x7D: number = 1255; break;
-    case 0x7E: number = 1256; break;
-    case 0x96: number = 10007; break;
-    case 0x97: number = 10029; break;
-    case 0x98: number = 10006; break;
-    case 0xC8: number = 1250; break;
-    case 0xC9: number = 1251; break;
-    case 0xCA: number = 1254; break;
-    case 0xCB: number = 1253; break;
-    default: return std::nullopt;  // 0 (no mark), multi-byte and unknown pages
+    case 0x57:
+      number = 1252;
+      break;
+    case 0x67:
+      number = 861;
+      break;
+    case 0x6A:
+      number = 737;
+      break;
+    case 0x6B:
+      number = 857;
+      break;
+    case 0x50:
+    case 0x7C:
+      number = 874;
+      break;
+    case 0x7D:
+      number = 1255;
+      break;
+    case 0x7E:
+      number = 1256;
+      break;
+    case 0x96:
+      number = 10007;
+      break;
+    case 0x97:
+      number = 10029;
+      break;
+    case 0x98:
+      number = 10006;
+      break;
+    case 0xC8:
+      number = 1250;
+      break;
+    case 0xC9:
+      number = 1251;
+      break;
+    case 0xCA:
+      number = 1254;
+      break;
+    case 0xCB:
+      number = 1253;
+      break;
+    default:
+      return std::nullopt;  // 0 (no mark), multi-byte and unknown pages
   }
   return CodePage{number};
 }
@@ -266,7 +338,8 @@ std::optional<std::string> EncodeGlyph(char32_t glyph, CodePage page) {
     return out;
   }
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    if (HighGlyph(static_cast<unsigned char>(byte), page) == glyph) return std::string(1, static_cast<char>(byte));
+    if (HighGlyph(static_cast<unsigned char>(byte), page) == glyph)
+      return std::string(1, static_cast<char>(byte));
   }
   return std::nullopt;
 }

@@ -492,7 +492,8 @@ struct Table::Impl {
       return false;
     }
     if (!(file_locked || record_locks.count(n))) {
-      if (!TakeLock(lock_scheme::RecordOffset(n), 1, Kind(), "record " + std::to_string(n)).ok()) return false;
+      if (!TakeLock(lock_scheme::RecordOffset(n), 1, Kind(), "record " + std::to_string(n)).ok())
+        return false;
       record_locks.insert(n);
     }
     AfterLock();
@@ -503,7 +504,8 @@ struct Table::Impl {
     DropReadAhead();
     if (!file) return false;
     if (!file_locked) {
-      if (!TakeLock(lock_scheme::kFileOffset, lock_scheme::kFileLength, Kind(), "the table").ok()) return false;
+      if (!TakeLock(lock_scheme::kFileOffset, lock_scheme::kFileLength, Kind(), "the table").ok())
+        return false;
       file_locked = true;
       record_locks.clear();  // our record locks merged into the file lock
     }

@@ -2,11 +2,10 @@
 // a tmux pane, keys are sent with tmux send-keys (so the bytes are the ones
 // a real terminal sends), and the codes it logs and the pane's content
 // before and after are checked.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -61,7 +60,8 @@ class TmuxPane {
   TmuxPane(int cols, int rows, const std::string& command) {
     static int sessions = 0;
     socket_ = "quillon-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(sessions++);
-    Tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s t " + Quote(command));
+    Tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s t " +
+         Quote(command));
   }
   ~TmuxPane() { Tmux("kill-server"); }
 
@@ -110,8 +110,9 @@ class TerminalTmuxTest : public ::testing::Test {
   // A shell line that records the terminal settings, runs console_echo and
   // records them again.
   std::string Wrapped(const std::string& options) {
-    return "sh -c " + Quote("trap : INT; stty -g > " + dir_ + "/before.stty; echo BEFORE-LINE; " + echo_ + " " +
-                            log_ + " " + options + "; stty -g > " + dir_ + "/after.stty; echo AFTER-LINE; sleep 60");
+    return "sh -c " +
+           Quote("trap : INT; stty -g > " + dir_ + "/before.stty; echo BEFORE-LINE; " + echo_ + " " + log_ +
+                 " " + options + "; stty -g > " + dir_ + "/after.stty; echo AFTER-LINE; sleep 60");
   }
   void ExpectRestored(TmuxPane& pane) {
     ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("AFTER-LINE") != std::string::npos; }))
@@ -142,9 +143,9 @@ TEST_F(TerminalTmuxTest, KeysArriveAsEventCodes) {
   ASSERT_TRUE(WaitFor([&] { return Events().size() >= 16; })) << Log();
   pane.SendKeys("q");
   ASSERT_TRUE(WaitFor([&] { return Logged("bye"); })) << Log();
-  std::vector<std::string> expected = {"65574",  "65558",  "65554",  "589842", "327712", "65577",
-                                       "65556",  "65555",  "65557",  "65559",  "589845", "589844",
-                                       "13",     "97",     "65579",  "65551",  "113"};
+  std::vector<std::string> expected = {"65574", "65558", "65554", "589842", "327712", "65577",
+                                       "65556", "65555", "65557", "65559",  "589845", "589844",
+                                       "13",    "97",    "65579", "65551",  "113"};
   EXPECT_EQ(Events(), expected);
   ExpectRestored(pane);
 }
@@ -242,8 +243,10 @@ TEST_F(TerminalTmuxTest, SuspendAndResumeWithCtrlZ) {
   pane.SendKeys("q");
   ASSERT_TRUE(WaitFor([&] { return Logged("bye"); })) << Log();
   ASSERT_TRUE(WaitFor([&] { return !pane.AlternateScreen(); }));
-  pane.SendKeys(Quote("stty -g > " + dir_ + "/after.stty; echo AFTER-LINE") + " Enter");
-  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("AFTER-LINE\n") != std::string::npos; }))
+  // The shell prints "AFTER-2" only after stty has written its file (the
+  // typed line itself shows "AFTER-$((1+1))").
+  pane.SendKeys(Quote("stty -g > " + dir_ + "/after.stty; echo AFTER-$((1+1))") + " Enter");
+  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("\nAFTER-2\n") != std::string::npos; }))
       << pane.Capture();
   EXPECT_EQ(ReadFile(dir_ + "/after.stty"), ReadFile(dir_ + "/before.stty"));
   std::vector<std::string> expected = {"120", "113"};
@@ -251,10 +254,12 @@ TEST_F(TerminalTmuxTest, SuspendAndResumeWithCtrlZ) {
 }
 
 TEST_F(TerminalTmuxTest, ASmallTerminalIsRefusedBeforeTheScreenIsTakenOver) {
-  TmuxPane pane(70, 20, "sh -c " + Quote("echo BEFORE-LINE; " + echo_ + " " + log_ + "; echo EXIT=$?; sleep 60"));
+  TmuxPane pane(70, 20,
+                "sh -c " + Quote("echo BEFORE-LINE; " + echo_ + " " + log_ + "; echo EXIT=$?; sleep 60"));
   ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("EXIT=") != std::string::npos; })) << pane.Capture();
   std::string screen = pane.Capture();
-  EXPECT_NE(screen.find("BEFORE-LINE\nThe terminal is 70x20; Quillon needs at least 80x24."), std::string::npos)
+  EXPECT_NE(screen.find("BEFORE-LINE\nThe terminal is 70x20; Quillon needs at least 80x24."),
+            std::string::npos)
       << screen;
   EXPECT_NE(screen.find("EXIT=2"), std::string::npos);
   EXPECT_EQ(Log(), "refused\n");

@@ -29,8 +29,19 @@ struct RemoveScratchAtExit {
 
 std::string SourceDir() { return QUILLON_SOURCE_DIR; }
 std::string BinaryDir() { return QUILLON_BINARY_DIR; }
-std::string FixturesDir() { return SourceDir() + "/../shared/fixtures"; }
-std::string ToolsDir() { return SourceDir() + "/../shared/tools"; }
+// The shared folder stands beside the checkout; QUILLON_SHARED points
+// elsewhere when it does not.
+std::string SharedDir() {
+  const char* configured = getenv("QUILLON_SHARED");
+  if (configured && *configured) return configured;
+  std::string beside = SourceDir() + "/../shared";
+  std::error_code ignored;
+  if (std::filesystem::is_directory(beside, ignored)) return beside;
+  return "/work/shared";
+}
+
+std::string FixturesDir() { return SharedDir() + "/fixtures"; }
+std::string ToolsDir() { return SharedDir() + "/tools"; }
 
 std::string ScratchDir() {
   const char* tmp = getenv("TMPDIR");

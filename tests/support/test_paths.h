@@ -10,6 +10,8 @@ namespace quillon::testing {
 std::string SourceDir();
 // Root of the build tree; the quillon binary is at BinaryDir() + "/quillon".
 std::string BinaryDir();
+// The shared folder (fixtures and tools): beside the checkout, or $QUILLON_SHARED.
+std::string SharedDir();
 // The shared fixtures written by other programs (read-only).
 std::string FixturesDir();
 // The shared interop tools (dbf-dump, ntx-walk).

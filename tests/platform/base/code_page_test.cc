@@ -22,12 +22,12 @@ struct GlyphCase {
 
 TEST(CodePageTest, KnownGlyphs) {
   const GlyphCase cases[] = {
-      {'A', k437, U'A'},       {0x81, k437, U'ü'},      {0xC9, k437, U'╔'},      {0xB3, k437, U'│'},
-      {0xE1, k437, U'ß'},      {0x9B, k850, U'ø'},      {0xD5, k850, U'ı'},      {0xA5, k852, U'ą'},
-      {0x9B, k865, U'ø'},      {0xAF, k865, U'¤'},      {0x80, k866, U'А'},      {0xE0, k866, U'р'},
-      {0xB9, k1250, U'ą'},     {0xC0, k1251, U'А'},     {0x80, k1252, U'€'},     {0xE9, k1252, U'é'},
-      {0xE9, kLatin1, U'é'},   {0x01, k437, U'☺'},      {0x1B, k1252, U'←'},     {0x7F, k850, U'⌂'},
-      {0x00, k437, U' '},      {0x0A, kUtf8, U'◙'},
+      {'A', k437, U'A'},     {0x81, k437, U'ü'},  {0xC9, k437, U'╔'},  {0xB3, k437, U'│'},
+      {0xE1, k437, U'ß'},    {0x9B, k850, U'ø'},  {0xD5, k850, U'ı'},  {0xA5, k852, U'ą'},
+      {0x9B, k865, U'ø'},    {0xAF, k865, U'¤'},  {0x80, k866, U'А'},  {0xE0, k866, U'р'},
+      {0xB9, k1250, U'ą'},   {0xC0, k1251, U'А'}, {0x80, k1252, U'€'}, {0xE9, k1252, U'é'},
+      {0xE9, kLatin1, U'é'}, {0x01, k437, U'☺'},  {0x1B, k1252, U'←'}, {0x7F, k850, U'⌂'},
+      {0x00, k437, U' '},    {0x0A, kUtf8, U'◙'},
   };
   for (const GlyphCase& c : cases) {
     EXPECT_EQ(Utf8(GlyphOf(c.byte, c.page)), Utf8(c.glyph)) << int(c.byte) << " in " << c.page.number;
@@ -36,8 +36,9 @@ TEST(CodePageTest, KnownGlyphs) {
 
 // No byte of any page may reach the terminal as a control character.
 TEST(CodePageTest, EveryByteOfEveryPageIsPrintable) {
-  for (int number : {437, 737, 850, 852, 857, 860, 861, 863, 865, 866, 874, 1250, 1251, 1252, 1253, 1254, 1255,
-                     1256, 1257, 10000, 10006, 10007, 10029, 28591, 28592, 28595, 28605, 65001}) {
+  for (int number :
+       {437,  737,  850,  852,  857,  860,   861,   863,   865,   866,   874,   1250,  1251,  1252,
+        1253, 1254, 1255, 1256, 1257, 10000, 10006, 10007, 10029, 28591, 28592, 28595, 28605, 65001}) {
     ASSERT_TRUE(IsKnownCodePage(number)) << number;
     for (int byte = 0; byte < 256; ++byte) {
       char32_t glyph = GlyphOf(static_cast<unsigned char>(byte), CodePage{number});
@@ -57,9 +58,13 @@ TEST(CodePageTest, UndefinedBytesFallBackToCp437) {
 
 TEST(CodePageTest, DecodesUtf8AndReplacesWhatCannotShow) {
   EXPECT_EQ(DecodeToUtf8("Zürich", kUtf8), "Zürich");
-  EXPECT_EQ(DecodeToUtf8("a\xFF" "b", kUtf8), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(DecodeToUtf8("\xC3", kUtf8), "\xEF\xBF\xBD");            // truncated sequence
-  EXPECT_EQ(DecodeToUtf8("\xC0\xAF", kUtf8), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
+  EXPECT_EQ(DecodeToUtf8("a\xFF"
+                         "b",
+                         kUtf8),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(DecodeToUtf8("\xC3", kUtf8), "\xEF\xBF\xBD");                          // truncated sequence
+  EXPECT_EQ(DecodeToUtf8("\xC0\xAF", kUtf8), "\xEF\xBF\xBD\xEF\xBF\xBD");          // overlong
   EXPECT_EQ(DecodeToUtf8("\xED\xA0\x80", kUtf8).find("\xED"), std::string::npos);  // surrogate
   // Escape, bell, C1 CSI, bidi override and a wide ideograph never reach a cell.
   std::u32string glyphs = DecodeToGlyphs("\x1B[2J\x07\xC2\x9B\xE2\x80\xAE\xE4\xB8\xAD", kUtf8);
@@ -87,10 +92,10 @@ TEST(CodePageTest, EncodesTypedGlyphs) {
 
 TEST(CodePageTest, UpperCase) {
   EXPECT_EQ(UpperBytes("abc xyz 123", k437), "ABC XYZ 123");
-  EXPECT_EQ(UpperBytes("\x82\x81", k437), "\x90\x9A");         // éü -> ÉÜ
-  EXPECT_EQ(UpperBytes("\x87", k437), "\x80");                 // ç -> Ç
-  EXPECT_EQ(UpperBytes("\xE1", k437), "\xE1");                 // ß has no single upper case
-  EXPECT_EQ(UpperBytes("\xE6\xF0", k1251), "\xC6\xD0");        // жр
+  EXPECT_EQ(UpperBytes("\x82\x81", k437), "\x90\x9A");   // éü -> ÉÜ
+  EXPECT_EQ(UpperBytes("\x87", k437), "\x80");           // ç -> Ç
+  EXPECT_EQ(UpperBytes("\xE1", k437), "\xE1");           // ß has no single upper case
+  EXPECT_EQ(UpperBytes("\xE6\xF0", k1251), "\xC6\xD0");  // жр
   EXPECT_EQ(UpperBytes("straße ü", kUtf8), "STRAßE Ü");
 }
 
@@ -101,11 +106,10 @@ struct CpgCase {
 
 TEST(CodePageTest, CpgTexts) {
   const CpgCase cases[] = {
-      {"UTF-8", 65001},   {"utf8\n", 65001},    {"1252", 1252},      {"CP1251", 1251},
-      {"cp866", 866},     {"ISO-8859-1", 28591}, {"88591", 28591},   {"8859-2", 28592},
-      {"LDID/87", 1252},  {"LDID/38", 866},      {"LDID/0", {}},      {"LDID/999", {}},
-      {"  437  ", 437},   {"windows-1250", 1250}, {"", {}},          {"klingon", {}},
-      {"932", {}},        {"CP", {}},
+      {"UTF-8", 65001},      {"utf8\n", 65001}, {"1252", 1252},    {"CP1251", 1251},       {"cp866", 866},
+      {"ISO-8859-1", 28591}, {"88591", 28591},  {"8859-2", 28592}, {"LDID/87", 1252},      {"LDID/38", 866},
+      {"LDID/0", {}},        {"LDID/999", {}},  {"  437  ", 437},  {"windows-1250", 1250}, {"", {}},
+      {"klingon", {}},       {"932", {}},       {"CP", {}},
   };
   for (const CpgCase& c : cases) {
     std::optional<CodePage> page = CodePageFromCpgText(c.text);
@@ -118,9 +122,9 @@ TEST(CodePageTest, CpgTexts) {
 
 TEST(CodePageTest, LanguageDriverBytes) {
   const std::pair<unsigned char, std::optional<int>> cases[] = {
-      {0x00, {}},    {0x01, 437},   {0x02, 850},   {0x03, 1252},  {0x57, 1252},  {0x64, 852},
-      {0x65, 866},   {0x66, 865},   {0xC8, 1250},  {0xC9, 1251},  {0x26, 866},   {0x13, {}},
-      {0x7B, {}},    {0xFF, {}},    {0x1F, 852},   {0x17, 865},
+      {0x00, {}},  {0x01, 437}, {0x02, 850},  {0x03, 1252}, {0x57, 1252}, {0x64, 852},
+      {0x65, 866}, {0x66, 865}, {0xC8, 1250}, {0xC9, 1251}, {0x26, 866},  {0x13, {}},
+      {0x7B, {}},  {0xFF, {}},  {0x1F, 852},  {0x17, 865},
   };
   for (const auto& [ldid, expected] : cases) {
     std::optional<CodePage> page = CodePageFromLanguageDriver(ldid);

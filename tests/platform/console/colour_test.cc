@@ -23,7 +23,7 @@ TEST(ColourSpecTest, ParsesPairsLettersAndBrightness) {
       {"rb/g", {5, 2}, defaults.enhanced()},
       {"GB/RG", {3, 6}, defaults.enhanced()},  // letters combine in any order
       {"R/N", {4, 0}, defaults.enhanced()},
-      {",N/W", defaults.standard(), {0, 7}},  // empty first pair keeps it
+      {",N/W", defaults.standard(), {0, 7}},   // empty first pair keeps it
       {"W", {7, 0}, defaults.enhanced()},      // no background: black
       {"Q/W", {0, 7}, defaults.enhanced()},    // unknown letter reads as black
       {"+W/N", {15, 0}, defaults.enhanced()},  // "+" anywhere in the pair

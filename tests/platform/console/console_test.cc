@@ -1,7 +1,6 @@
-#include "platform/console/console_core.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/console/console_core.h"
 #include "platform/console/headless_backend.h"
 
 namespace quillon {

@@ -15,8 +15,8 @@ std::string Decode(std::string_view bytes, bool settle = true) {
     if (event->kind == InputEvent::Kind::kKey) {
       notation += KeyNotation(event->key);
     } else if (event->kind == InputEvent::Kind::kMouse) {
-      notation += (event->mouse == MouseAction::kLeftPress ? "[click " : "[move ") + std::to_string(event->row) +
-                  "," + std::to_string(event->col) + "]";
+      notation += (event->mouse == MouseAction::kLeftPress ? "[click " : "[move ") +
+                  std::to_string(event->row) + "," + std::to_string(event->col) + "]";
     }
   }
   return notation;
@@ -66,7 +66,10 @@ TEST(InputDecoderTest, KeysOfTerminalFamilies) {
       {"alt", "\x1bx\x1b\r\x1b\x7f", "<A-x><A-Enter><A-BS>"},
       // replies and unknown sequences are dropped whole
       {"focus", "\x1b[I\x1b[O", ""},
-      {"private", "\x1b[?1;2c" "x", "x"},
+      {"private",
+       "\x1b[?1;2c"
+       "x",
+       "x"},
       {"unknown", "\x1b[99~y", "y"},
       {"kitty wide character", "\x1b[51227u", ""},
   };
@@ -107,8 +110,8 @@ TEST(InputDecoderTest, SettledPartialSequences) {
   EXPECT_EQ(Decode("\x1b\x1b"), "<Esc><Esc>");
   EXPECT_EQ(Decode("\x1b["), "<A-[>");
   EXPECT_EQ(Decode("\x1bO"), "<A-O>");
-  EXPECT_EQ(Decode("\x1b[1;"), "");  // a truncated sequence is dropped
-  EXPECT_EQ(Decode("\xc3"), "");     // so is a truncated character
+  EXPECT_EQ(Decode("\x1b[1;"), "");            // a truncated sequence is dropped
+  EXPECT_EQ(Decode("\xc3"), "");               // so is a truncated character
   EXPECT_EQ(Decode("\x1b[A", false), "<Up>");  // complete: no timeout needed
   EXPECT_EQ(Decode("x\x1b", false), "x");
 }

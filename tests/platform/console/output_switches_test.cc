@@ -1,8 +1,7 @@
 #include "platform/console/output_switches.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>

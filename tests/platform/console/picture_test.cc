@@ -19,16 +19,16 @@ TEST(PictureTest, NumericTemplates) {
       {0, "999999", "     0"},
       {42, "999999", "    42"},
       {-42, "999999", "   -42"},
-      {-123456, "999999", "******"},     // the sign needs a place too
+      {-123456, "999999", "******"},  // the sign needs a place too
       {3.14159, "999.99", "  3.14"},
       {-0.5, "99.99", "-0.50"},
-      {-0.001, "99.99", " 0.00"},       // rounds to zero: no sign
+      {-0.001, "99.99", " 0.00"},  // rounds to zero: no sign
       {1234.5, "9,999.99", "1,234.50"},
       {12.5, "9,999.99", "   12.50"},
       {0.25, ".99", ".25"},
       {1.25, ".99", ".**"},
       {7, "#####", "    7"},
-      {99.999, "99.99", "**.**"},      // rounding carries into a new digit
+      {99.999, "99.99", "**.**"},  // rounding carries into a new digit
       {5, "999 kg", "  5 kg"},
   };
   for (const NumberCase& c : cases) {

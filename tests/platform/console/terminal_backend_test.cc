@@ -1,14 +1,13 @@
 #include "platform/console/terminal_backend.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 
@@ -38,7 +37,9 @@ class PseudoTerminal {
     size.ws_col = static_cast<unsigned short>(cols);
     ::ioctl(master_, TIOCSWINSZ, &size);
   }
-  void Type(std::string_view bytes) { ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), (ssize_t)bytes.size()); }
+  void Type(std::string_view bytes) {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), (ssize_t)bytes.size());
+  }
   // Everything the program has written so far.
   std::string Shown() {
     std::string out;
@@ -94,7 +95,8 @@ TEST(TerminalBackendTest, ASmallTerminalIsRefusedWithoutTouchingIt) {
   TerminalBackend backend(pty.terminal(), pty.terminal());
   Status status = backend.TakeOver(24, 80);
   EXPECT_FALSE(status.ok());
-  EXPECT_EQ(status.message(), "The terminal is 70x20; Quillon needs at least 80x24. Enlarge the window and start again.");
+  EXPECT_EQ(status.message(),
+            "The terminal is 70x20; Quillon needs at least 80x24. Enlarge the window and start again.");
   EXPECT_EQ(pty.Shown(), "");
   EXPECT_TRUE(SameSettings(pty.Settings(), before));
 }
@@ -137,7 +139,8 @@ TEST(TerminalBackendTest, KeysAndTheLoneEsc) {
   pty.Type("\x1b");
   auto start = std::chrono::steady_clock::now();
   std::optional<InputEvent> esc = backend.ReadInput(2000);
-  auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+  auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   ASSERT_TRUE(esc);
   EXPECT_EQ(esc->key.name, KeyName::kEsc);
   EXPECT_GE(waited.count(), InputDecoder::kEscTimeoutMs - 5);

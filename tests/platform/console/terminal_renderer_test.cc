@@ -32,9 +32,12 @@ class MiniTerminal {
       ASSERT_GE(static_cast<unsigned char>(bytes[pos]), 0x20) << "control byte sent as text";
       size_t length = 1;
       unsigned char lead = static_cast<unsigned char>(bytes[pos]);
-      if (lead >= 0xF0) length = 4;
-      else if (lead >= 0xE0) length = 3;
-      else if (lead >= 0xC0) length = 2;
+      if (lead >= 0xF0)
+        length = 4;
+      else if (lead >= 0xE0)
+        length = 3;
+      else if (lead >= 0xC0)
+        length = 2;
       std::u32string glyph = Utf8ToGlyphs(bytes.substr(pos, length));
       ASSERT_EQ(glyph.size(), 1u);
       ASSERT_TRUE(screen_.contains(row_, col_)) << row_ << "," << col_;
@@ -207,7 +210,7 @@ TEST(TerminalRendererTest, RandomChangesKeepTheTerminalInStep) {
 
 TEST(TerminalRendererTest, ColoursInTheTerminalsNumbering) {
   std::string out;
-  TerminalRenderer::AppendColour(Colour{1, 4}, out);   // blue on red
+  TerminalRenderer::AppendColour(Colour{1, 4}, out);  // blue on red
   EXPECT_EQ(out, "\x1b[34;41m");
   out.clear();
   TerminalRenderer::AppendColour(Colour{14, 11}, out);  // yellow on bright cyan
