@@ -3,50 +3,16 @@
 // terminal renderer would send; the reference is a full redraw of the same
 // screen, and the CPU reference is reading the same cells straight from the
 // data source.
-#include <time.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "platform/console/browser.h"
-#include "platform/console/headless_backend.h"
-#include "platform/console/terminal_renderer.h"
 
 namespace quillon {
 namespace {
-
-double CpuSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// A headless screen that also counts what a terminal would be sent.
-class CountingBackend : public HeadlessBackend {
- public:
-  void Present(const CellGrid& screen, const CursorState& cursor) override {
-    HeadlessBackend::Present(screen, cursor);
-    out_.clear();
-    renderer_.Render(screen, cursor, out_);
-    bytes_ += out_.size();
-    last_ = out_.size();
-  }
-  size_t bytes() const { return bytes_; }
-  size_t FullRedrawBytes(const CellGrid& screen, const CursorState& cursor) {
-    TerminalRenderer fresh;
-    std::string out;
-    fresh.Render(screen, cursor, out);
-    return out.size();
-  }
-
- private:
-  TerminalRenderer renderer_;
-  std::string out_;
-  size_t bytes_ = 0;
-  size_t last_ = 0;
-};
 
 // A million virtual records of a table-like shape.
 struct VirtualTable {
@@ -75,8 +41,8 @@ struct VirtualTable {
 
 int main() {
   using namespace quillon;
-  auto owned = std::make_unique<CountingBackend>();
-  CountingBackend& backend = *owned;
+  auto owned = std::make_unique<RenderingBackend>();
+  RenderingBackend& backend = *owned;
   Console console(std::move(owned));
   (void)console.TakeOver();
   VirtualTable table;
@@ -100,20 +66,20 @@ int main() {
   browser->forceStable();
 
   constexpr int kPages = 2000;
-  size_t bytes_before = backend.bytes();
+  size_t bytes_before = backend.total_bytes();
   double start = CpuSeconds();
   for (int i = 0; i < kPages; ++i) {
     browser->pageDown();
     browser->forceStable();
   }
   const double page_cpu = (CpuSeconds() - start) / kPages;
-  const double page_bytes = static_cast<double>(backend.bytes() - bytes_before) / kPages;
+  const double page_bytes = static_cast<double>(backend.total_bytes() - bytes_before) / kPages;
 
-  bytes_before = backend.bytes();
+  bytes_before = backend.total_bytes();
   start = CpuSeconds();
   for (int i = 0; i < kPages; ++i) browser->forceStable();
   const double stable_cpu = (CpuSeconds() - start) / kPages;
-  const size_t stable_bytes = backend.bytes() - bytes_before;
+  const size_t stable_bytes = backend.total_bytes() - bytes_before;
 
   // Reference: the same 19 rows of the shown columns read straight from the source.
   start = CpuSeconds();

@@ -4,44 +4,17 @@
 // PgDn, the bytes of a redraw of an unchanged screen, and two references
 // measured in the same run: a full repaint of the screen (bytes) and
 // copying the screen's text with memcpy (CPU).
-#include <time.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "platform/console/console_core.h"
-#include "platform/console/headless_backend.h"
-#include "platform/console/terminal_renderer.h"
 
 namespace quillon {
 namespace {
-
-double CpuSeconds() {
-  timespec ts;
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-// A headless screen that renders what a terminal would be sent.
-class RenderingBackend : public HeadlessBackend {
- public:
-  void Present(const CellGrid& screen, const CursorState& cursor) override {
-    out_.clear();
-    renderer_.Render(screen, cursor, out_);
-    last_bytes_ = out_.size();
-    total_bytes_ += out_.size();
-  }
-  size_t last_bytes() const { return last_bytes_; }
-  size_t total_bytes() const { return total_bytes_; }
-
- private:
-  TerminalRenderer renderer_;
-  std::string out_;
-  size_t last_bytes_ = 0, total_bytes_ = 0;
-};
 
 const char* const kNames[] = {"ROSSI",  "BIANCHI", "VERDI", "ESPOSITO",
                               "ROMANO", "COLOMBO", "RICCI", "MARINO"};
@@ -86,7 +59,7 @@ void DrawPage(Console& console, long first_record) {
 
 int main() {
   using namespace quillon;
-  auto backend = std::make_unique<RenderingBackend>();
+  auto backend = std::make_unique<RenderingBackend>(/*keep_screen=*/false);
   RenderingBackend* terminal = backend.get();
   Console console(std::move(backend));
   if (!console.TakeOver().ok()) return 1;
@@ -103,9 +76,7 @@ int main() {
   size_t unchanged_bytes = terminal->last_bytes();
 
   // References: a full repaint of the same screen, and copying its text.
-  TerminalRenderer fresh;
-  std::string full;
-  fresh.Render(console.grid(), CursorState{0, 0, 0}, full);
+  const size_t full_bytes = RenderingBackend::FullRedrawBytes(console.grid(), CursorState{0, 0, 0});
   std::vector<char> text(25 * 80 * 3, 'x'), copy(text.size());
   start = CpuSeconds();
   const int kCopies = 200000;
@@ -120,9 +91,9 @@ int main() {
       pgdn_seconds * 1e6, pgdn_bytes);
   std::printf("unchanged screen redrawn:                            %zu bytes to the terminal\n",
               unchanged_bytes);
-  std::printf("reference: full repaint of the same screen:          %zu bytes\n", full.size());
+  std::printf("reference: full repaint of the same screen:          %zu bytes\n", full_bytes);
   std::printf("reference: memcpy of the screen's text (6000 bytes): %.2f us CPU\n", copy_seconds * 1e6);
-  std::printf("PgDn bytes / full repaint: %.2f; PgDn CPU / 1 ms: %.3f\n", pgdn_bytes / full.size(),
+  std::printf("PgDn bytes / full repaint: %.2f; PgDn CPU / 1 ms: %.3f\n", pgdn_bytes / full_bytes,
               pgdn_seconds / 1e-3);
   return 0;
 }

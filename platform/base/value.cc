@@ -2,8 +2,45 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace quillon {
+namespace {
+
+// Rounds half away from zero at `decimals` places, on the decimal digits of
+// the number as it was typed rather than on its binary approximation:
+// 7.255 is stored as 7.25499999..., and a person expects 7.26 from it.
+// Fifteen significant digits are what a double holds faithfully.
+double RoundHalfAway(double number, int decimals) {
+  if (number == 0 || !std::isfinite(number)) return number;
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(number));  // d.ddddddddddddddde+XX
+  std::string digits = std::string(1, buffer[0]) + std::string(buffer + 2, 14);
+  int exponent = std::atoi(buffer + 17);
+  int keep = exponent + 1 + decimals;  // digits before the rounding place
+  if (keep >= static_cast<int>(digits.size())) return number;
+  if (keep < 0) return 0;
+  std::string kept = digits.substr(0, keep);
+  if (digits[keep] >= '5') {
+    int i = keep - 1;
+    for (; i >= 0 && kept[i] == '9'; --i) kept[i] = '0';
+    if (i >= 0) {
+      ++kept[i];
+    } else {
+      kept.insert(kept.begin(), '1');
+      ++exponent;
+    }
+  }
+  if (kept.empty()) return 0;
+  // kept holds the leading digits of the rounded number, whose first digit
+  // stands at 10^exponent.
+  std::string text = "0." + kept + "e" + std::to_string(exponent + 1);
+  double rounded = std::strtod(text.c_str(), nullptr);
+  return number < 0 ? -rounded : rounded;
+}
+
+}  // namespace
 
 Value Value::Character(std::string bytes) {
   Value v;
@@ -61,6 +98,7 @@ std::string NumberText(double number, int width, int decimals) {
   if (width > 255) width = 255;
   if (width <= 0) width = decimals > 0 ? 10 + decimals + 1 : 10;
   if (!std::isfinite(number)) return std::string(width, '*');
+  number = RoundHalfAway(number, decimals);
   char buffer[400];
   int length = std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, number);
   if (length < 0 || length > width) return std::string(width, '*');

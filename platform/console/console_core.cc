@@ -248,14 +248,17 @@ void Console::NoteKey(const Key& key) {
   last_key_full_ = key;
 }
 
+std::optional<Key> Console::TakePushedKey() {
+  if (pushed_.empty()) return std::nullopt;
+  Key key = pushed_.front();
+  pushed_.erase(pushed_.begin());
+  NoteKey(key);
+  return key;
+}
+
 Event Console::WaitEvent() {
   Flush();
-  if (!pushed_.empty()) {
-    Key key = pushed_.front();
-    pushed_.erase(pushed_.begin());
-    NoteKey(key);
-    return Event{EventCodeOf(key)};
-  }
+  if (std::optional<Key> key = TakePushedKey()) return Event{EventCodeOf(*key)};
   for (;;) {
     std::optional<InputEvent> input = backend_->ReadInput(-1);
     if (!input) continue;
@@ -286,40 +289,19 @@ void Console::SetMouse(bool on, bool report_motion) {
   backend_->SetMouse(mouse_on_, mouse_motion_);
 }
 
-int Console::WaitKey() {
-  Flush();
-  if (!pushed_.empty()) {
-    Key key = pushed_.front();
-    pushed_.erase(pushed_.begin());
-    NoteKey(key);
-    return last_key_;
-  }
-  for (;;) {
-    std::optional<InputEvent> input = backend_->ReadInput(-1);
-    if (!input) continue;
-    if (input->kind == InputEvent::Kind::kResize) {
-      Resize();
-      continue;
-    }
-    if (input->kind != InputEvent::Kind::kKey) continue;
-    int code = KeyCodeOf(input->key);
-    if (code == 0) continue;
-    NoteKey(input->key);
-    return code;
-  }
-}
+int Console::WaitKey() { return ReadKey(-1); }
 
-int Console::PollKey() {
+int Console::PollKey() { return ReadKey(0); }
+
+int Console::ReadKey(int timeout_ms) {
   Flush();
-  if (!pushed_.empty()) {
-    Key key = pushed_.front();
-    pushed_.erase(pushed_.begin());
-    NoteKey(key);
-    return last_key_;
-  }
+  if (TakePushedKey()) return last_key_;
   for (;;) {
-    std::optional<InputEvent> input = backend_->ReadInput(0);
-    if (!input) return 0;
+    std::optional<InputEvent> input = backend_->ReadInput(timeout_ms);
+    if (!input) {
+      if (timeout_ms < 0) continue;
+      return 0;
+    }
     if (input->kind == InputEvent::Kind::kResize) {
       Resize();
       continue;

@@ -163,6 +163,10 @@ class Console {
   Colour Effective(Colour colour) const;
   void Drawn();  // shows the change unless drawing is batched
   void NoteKey(const Key& key);
+  // The first pushed key, taken off the queue and noted as the last key.
+  std::optional<Key> TakePushedKey();
+  // Next key code, waiting up to timeout_ms (-1: no limit); 0 when none came.
+  int ReadKey(int timeout_ms);
   std::unique_ptr<Backend> backend_;
   ConsoleSettings settings_;
   CellGrid grid_;

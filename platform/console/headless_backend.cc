@@ -1,6 +1,22 @@
 #include "platform/console/headless_backend.h"
 
 namespace quillon {
+namespace {
+
+InputEvent EventOfKind(InputEvent::Kind kind) {
+  InputEvent event;
+  event.kind = kind;
+  return event;
+}
+
+InputEvent MouseEvent(MouseAction action, int row, int col) {
+  InputEvent event = EventOfKind(InputEvent::Kind::kMouse);
+  event.mouse = action;
+  event.row = row, event.col = col;
+  return event;
+}
+
+}  // namespace
 
 HeadlessBackend::HeadlessBackend(int rows, int cols) : rows_(rows), cols_(cols), screen_(rows, cols) {}
 
@@ -9,36 +25,21 @@ void HeadlessBackend::Type(std::string_view notation) {
   if (!keys)
     throw std::invalid_argument("headless console: malformed key notation: " + std::string(notation));
   for (const Key& key : *keys) {
-    InputEvent event;
-    event.kind = InputEvent::Kind::kKey;
+    InputEvent event = EventOfKind(InputEvent::Kind::kKey);
     event.key = key;
     script_.push_back(event);
   }
 }
 
-void HeadlessBackend::Click(int row, int col) {
-  InputEvent event;
-  event.kind = InputEvent::Kind::kMouse;
-  event.mouse = MouseAction::kLeftPress;
-  event.row = row, event.col = col;
-  script_.push_back(event);
-}
+void HeadlessBackend::Click(int row, int col) { script_.push_back(MouseEvent(MouseAction::kLeftPress, row, col)); }
 
-void HeadlessBackend::MoveMouse(int row, int col) {
-  InputEvent event;
-  event.kind = InputEvent::Kind::kMouse;
-  event.mouse = MouseAction::kMove;
-  event.row = row, event.col = col;
-  script_.push_back(event);
-}
+void HeadlessBackend::MoveMouse(int row, int col) { script_.push_back(MouseEvent(MouseAction::kMove, row, col)); }
 
 void HeadlessBackend::PushEvent(const InputEvent& event) { script_.push_back(event); }
 
 void HeadlessBackend::Resize(int rows, int cols) {
   rows_ = rows, cols_ = cols;
-  InputEvent event;
-  event.kind = InputEvent::Kind::kResize;
-  script_.push_back(event);
+  script_.push_back(EventOfKind(InputEvent::Kind::kResize));
 }
 
 void HeadlessBackend::LineText(std::string_view text, Colour colour) {

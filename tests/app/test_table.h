@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -86,18 +85,6 @@ inline void WriteTestTable(const std::string& path, const std::vector<TestField>
     std::string dbt = path.substr(0, path.size() - 4) + ".dbt";
     std::ofstream(dbt, std::ios::binary) << memo_file;
   }
-}
-
-// The output of a command (for the interop tools).
-inline std::string CommandOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
 }
 
 }  // namespace quillon::testing

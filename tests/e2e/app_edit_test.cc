@@ -5,6 +5,7 @@
 
 #include "app/test_table.h"
 #include "e2e/app_tmux.h"
+#include "support/run_command.h"
 #include "support/test_paths.h"
 
 namespace quillon {

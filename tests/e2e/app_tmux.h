@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/test_table.h"
+#include "support/run_command.h"
 
 namespace quillon::testing {
 

@@ -17,28 +17,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/file_bytes.h"
+#include "support/run_command.h"
 #include "support/test_paths.h"
 
 namespace quillon {
 namespace {
 
-std::string Shell(const std::string& command) {
-  std::string output;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char buffer[4096];
-  size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, count);
-  ::pclose(pipe);
-  return output;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using testing::ReadFile;
 
 bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 10000) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
@@ -66,7 +52,7 @@ class TmuxPane {
   ~TmuxPane() { Tmux("kill-server"); }
 
   std::string Tmux(const std::string& arguments) {
-    return Shell("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+    return testing::CommandOutput("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
   }
   void SendKeys(const std::string& keys) { Tmux("send-keys -t t " + keys); }
   // The screen as shown, with the history above it.
@@ -80,7 +66,7 @@ class TmuxPane {
 class TerminalTmuxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (Shell("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
+    if (testing::CommandOutput("command -v tmux").empty()) GTEST_SKIP() << "tmux is not installed";
     echo_ = testing::BinaryDir() + "/tools/console_echo";
     struct stat info;
     ASSERT_EQ(::stat(echo_.c_str(), &info), 0) << "build the console_echo tool first: " << echo_;

@@ -9,6 +9,7 @@
 #include "app/test_table.h"
 #include "platform/engine/ntx/create_index.h"
 #include "records/station.h"
+#include "support/run_command.h"
 #include "support/test_paths.h"
 
 namespace quillon {

@@ -14,6 +14,8 @@
 #include "platform/engine/ntx/create_index.h"
 #include "records/record_alerts.h"
 #include "records/station.h"
+#include "support/faulty_env.h"
+#include "support/run_command.h"
 #include "support/test_paths.h"
 
 namespace quillon {
@@ -239,6 +241,23 @@ TEST_F(RecordOpsTest, FailedWriteIsReportedAndTheTableStaysReadable) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_EQ(CountInFile(), 3u);
   EXPECT_NE(Dump().find("\"records\": 3}"), std::string::npos);
+}
+
+TEST_F(RecordOpsTest, FailedEditIsReportedAndTheFieldKeepsItsOldValue) {
+  for (size_t partial : {size_t{0}, size_t{3}}) {  // nothing, or a part of the field, reached the disk
+    testing::FaultyEnv env;
+    Station s(path_, OpenMode::kShared, &env);
+    env.partial_bytes = partial;
+    env.writes_until_failure = 0;  // the field write
+    s.Run("<Enter>JOHNSTON<Enter>");
+    EXPECT_TRUE(s.ScreenHas("Can't write the table")) << "partial " << partial;
+    EXPECT_TRUE(s.ScreenHas("disk full")) << "partial " << partial;
+    s.table().GoTo(1);
+    EXPECT_EQ(s.table().FieldGet(1).text, "SMITH     ");
+    auto fresh = Table::Open(path_);
+    ASSERT_TRUE(fresh.ok());
+    EXPECT_EQ((*fresh)->FieldGet(1).text, "SMITH     ") << "partial " << partial;
+  }
 }
 
 TEST_F(RecordOpsTest, IndependentReadersSeeEditsMarksAndAppends) {

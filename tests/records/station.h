@@ -15,11 +15,13 @@ namespace quillon::testing {
 
 class Station {
  public:
-  explicit Station(const std::string& path, OpenMode mode = OpenMode::kShared) {
+  // `env`: the operating-system layer the table is opened through (tests
+  // that make writes fail); the real one when none is given.
+  explicit Station(const std::string& path, OpenMode mode = OpenMode::kShared, Env* env = Env::Default()) {
     auto backend = std::make_unique<HeadlessBackend>();
     backend_ = backend.get();
     console_ = std::make_unique<Console>(std::move(backend));
-    auto opened = Table::Open(path, mode);
+    auto opened = Table::Open(path, mode, env);
     if (!opened.ok()) throw std::runtime_error(opened.status().message());
     table_ = std::move(*opened);
     console_->TakeOver();

@@ -55,6 +55,13 @@ std::string NtxTree::PageLoop(uint32_t offset) const {
   return "page at offset " + std::to_string(offset) + " is its own ancestor";
 }
 
+Result<NtxTree::PagePtr> NtxTree::ReadPageBelow(const std::vector<NtxCursor::Frame>& path, uint32_t offset) {
+  if (path.size() >= static_cast<size_t>(kMaxDepth))
+    return Corrupt("the tree is deeper than " + std::to_string(kMaxDepth) + " levels (a page loop?)");
+  if (OnPath(path, offset)) return Corrupt(PageLoop(offset));
+  return ReadPage(offset);
+}
+
 uint64_t NtxTree::EntryBound() const {
   return (file_size_ / kPageSize + fresh_.size()) * (header_.max_keys + 1u);
 }
@@ -130,10 +137,7 @@ Status NtxTree::Settle(NtxCursor& cursor) {
 // the way; then the cursor climbs on in the walking direction.
 Status NtxTree::DescendEdge(NtxCursor& cursor, uint32_t page_offset, bool rightmost) {
   for (;;) {
-    if (cursor.path.size() >= static_cast<size_t>(kMaxDepth))
-      return Corrupt("the tree is deeper than " + std::to_string(kMaxDepth) + " levels (a page loop?)");
-    if (OnPath(cursor.path, page_offset)) return Corrupt(PageLoop(page_offset));
-    Result<PagePtr> page = ReadPage(page_offset);
+    Result<PagePtr> page = ReadPageBelow(cursor.path, page_offset);
     if (!page.ok()) return page.status();
     const NtxPage& p = **page;
     if (p.leaf()) {
@@ -262,10 +266,7 @@ Status NtxTree::Seek(NtxCursor& cursor, std::string_view key, uint32_t recno) {
   cursor = NtxCursor{};
   uint32_t page_offset = header_.root;
   for (;;) {
-    if (cursor.path.size() >= static_cast<size_t>(kMaxDepth))
-      return Corrupt("the tree is deeper than " + std::to_string(kMaxDepth) + " levels (a page loop?)");
-    if (OnPath(cursor.path, page_offset)) return Corrupt(PageLoop(page_offset));
-    Result<PagePtr> page = ReadPage(page_offset);
+    Result<PagePtr> page = ReadPageBelow(cursor.path, page_offset);
     if (!page.ok()) return page.status();
     const NtxPage& p = **page;
     size_t slot = LowerBound(p, key, recno);
@@ -435,9 +436,7 @@ Status NtxTree::InsertLocked(std::string_view key, uint32_t recno) {
   std::vector<NtxCursor::Frame> path;
   uint32_t offset = header_.root;
   for (;;) {
-    if (path.size() >= static_cast<size_t>(kMaxDepth)) return Corrupt("the tree is too deep (a page loop?)");
-    if (OnPath(path, offset)) return Corrupt(PageLoop(offset));
-    Result<PagePtr> page = ReadPage(offset);
+    Result<PagePtr> page = ReadPageBelow(path, offset);
     if (!page.ok()) return page.status();
     size_t slot = LowerBound(**page, key, recno);
     path.push_back({offset, slot});
@@ -501,9 +500,7 @@ Result<bool> NtxTree::EraseLocked(std::string_view key, uint32_t recno) {
   // rightmost leaf under its left child.
   uint32_t offset = (*page)->children[slot];
   for (;;) {
-    if (path.size() >= static_cast<size_t>(kMaxDepth)) return Corrupt("the tree is too deep (a page loop?)");
-    if (OnPath(path, offset)) return Corrupt(PageLoop(offset));
-    Result<PagePtr> below = ReadPage(offset);
+    Result<PagePtr> below = ReadPageBelow(path, offset);
     if (!below.ok()) return below.status();
     if ((*below)->leaf()) {
       if ((*below)->count() == 0) return Corrupt("page at offset " + std::to_string(offset) + " is empty");

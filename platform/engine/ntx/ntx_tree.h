@@ -126,6 +126,9 @@ class NtxTree {
   Result<bool> ReadHeader();
   using PagePtr = std::shared_ptr<const NtxPage>;
   Result<PagePtr> ReadPage(uint32_t offset);
+  // Reads the page one level below `path`, refusing a path that is too deep
+  // or a page already on it (a damaged file's loop).
+  Result<PagePtr> ReadPageBelow(const std::vector<NtxCursor::Frame>& path, uint32_t offset);
   Status Corrupt(const std::string& what) const;
   std::string PageLoop(uint32_t offset) const;
   // More entries than this in one walk means the walk goes round in circles.

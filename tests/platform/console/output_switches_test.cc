@@ -7,17 +7,13 @@
 #include <sstream>
 
 #include "platform/console/headless_backend.h"
+#include "support/file_bytes.h"
 #include "support/test_paths.h"
 
 namespace quillon {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
+using testing::ReadFile;
 
 bool Exists(const std::string& path) {
   struct stat info;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "expect_ok.h"
+#include "interop_support.h"
 #include "platform/table_engine.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
@@ -23,34 +25,14 @@
 namespace quillon {
 namespace {
 
+using testing::BlockOk;
 using testing::DbfBuilder;
+using testing::OpenOk;
 using testing::ReadFile;
-using testing::SampleFields;
-
-// NAME C(10), AMOUNT N(8,2), PAID L, DUE D, NOTES M; record 2 deleted;
-// odd bytes on purpose: a blank number, "1234.5" with one decimal, "y" and
-// "?" logicals, a zero date.
-std::string WritePeople(const std::string& dir) {
-  DbfBuilder b(SampleFields());
-  b.Row({"SMITH", "12.50", "T", "20240131", "Paid by cheque"})
-      .Row({"ADAMS", "-3.00", "F", "", ""}, /*deleted=*/true)
-      .Row({"JONES", "", "", "00000000", ""})
-      .Row({"BROWN", "1234.5", "y", "19991231", "second memo"})
-      .Row({"WHITE", "0.00", "?", "20000229", ""});
-  return b.WriteTo(dir, "people");
-}
-
-std::unique_ptr<Table> OpenOk(const std::string& path) {
-  auto table = Table::Open(path);
-  EXPECT_TRUE(table.ok()) << table.status().message();
-  return table.ok() ? std::move(*table) : nullptr;
-}
-
-Evaluator Must(Table& table, const std::string& text) {
-  Result<Evaluator> e = Compile(table, "{||" + text + "}");
-  EXPECT_TRUE(e.ok()) << e.status().message();
-  return e.ok() ? *e : Evaluator::Constant(Value::Logical(false));
-}
+using testing::RunCommand;
+// The people table has odd bytes on purpose: a blank number, "1234.5" with
+// one decimal, "y" and "?" logicals, a zero date.
+using testing::WritePeopleTable;
 
 CopyResult CopyOk(Table& table, const CopyOptions& options) {
   Result<CopyResult> r = CopyOut(table, options);
@@ -70,20 +52,9 @@ std::set<std::string> FilesIn(const std::string& dir) {
   return names;
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 TEST(CopyOut, SdfWritesEveryFieldAtItsWidthAndLeavesMemosOut) {
   std::string dir = testing::ScratchDir();
-  auto t = OpenOk(WritePeople(dir));
+  auto t = OpenOk(WritePeopleTable(dir));
   ASSERT_TRUE(t);
   CopyOptions options;
   options.file = dir + "/out";
@@ -124,7 +95,7 @@ TEST(CopyOut, SdfLineIsRecordLengthMinusOne) {
 
 TEST(CopyOut, DelimitedTrimsAndEncloses) {
   std::string dir = testing::ScratchDir();
-  auto t = OpenOk(WritePeople(dir));
+  auto t = OpenOk(WritePeopleTable(dir));
   ASSERT_TRUE(t);
   CopyOptions options;
   options.file = dir + "/out";
@@ -145,14 +116,14 @@ TEST(CopyOut, DelimitedTrimsAndEncloses) {
 
 TEST(CopyOut, ScopeWithForWhileAndRest) {
   std::string dir = testing::ScratchDir();
-  auto t = OpenOk(WritePeople(dir));
+  auto t = OpenOk(WritePeopleTable(dir));
   ASSERT_TRUE(t);
   CopyOptions options;
   options.file = dir + "/part.txt";
   options.kind = CopyKind::kSdf;
   options.fields = {"NAME"};
-  options.scope.for_condition = Must(*t, "AMOUNT <> 0");
-  options.scope.while_condition = Must(*t, "NAME <> \"WHITE\"");
+  options.scope.for_condition = BlockOk(*t, "AMOUNT <> 0");
+  options.scope.while_condition = BlockOk(*t, "NAME <> \"WHITE\"");
   t->GoTo(2);
   options.scope.rest = true;
   EXPECT_EQ(CopyOk(*t, options).records, 2u);
@@ -165,10 +136,10 @@ TEST(CopyOut, ScopeWithForWhileAndRest) {
 
 TEST(CopyOut, NoRecordInScopeStillMakesTheFile) {
   std::string dir = testing::ScratchDir();
-  auto t = OpenOk(WritePeople(dir));
+  auto t = OpenOk(WritePeopleTable(dir));
   ASSERT_TRUE(t);
   CopyOptions options;
-  options.scope.for_condition = Must(*t, ".F.");
+  options.scope.for_condition = BlockOk(*t, ".F.");
   options.file = dir + "/none";
   options.kind = CopyKind::kDelimited;
   EXPECT_EQ(CopyOk(*t, options).records, 0u);
@@ -193,7 +164,7 @@ TEST(CopyOut, DefaultExtensions) {
 
 TEST(CopyOut, TableCopyKeepsListOrderMemosAndDeletionMarks) {
   std::string dir = testing::ScratchDir();
-  auto t = OpenOk(WritePeople(dir));
+  auto t = OpenOk(WritePeopleTable(dir));
   ASSERT_TRUE(t);
   CopyOptions options;
   options.file = dir + "/sub";
@@ -256,15 +227,15 @@ TEST(CopyOut, TableCopyKeepsTheCodePage) {
 
 TEST(CopyOut, IndependentReadersSeeTheSameValuesInTheCopy) {
   std::string dir = testing::ScratchDir();
-  std::string source = WritePeople(dir);
+  std::string source = WritePeopleTable(dir);
   auto t = OpenOk(source);
   ASSERT_TRUE(t);
   CopyOptions options;
   options.file = dir + "/copy.dbf";
   CopyOk(*t, options);
   std::string dump = testing::ToolsDir() + "/dbf-dump ";
-  std::string source_view = RunCommand(dump + source + " 2>&1");
-  std::string copy_view = RunCommand(dump + dir + "/copy.dbf 2>&1");
+  std::string source_view = RunCommand(dump + source + " 2>&1").output;
+  std::string copy_view = RunCommand(dump + dir + "/copy.dbf 2>&1").output;
   EXPECT_NE(source_view.find("Paid by cheque"), std::string::npos) << source_view;
   EXPECT_NE(source_view.find("\"deleted\": true"), std::string::npos) << source_view;
   EXPECT_EQ(copy_view, source_view);
@@ -273,8 +244,8 @@ TEST(CopyOut, IndependentReadersSeeTheSameValuesInTheCopy) {
       "perl -MXBase -e '$t = XBase->new($ARGV[0]) or die XBase->errstr; "
       "for $i (0 .. $t->last_record) { print join(\"|\", map { defined $_ ? $_ : \"<undef>\" } "
       "$t->get_record($i)), \"\\n\" }' ";
-  std::string source_perl = RunCommand(perl + source + " 2>&1");
-  std::string copy_perl = RunCommand(perl + dir + "/copy.dbf 2>&1");
+  std::string source_perl = RunCommand(perl + source + " 2>&1").output;
+  std::string copy_perl = RunCommand(perl + dir + "/copy.dbf 2>&1").output;
   EXPECT_NE(source_perl.find("second memo"), std::string::npos) << source_perl;
   EXPECT_EQ(std::count(source_perl.begin(), source_perl.end(), '\n'), 5);
   EXPECT_EQ(copy_perl, source_perl);
@@ -282,7 +253,7 @@ TEST(CopyOut, IndependentReadersSeeTheSameValuesInTheCopy) {
 
 TEST(CopyOut, RefusesTheOpenTableItsMemoAndIndexFiles) {
   std::string dir = testing::ScratchDir();
-  std::string source = WritePeople(dir);
+  std::string source = WritePeopleTable(dir);
   std::string before = ReadFile(source);
   std::string memo_before = ReadFile(dir + "/people.dbt");
   auto t = OpenOk(source);
@@ -310,7 +281,7 @@ TEST(CopyOut, RefusesTheOpenTableItsMemoAndIndexFiles) {
 
 TEST(CopyOut, UnknownFieldNameIsRefusedBeforeWriting) {
   std::string dir = testing::ScratchDir();
-  auto t = OpenOk(WritePeople(dir));
+  auto t = OpenOk(WritePeopleTable(dir));
   ASSERT_TRUE(t);
   CopyOptions options;
   options.file = dir + "/out";
@@ -323,7 +294,7 @@ TEST(CopyOut, UnknownFieldNameIsRefusedBeforeWriting) {
 
 TEST(CopyOut, UnwritableFolderIsAClearErrorAndLeavesNothing) {
   std::string dir = testing::ScratchDir();
-  auto t = OpenOk(WritePeople(dir));
+  auto t = OpenOk(WritePeopleTable(dir));
   ASSERT_TRUE(t);
   CopyOptions options;
   options.file = dir + "/missing/out";
@@ -379,7 +350,7 @@ TEST(CopyOut, FullDiskLeavesNoPartialFile) {
 
 TEST(CopyOut, ReplacesAnOlderFileWhole) {
   std::string dir = testing::ScratchDir();
-  auto t = OpenOk(WritePeople(dir));
+  auto t = OpenOk(WritePeopleTable(dir));
   ASSERT_TRUE(t);
   testing::WriteFile(dir + "/out.txt", std::string(10000, 'z'));
   CopyOptions options;

@@ -7,15 +7,9 @@
 #include <vector>
 
 #include "platform/engine/table.h"
+#include "support/run_command.h"
 
 namespace quillon::testing {
-
-// Output of a shell command and its exit status.
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-CommandResult RunCommand(const std::string& command);
 
 // "'...'" quoting for the shell.
 std::string ShellQuote(const std::string& text);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "expect_ok.h"
 #include "platform/engine/lock_scheme.h"
 #include "platform/table_engine.h"
 #include "support/test_paths.h"
@@ -17,18 +18,13 @@ namespace quillon {
 namespace {
 
 using testing::DbfBuilder;
+using testing::OpenOk;
 using testing::ReadFile;
 
 std::string ThreeRecordTable() {
   DbfBuilder b({{"NAME", 'C', 8}});
   b.Row({"ONE"}).Row({"TWO"}).Row({"THREE"});
   return b.WriteTo(testing::ScratchDir(), "shared");
-}
-
-std::unique_ptr<Table> OpenOk(const std::string& path, OpenMode mode = OpenMode::kShared) {
-  auto table = Table::Open(path, mode);
-  EXPECT_TRUE(table.ok()) << table.status().message();
-  return table.ok() ? std::move(*table) : nullptr;
 }
 
 // Another program's lock, taken with plain fcntl on its own open.

@@ -10,6 +10,8 @@
 #include <random>
 #include <set>
 
+#include "expect_ok.h"
+#include "support/forwarding_file.h"
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/ntx_order.h"
@@ -22,14 +24,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DbfBuilder;
+using testing::OpenOk;
 using testing::FieldSpec;
 using testing::ReadFile;
-
-std::unique_ptr<Table> OpenOk(const std::string& path, OpenMode mode = OpenMode::kShared) {
-  auto table = Table::Open(path, mode);
-  EXPECT_TRUE(table.ok()) << table.status().message();
-  return table.ok() ? std::move(*table) : nullptr;
-}
 
 Evaluator CompileOk(Table& table, const std::string& text) {
   Result<Evaluator> e = Compile(table, text);
@@ -332,22 +329,16 @@ class FullDiskEnv final : public Env {
   bool Exists(const std::string& path) override { return Env::Default()->Exists(path); }
 
  private:
-  class Limited final : public File {
+  class Limited final : public testing::ForwardingFile {
    public:
-    Limited(std::unique_ptr<File> inner, uint64_t* room) : inner_(std::move(inner)), room_(room) {}
-    Result<size_t> ReadAt(uint64_t o, char* b, size_t n) override { return inner_->ReadAt(o, b, n); }
+    Limited(std::unique_ptr<File> inner, uint64_t* room) : ForwardingFile(std::move(inner)), room_(room) {}
     Status WriteAt(uint64_t offset, std::string_view bytes) override {
       if (bytes.size() > *room_) return Status::IOError("cannot write: No space left on device");
       *room_ -= bytes.size();
-      return inner_->WriteAt(offset, bytes);
+      return inner().WriteAt(offset, bytes);
     }
-    Result<uint64_t> Size() override { return inner_->Size(); }
-    Status Sync() override { return inner_->Sync(); }
-    LockOutcome Lock(uint64_t o, uint64_t l, LockKind k) override { return inner_->Lock(o, l, k); }
-    void Unlock(uint64_t o, uint64_t l) override { inner_->Unlock(o, l); }
 
    private:
-    std::unique_ptr<File> inner_;
     uint64_t* room_;
   };
   uint64_t room_;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "expect_ok.h"
 #include "platform/table_engine.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
@@ -12,26 +13,10 @@
 namespace quillon {
 namespace {
 
-using testing::DbfBuilder;
-using testing::SampleFields;
+using testing::BlockOk;
+using testing::SequenceOrder;
 
-std::unique_ptr<Table> People() {
-  DbfBuilder b(SampleFields());
-  b.Row({"SMITH", "12.50", "T", "20240131", "Paid by cheque"})
-      .Row({"ADAMS", "-3.00", "F", "", ""}, /*deleted=*/true)
-      .Row({"JONES", "", "", "00000000", ""})
-      .Row({"BROWN", "1234.50", "y", "19991231", "second memo"})
-      .Row({"WHITE", "0.00", "?", "20000229", ""});
-  auto table = Table::Open(b.WriteTo(testing::ScratchDir(), "people"));
-  EXPECT_TRUE(table.ok()) << table.status().message();
-  return table.ok() ? std::move(*table) : nullptr;
-}
-
-Evaluator Must(Table& table, const std::string& text) {
-  Result<Evaluator> e = Compile(table, "{||" + text + "}");
-  EXPECT_TRUE(e.ok()) << text << ": " << e.status().message();
-  return e.ok() ? *e : Evaluator::Constant(Value::Logical(false));
-}
+std::unique_ptr<Table> People() { return testing::OpenOk(testing::WritePeopleTable(testing::ScratchDir())); }
 
 // Runs a pass and lists the record numbers the action saw.
 std::vector<uint32_t> Visit(Table& table, const PassScope& scope, Status* status = nullptr) {
@@ -59,11 +44,11 @@ TEST(RecordPass, ForFiltersAndDeletedRecordsAreVisited) {
   auto t = People();
   ASSERT_TRUE(t);
   PassScope scope;
-  scope.for_condition = Must(*t, "AMOUNT <= 12.5");
+  scope.for_condition = BlockOk(*t, "AMOUNT <= 12.5");
   EXPECT_EQ(Visit(*t, scope), (List{1, 2, 3, 5}));
-  scope.for_condition = Must(*t, "DELETED()");
+  scope.for_condition = BlockOk(*t, "DELETED()");
   EXPECT_EQ(Visit(*t, scope), (List{2}));
-  scope.for_condition = Must(*t, "NAME = \"NOBODY\"");
+  scope.for_condition = BlockOk(*t, "NAME = \"NOBODY\"");
   EXPECT_EQ(Visit(*t, scope), (List{}));
 }
 
@@ -82,13 +67,13 @@ TEST(RecordPass, WhileStopsAtItsFirstFailureAndLeavesTheTableThere) {
   auto t = People();
   ASSERT_TRUE(t);
   PassScope scope;
-  scope.while_condition = Must(*t, "RECNO() < 4");
-  scope.for_condition = Must(*t, "!DELETED()");
+  scope.while_condition = BlockOk(*t, "RECNO() < 4");
+  scope.for_condition = BlockOk(*t, "!DELETED()");
   EXPECT_EQ(Visit(*t, scope), (List{1, 3}));
   EXPECT_EQ(t->RecNo(), 4u);
   EXPECT_FALSE(t->Eof());
   // WHILE false on the first record: nothing at all, even where FOR holds later.
-  scope.while_condition = Must(*t, "NAME = \"ADAMS\"");
+  scope.while_condition = BlockOk(*t, "NAME = \"ADAMS\"");
   EXPECT_EQ(Visit(*t, scope), (List{}));
   EXPECT_EQ(t->RecNo(), 1u);
 }
@@ -103,36 +88,12 @@ TEST(RecordPass, NextCountAndSingleRecord) {
   PassScope one;
   one.record = 4;
   EXPECT_EQ(Visit(*t, one), (List{4}));
-  one.for_condition = Must(*t, "PAID .AND. .F.");
+  one.for_condition = BlockOk(*t, "PAID .AND. .F.");
   EXPECT_EQ(Visit(*t, one), (List{}));
   one.record = 99;
   one.for_condition = Evaluator::Constant(Value::Logical(true));
   EXPECT_EQ(Visit(*t, one), (List{}));
 }
-
-// A fixed sequence of record numbers as the controlling order.
-class SequenceOrder : public RecordOrder {
- public:
-  explicit SequenceOrder(std::vector<uint32_t> sequence) : sequence_(std::move(sequence)) {}
-  std::string KeyText() const override { return "NAME"; }
-  std::optional<uint32_t> First() override { return sequence_.front(); }
-  std::optional<uint32_t> Last() override { return sequence_.back(); }
-  std::optional<uint32_t> Next(uint32_t recno) override {
-    for (size_t i = 0; i + 1 < sequence_.size(); ++i)
-      if (sequence_[i] == recno) return sequence_[i + 1];
-    return std::nullopt;
-  }
-  std::optional<uint32_t> Prev(uint32_t recno) override {
-    for (size_t i = 1; i < sequence_.size(); ++i)
-      if (sequence_[i] == recno) return sequence_[i - 1];
-    return std::nullopt;
-  }
-  Status BeforeChange(Table&, uint32_t) override { return Status::Ok(); }
-  Status AfterChange(Table&, uint32_t) override { return Status::Ok(); }
-
- private:
-  std::vector<uint32_t> sequence_;
-};
 
 TEST(RecordPass, FollowsTheControllingOrder) {
   auto t = People();
@@ -142,7 +103,7 @@ TEST(RecordPass, FollowsTheControllingOrder) {
   t->GoTo(3);
   PassScope scope;
   scope.rest = true;
-  scope.while_condition = Must(*t, "NAME <> \"WHITE\"");
+  scope.while_condition = BlockOk(*t, "NAME <> \"WHITE\"");
   EXPECT_EQ(Visit(*t, scope), (List{3, 1}));
   EXPECT_EQ(t->RecNo(), 5u);
 }
@@ -151,14 +112,14 @@ TEST(RecordPass, ConditionsThatAreNotLogicalEndThePassWithAReason) {
   auto t = People();
   ASSERT_TRUE(t);
   PassScope scope;
-  scope.for_condition = Must(*t, "NAME");
+  scope.for_condition = BlockOk(*t, "NAME");
   Status s;
   EXPECT_EQ(Visit(*t, scope, &s), (List{}));
   EXPECT_EQ(s.code(), Status::Code::kInvalidArgument);
   EXPECT_NE(s.message().find("FOR"), std::string::npos);
   // Fails at run time on record 2 only (IIF branches of two types).
   scope.for_condition = Evaluator::Constant(Value::Logical(true));
-  scope.while_condition = Must(*t, "IIF(RECNO() = 2, \"x\", 1) + 1 > 0");
+  scope.while_condition = BlockOk(*t, "IIF(RECNO() = 2, \"x\", 1) + 1 > 0");
   EXPECT_EQ(Visit(*t, scope, &s), (List{1}));
   EXPECT_NE(s.message().find("record 2"), std::string::npos) << s.message();
 }
@@ -187,10 +148,10 @@ TEST(RecordPass, ExpressionsSeeTheTableFields) {
   EXPECT_EQ(TypeOf(*t, "STR(AMOUNT)"), "C");
   EXPECT_EQ(TypeOf(*t, "NOPE"), "U");
   EXPECT_EQ(TypeOf(*t, "NAME+"), "UE");
-  Evaluator key = Must(*t, "UPPER(NAME) + DTOS(DUE) + STR(AMOUNT, 8, 2)");
+  Evaluator key = BlockOk(*t, "UPPER(NAME) + DTOS(DUE) + STR(AMOUNT, 8, 2)");
   t->GoTo(4);
   EXPECT_EQ(key.Evaluate(*t).text, "BROWN     19991231 1234.50");
-  Evaluator memo = Must(*t, "\"memo\" $ NOTES");
+  Evaluator memo = BlockOk(*t, "\"memo\" $ NOTES");
   EXPECT_TRUE(memo.Evaluate(*t).logical);
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/engine/record_order.h"
 #include "platform/engine/table.h"
+#include "support/file_bytes.h"
 
 namespace quillon::testing {
 
@@ -53,10 +54,6 @@ class DbfBuilder {
   uint8_t ldid_ = 0;
   int year_byte_ = 124, month_ = 1, day_ = 31;
 };
-
-// Whole-file helpers.
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& bytes);
 
 // The structure of the worked example used throughout the tests:
 // NAME C(10), AMOUNT N(8,2), PAID L, DUE D, NOTES M.

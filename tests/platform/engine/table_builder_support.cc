@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "table_builder.h"
 
@@ -161,18 +159,6 @@ std::string DbfBuilder::WriteTo(const std::string& dir, const std::string& name)
   WriteFile(path, DbfBytes());
   if (has_memo()) WriteFile(dir + "/" + name + ".dbt", DbtBytes());
   return path;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 }  // namespace quillon::testing

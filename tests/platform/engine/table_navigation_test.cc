@@ -2,6 +2,7 @@
 // skip rules, go top / bottom, and a controlling order.
 #include <gtest/gtest.h>
 
+#include "expect_ok.h"
 #include "platform/table_engine.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
@@ -10,13 +11,8 @@ namespace quillon {
 namespace {
 
 using testing::DbfBuilder;
+using testing::OpenOk;
 using testing::SampleFields;
-
-std::unique_ptr<Table> OpenOk(const std::string& path, OpenMode mode = OpenMode::kShared) {
-  auto table = Table::Open(path, mode);
-  EXPECT_TRUE(table.ok()) << table.status().message();
-  return table.ok() ? std::move(*table) : nullptr;
-}
 
 std::string FiveRecordTable(const std::string& dir) { return testing::WritePeopleTable(dir); }
 

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "expect_ok.h"
+#include "support/faulty_env.h"
 #include "platform/engine/dbf_header.h"
 #include "platform/table_engine.h"
 #include "support/test_paths.h"
@@ -14,6 +16,7 @@ namespace quillon {
 namespace {
 
 using testing::DbfBuilder;
+using testing::OpenOk;
 using testing::ReadFile;
 using testing::SampleFields;
 
@@ -21,13 +24,6 @@ std::string TwoRecordTable(const std::string& dir) {
   DbfBuilder b(SampleFields());
   b.Row({"SMITH", "12.50", "T", "20240131", "Paid by cheque"}).Row({"ADAMS", "-3.00", "F", "", ""}, true);
   return b.WriteTo(dir, "t");
-}
-
-std::unique_ptr<Table> OpenOk(const std::string& path, OpenMode mode = OpenMode::kShared,
-                              Env* env = nullptr) {
-  auto table = Table::Open(path, mode, env);
-  EXPECT_TRUE(table.ok()) << table.status().message();
-  return table.ok() ? std::move(*table) : nullptr;
 }
 
 TEST(TableWrite, FieldPutWritesThroughInTheFileFormat) {
@@ -240,46 +236,7 @@ TEST(TableWrite, ClosedTableAnswersWithoutTouchingTheFile) {
 
 // ---- A failing disk ----
 
-// Wraps the real files and fails writes on demand, optionally after
-// writing a part of the bytes (as a full disk can).
-class FaultyEnv : public Env {
- public:
-  int writes_until_failure = -1;  // -1: never fail
-  size_t partial_bytes = 0;       // bytes the failing write still puts down
-
-  class FaultyFile : public File {
-   public:
-    FaultyFile(std::unique_ptr<File> real, FaultyEnv* env) : real_(std::move(real)), env_(env) {}
-    Result<size_t> ReadAt(uint64_t o, char* b, size_t n) override { return real_->ReadAt(o, b, n); }
-    Status WriteAt(uint64_t offset, std::string_view bytes) override {
-      if (env_->writes_until_failure == 0) {
-        env_->writes_until_failure = -1;  // one failure, then the disk recovers
-        real_->WriteAt(offset, bytes.substr(0, std::min(env_->partial_bytes, bytes.size())));
-        return Status::IOError("disk full");
-      }
-      if (env_->writes_until_failure > 0) --env_->writes_until_failure;
-      return real_->WriteAt(offset, bytes);
-    }
-    Result<uint64_t> Size() override { return real_->Size(); }
-    Status Sync() override { return real_->Sync(); }
-    LockOutcome Lock(uint64_t o, uint64_t l, LockKind k) override { return real_->Lock(o, l, k); }
-    void Unlock(uint64_t o, uint64_t l) override { real_->Unlock(o, l); }
-
-   private:
-    std::unique_ptr<File> real_;
-    FaultyEnv* env_;
-  };
-
-  Result<std::unique_ptr<File>> Open(const std::string& path, bool writable) override {
-    auto f = Env::Default()->Open(path, writable);
-    if (!f.ok()) return f.status();
-    return std::unique_ptr<File>(new FaultyFile(std::move(*f), this));
-  }
-  Result<std::unique_ptr<File>> Create(const std::string& path) override {
-    return Env::Default()->Create(path);
-  }
-  bool Exists(const std::string& path) override { return Env::Default()->Exists(path); }
-};
+using testing::FaultyEnv;
 
 TEST(TableWrite, FailedFieldWriteKeepsTheOldValue) {
   for (size_t partial : {size_t{0}, size_t{4}}) {
