@@ -57,8 +57,9 @@ TEST_F(AppEndToEndTest, RefusalsArePrintedWhereTheCursorStood) {
     StartTerminal(term);
     term.Type(Binary() + c.args + "; echo rc=$?");
     term.Keys("Enter");
-    ASSERT_TRUE(term.WaitForText("rc=")) << term.Screen();
-    ASSERT_TRUE(term.WaitForText("\n$")) << term.Screen();
+    // The command line itself holds "rc=$?": wait for the status line and the
+    // prompt after it.
+    ASSERT_TRUE(term.WaitForText("\nrc=1\n$")) << term.Screen();
     std::vector<std::string> expected = {"before", "$ " + Binary() + c.args + "; echo rc=$?"};
     expected.insert(expected.end(), c.lines.begin(), c.lines.end());
     expected.push_back("rc=1");
@@ -74,7 +75,7 @@ TEST_F(AppEndToEndTest, TableTheEngineCannotOpenIsRefusedOnTheConsole) {
   StartTerminal(term);
   term.Type(Binary() + " damaged; echo rc=$?");
   term.Keys("Enter");
-  ASSERT_TRUE(term.WaitForText("rc=")) << term.Screen();
+  ASSERT_TRUE(term.WaitForText("\nrc=1\n$")) << term.Screen();
   std::vector<std::string> lines = term.Lines();
   ASSERT_GE(lines.size(), 5u);
   EXPECT_EQ(lines[0], "before");
