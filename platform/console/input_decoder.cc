@@ -40,6 +40,9 @@ void ApplyModifier(Key& key, int parameter) {
   key.shift = key.shift || (bits & 1);
   key.alt = key.alt || (bits & 2) || (bits & 8);
   key.ctrl = key.ctrl || (bits & 4);
+  // Ctrl with a letter is one key whatever its case (a terminal sends the
+  // same control code for both); keep the lower-case letter, as typed keys do.
+  if (key.ctrl && key.name == KeyName::kChar && key.ch >= 'A' && key.ch <= 'Z') key.ch += 'a' - 'A';
 }
 
 std::vector<int> Parameters(std::string_view text) {

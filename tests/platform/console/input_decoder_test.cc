@@ -72,6 +72,7 @@ TEST(InputDecoderTest, KeysOfTerminalFamilies) {
        "x"},
       {"unknown", "\x1b[99~y", "y"},
       {"kitty wide character", "\x1b[51227u", ""},
+      {"kitty Ctrl with a capital letter", "\x1b[73;5u", "<C-i>"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.terminal << ": " << c.bytes + 1;
 }
