@@ -148,12 +148,12 @@ bool BuildIndex(const std::string& dir, size_t budget) {
     std::fprintf(stderr, "%s\n", table.status().message().c_str());
     return false;
   }
-  IndexSpec spec;
-  spec.file_name = "byname";
-  spec.key_text = "NAME";
-  spec.key = *Compile(**table, "NAME");
-  spec.memory_budget = budget;
-  Status s = CreateIndex(**table, spec);
+  IndexSpec request;
+  request.file_name = "byname";
+  request.key_text = "NAME";
+  request.key = *Compile(**table, "NAME");
+  request.memory_budget = budget;
+  Status s = CreateIndex(**table, request);
   if (!s.ok()) std::fprintf(stderr, "%s\n", s.message().c_str());
   return s.ok();
 }

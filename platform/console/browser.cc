@@ -65,9 +65,9 @@ void TBrowse::Configure() {
   used_head_sep_ = headSep;
   used_col_sep_ = colSep;
   used_colour_spec_ = colorSpec;
-  ColourSpec spec = colorSpec.empty() ? creation_colour_ : ParseColourSpec(colorSpec, creation_colour_);
-  standard_ = spec.standard();
-  enhanced_ = spec.enhanced();
+  ColourSpec colours = colorSpec.empty() ? creation_colour_ : ParseColourSpec(colorSpec, creation_colour_);
+  standard_ = colours.standard();
+  enhanced_ = colours.enhanced();
   head_sep_ = Utf8ToGlyphs(headSep);
   col_sep_ = Utf8ToGlyphs(colSep);
   has_headings_ = std::any_of(columns_.begin(), columns_.end(),
@@ -93,11 +93,11 @@ bool TBrowse::LookChanged() const {
 }
 
 int TBrowse::ColumnWidth(int column) {
-  const TBColumn& spec = *columns_[column];
-  if (spec.width > 0) return spec.width;
-  int width = static_cast<int>(Utf8ToGlyphs(spec.heading).size());
-  if (spec.block)
-    width = std::max(width, static_cast<int>(CellText(column, spec.block(std::nullopt), -1).size()));
+  const TBColumn& shown = *columns_[column];
+  if (shown.width > 0) return shown.width;
+  int width = static_cast<int>(Utf8ToGlyphs(shown.heading).size());
+  if (shown.block)
+    width = std::max(width, static_cast<int>(CellText(column, shown.block(std::nullopt), -1).size()));
   return std::max(width, 1);
 }
 
@@ -214,12 +214,12 @@ void TBrowse::ReadRows(int first, int last) {
 }
 
 std::u32string TBrowse::CellText(int column, const Value& value, int width) const {
-  const TBColumn& spec = *columns_[column];
+  const TBColumn& shown = *columns_[column];
   std::u32string text;
   if (value.type == ValueType::kMemo) {
     text = U"<Memo>";  // a memo's contents never reach the grid
   } else {
-    text = DecodeToGlyphs(console_.FormatPicture(value, spec.picture), console_.text_code_page());
+    text = DecodeToGlyphs(console_.FormatPicture(value, shown.picture), console_.text_code_page());
   }
   if (width < 0) return text;
   // Left-aligned like the values' own text (numbers carry their leading

@@ -63,17 +63,17 @@ Colour ParsePair(std::string_view pair) {
 }  // namespace
 
 ColourSpec ParseColourSpec(std::string_view text, const ColourSpec& current) {
-  ColourSpec spec = current;
+  ColourSpec colours = current;
   size_t start = 0;
   for (int index = 0; index < ColourSpec::kPairs && start <= text.size(); ++index) {
     size_t comma = text.find(',', start);
     std::string_view pair =
         text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    if (!IsBlank(pair)) spec.pairs[index] = ParsePair(pair);
+    if (!IsBlank(pair)) colours.pairs[index] = ParsePair(pair);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }
-  return spec;
+  return colours;
 }
 
 std::string ColourPairText(Colour colour) {
@@ -85,11 +85,11 @@ std::string ColourPairText(Colour colour) {
   return text;
 }
 
-std::string ColourSpecText(const ColourSpec& spec) {
+std::string ColourSpecText(const ColourSpec& colours) {
   std::string text;
   for (int i = 0; i < ColourSpec::kPairs; ++i) {
     if (i > 0) text += ',';
-    text += ColourPairText(spec.pairs[i]);
+    text += ColourPairText(colours.pairs[i]);
   }
   return text;
 }

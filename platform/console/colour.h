@@ -38,7 +38,7 @@ struct ColourSpec {
 ColourSpec ParseColourSpec(std::string_view text, const ColourSpec& current = ColourSpec{});
 
 // The text of a specification, e.g. "BG+/B,N/W,N/N,N/N,W/N".
-std::string ColourSpecText(const ColourSpec& spec);
+std::string ColourSpecText(const ColourSpec& colours);
 
 // The text of one pair, e.g. "BG+/B".
 std::string ColourPairText(Colour colour);

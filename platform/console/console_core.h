@@ -76,7 +76,7 @@ class Console {
   // ---- Drawing -------------------------------------------------------------------
   void DispBegin();
   void DispEnd();
-  // Text at a position, in the standard colour of a colour spec (the current
+  // Text at a position, in the standard colour of a colour text (the current
   // one when none is given); clipped at the screen's edge. Moves the cursor
   // to just after the text.
   void Write(int row, int col, std::string_view utf8);
@@ -95,8 +95,8 @@ class Console {
   void Put(int row, int col, std::u32string_view glyphs, Colour colour);
   // Text bytes in the text code page (table data) at a position.
   void WriteBytes(int row, int col, std::string_view bytes, std::string_view colour_spec = {});
-  // The standard and enhanced colours of a spec read over the current one
-  // (the current standard/enhanced colour when the spec is empty).
+  // The standard and enhanced colours of a colour text read over the current one
+  // (the current standard/enhanced colour when the text is empty).
   Colour StandardOf(std::string_view colour_spec) const;
   Colour EnhancedOf(std::string_view colour_spec) const;
   // A box: frame "1" single line, "2" double line, an eight-character frame

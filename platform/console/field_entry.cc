@@ -403,8 +403,8 @@ struct EntryColours {
 
 EntryColours ColoursOf(const Console& console, const FieldEntry& entry) {
   if (entry.colorSpec.empty()) return {console.colour().enhanced(), console.colour().enhanced()};
-  ColourSpec spec = ParseColourSpec(entry.colorSpec, console.colour());
-  return {spec.pairs[0], spec.pairs[1]};
+  ColourSpec colours = ParseColourSpec(entry.colorSpec, console.colour());
+  return {colours.pairs[0], colours.pairs[1]};
 }
 
 // A notice of the scoreboard on the top row ("Ins", "Invalid date"), shown

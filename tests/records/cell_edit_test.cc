@@ -172,13 +172,13 @@ TEST_F(CellEditTest, CharacterFieldHoldingTheMemoMarkerIsShownReadOnly) {
 
 TEST_F(CellEditTest, WithAnIndexTheHighlightFollowsTheEditedRecord) {
   Station s(path_);
-  IndexSpec spec;
-  spec.file_name = "names";
-  spec.key_text = "NAME";
+  IndexSpec request;
+  request.file_name = "names";
+  request.key_text = "NAME";
   auto key = Compile(s.table(), "NAME");
   ASSERT_TRUE(key.ok());
-  spec.key = *key;
-  ASSERT_TRUE(CreateIndex(s.table(), spec).ok());
+  request.key = *key;
+  ASSERT_TRUE(CreateIndex(s.table(), request).ok());
   // Key order: ADAMS (2), JONES (3), SMITH (1); ADAMS becomes ZED, the last.
   EXPECT_FALSE(s.Run("<Enter>ZED  <Enter>"));
   EXPECT_EQ(s.Row(4).substr(1, 5), "JONES");

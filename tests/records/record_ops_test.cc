@@ -262,11 +262,11 @@ TEST_F(RecordOpsTest, FailedEditIsReportedAndTheFieldKeepsItsOldValue) {
 
 TEST_F(RecordOpsTest, IndependentReadersSeeEditsMarksAndAppends) {
   Station s(path_);
-  IndexSpec spec;
-  spec.file_name = "names";
-  spec.key_text = "NAME";
-  spec.key = *Compile(s.table(), "NAME");
-  ASSERT_TRUE(CreateIndex(s.table(), spec).ok());
+  IndexSpec request;
+  request.file_name = "names";
+  request.key_text = "NAME";
+  request.key = *Compile(s.table(), "NAME");
+  ASSERT_TRUE(CreateIndex(s.table(), request).ok());
   // Order ADAMS, JONES, SMITH: ADAMS becomes BAKER, JONES gets marked, a
   // new record is appended and named AARON, the paid flag of SMITH cleared.
   EXPECT_FALSE(s.Run("<Enter>BAKER<Enter><Down><F8><F12><Enter>AARON<Enter>"));

@@ -79,12 +79,12 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 // The sorted keys of the records in scope.
-Status CollectKeys(Table& table, const IndexSpec& spec, const KeyShape& shape, ntx::KeySorter& sorter) {
+Status CollectKeys(Table& table, const IndexSpec& request, const KeyShape& shape, ntx::KeySorter& sorter) {
   PassScope scope;
-  scope.for_condition = spec.for_condition;
-  scope.while_condition = spec.while_condition;
+  scope.for_condition = request.for_condition;
+  scope.while_condition = request.while_condition;
   return EvaluateRecords(table, scope, [&](Table& t) -> Status {
-    Result<Value> key = spec.key.TryEvaluate(t);
+    Result<Value> key = request.key.TryEvaluate(t);
     if (!key.ok())
       return Status::InvalidArgument("the index key failed on record " + std::to_string(t.RecNo()) + ": " +
                                      key.status().message());
@@ -104,7 +104,7 @@ Status WriteIndexFile(const std::string& temp, const ntx::NtxHeader& header, ntx
   return s;
 }
 
-Status BuildAndInstall(Table& table, const IndexSpec& spec, const std::string& path, Env* env);
+Status BuildAndInstall(Table& table, const IndexSpec& request, const std::string& path, Env* env);
 
 }  // namespace
 
@@ -115,10 +115,10 @@ std::string IndexPathFor(const std::string& table_path, const std::string& file_
   return (fs::path(table_path).parent_path() / name).string();
 }
 
-Status CreateIndex(Table& table, const IndexSpec& spec, Env* env) {
-  if (Trim(spec.file_name).empty()) return Status::InvalidArgument("the index needs a file name");
-  if (Trim(spec.key_text).empty()) return Status::InvalidArgument("the index needs a key expression");
-  const std::string path = IndexPathFor(table.path(), spec.file_name);
+Status CreateIndex(Table& table, const IndexSpec& request, Env* env) {
+  if (Trim(request.file_name).empty()) return Status::InvalidArgument("the index needs a file name");
+  if (Trim(request.key_text).empty()) return Status::InvalidArgument("the index needs a key expression");
+  const std::string path = IndexPathFor(table.path(), request.file_name);
   if (SameFile(path, table.path()) || (!table.memo_path().empty() && SameFile(path, table.memo_path())))
     return Status::InvalidArgument(path + " is the table's own file; choose another index name");
   if (fs::is_directory(path)) return Status::InvalidArgument(path + " is a folder");
@@ -127,36 +127,36 @@ Status CreateIndex(Table& table, const IndexSpec& spec, Env* env) {
   // (a unique or conditional index would hide records); the old order
   // comes back when the build fails.
   std::unique_ptr<RecordOrder> previous = table.ReleaseOrder();
-  Status s = BuildAndInstall(table, spec, path, env);
+  Status s = BuildAndInstall(table, request, path, env);
   if (!s.ok()) table.SetOrder(std::move(previous));
   return s;
 }
 
 namespace {
 
-Status BuildAndInstall(Table& table, const IndexSpec& spec, const std::string& path, Env* env) {
+Status BuildAndInstall(Table& table, const IndexSpec& request, const std::string& path, Env* env) {
   // The key's shape comes from the first record (or the blank end position
   // of an empty table).
   table.GoTop();
-  Result<Value> first_key = spec.key.TryEvaluate(table);
+  Result<Value> first_key = request.key.TryEvaluate(table);
   if (!first_key.ok())
     return Status::InvalidArgument("the index key cannot be evaluated: " + first_key.status().message());
   Result<KeyShape> shape = ShapeOf(*first_key);
   if (!shape.ok()) return shape.status();
 
   const std::string folder = fs::path(path).parent_path().string();
-  ntx::KeySorter sorter(shape->size, spec.unique, folder.empty() ? "." : folder, spec.memory_budget, env);
+  ntx::KeySorter sorter(shape->size, request.unique, folder.empty() ? "." : folder, request.memory_budget, env);
   sorter.Reserve(table.RecCount());
-  Status s = CollectKeys(table, spec, *shape, sorter);
+  Status s = CollectKeys(table, request, *shape, sorter);
   if (s.ok()) s = sorter.Finish();
   // The sort's run files lie beside the index: their failures are the index's.
   if (s.code() == Status::Code::kIOError) return Status::IOError(path + ": cannot be written: " + s.message());
   if (!s.ok()) return s;
 
-  std::string for_text = IsTrueText(spec.for_text) ? "" : Trim(spec.for_text);
+  std::string for_text = IsTrueText(request.for_text) ? "" : Trim(request.for_text);
   ntx::NtxHeader header =
-      ntx::NtxHeader::ForNewIndex(shape->size, shape->decimals, Trim(spec.key_text), for_text, spec.unique,
-                                  spec.max_keys);
+      ntx::NtxHeader::ForNewIndex(shape->size, shape->decimals, Trim(request.key_text), for_text, request.unique,
+                                  request.max_keys);
   const std::string temp = TemporaryPath(path);
   s = WriteIndexFile(temp, header, sorter, env);
   if (!s.ok()) s = Status::IOError(path + ": cannot be written: " + s.message());

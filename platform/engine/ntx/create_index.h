@@ -48,6 +48,6 @@ std::string IndexPathFor(const std::string& table_path, const std::string& file_
 // unchanged, and the status says why: kInvalidArgument for a bad name, key
 // or condition (or a name that is the table's own file), kIOError for a
 // full disk or an unwritable folder.
-Status CreateIndex(Table& table, const IndexSpec& spec, Env* env = Env::Default());
+Status CreateIndex(Table& table, const IndexSpec& request, Env* env = Env::Default());
 
 }  // namespace quillon

@@ -6,7 +6,7 @@ namespace quillon {
 namespace {
 
 struct PairCase {
-  const char* spec;
+  const char* colours;
   Colour standard;
   Colour enhanced;
 };
@@ -29,25 +29,25 @@ TEST(ColourSpecTest, ParsesPairsLettersAndBrightness) {
       {"+W/N", {15, 0}, defaults.enhanced()},  // "+" anywhere in the pair
   };
   for (const PairCase& c : cases) {
-    ColourSpec spec = ParseColourSpec(c.spec);
-    EXPECT_EQ(spec.standard(), c.standard) << c.spec;
-    EXPECT_EQ(spec.enhanced(), c.enhanced) << c.spec;
+    ColourSpec colours = ParseColourSpec(c.colours);
+    EXPECT_EQ(colours.standard(), c.standard) << c.colours;
+    EXPECT_EQ(colours.enhanced(), c.enhanced) << c.colours;
   }
 }
 
 TEST(ColourSpecTest, MissingPairsKeepTheCurrentOnes) {
   ColourSpec current = ParseColourSpec("W+/B,GR+/R,N/N,N/N,W/B");
-  ColourSpec spec = ParseColourSpec("N/W", current);
-  EXPECT_EQ(spec.standard(), (Colour{0, 7}));
-  EXPECT_EQ(spec.enhanced(), (Colour{14, 4}));
-  EXPECT_EQ(spec.pairs[4], (Colour{7, 1}));
+  ColourSpec colours = ParseColourSpec("N/W", current);
+  EXPECT_EQ(colours.standard(), (Colour{0, 7}));
+  EXPECT_EQ(colours.enhanced(), (Colour{14, 4}));
+  EXPECT_EQ(colours.pairs[4], (Colour{7, 1}));
   EXPECT_EQ(ParseColourSpec("", current), current);
 }
 
 TEST(ColourSpecTest, TextRoundTrips) {
-  ColourSpec spec = ParseColourSpec("BG+/B,N/W*,GR/N,W/RB,N+/G");
-  EXPECT_EQ(ColourSpecText(spec), "BG+/B,N/W*,GR/N,W/RB,N+/G");
-  EXPECT_EQ(ParseColourSpec(ColourSpecText(spec)), spec);
+  ColourSpec colours = ParseColourSpec("BG+/B,N/W*,GR/N,W/RB,N+/G");
+  EXPECT_EQ(ColourSpecText(colours), "BG+/B,N/W*,GR/N,W/RB,N+/G");
+  EXPECT_EQ(ParseColourSpec(ColourSpecText(colours)), colours);
   EXPECT_EQ(ColourPairText(Colour{15, 8}), "W+/N*");
   for (uint8_t fg = 0; fg < 16; ++fg) {
     for (uint8_t bg = 0; bg < 16; ++bg) {

@@ -36,15 +36,15 @@ Evaluator CompileOk(Table& table, const std::string& text) {
 
 IndexSpec Spec(Table& table, const std::string& name, const std::string& key, const std::string& for_text = "",
                const std::string& while_text = "", bool unique = false) {
-  IndexSpec spec;
-  spec.file_name = name;
-  spec.key_text = key;
-  spec.key = CompileOk(table, key);
-  spec.for_text = for_text.empty() ? ".t." : for_text;
-  if (!for_text.empty()) spec.for_condition = CompileOk(table, for_text);
-  if (!while_text.empty()) spec.while_condition = CompileOk(table, while_text);
-  spec.unique = unique;
-  return spec;
+  IndexSpec request;
+  request.file_name = name;
+  request.key_text = key;
+  request.key = CompileOk(table, key);
+  request.for_text = for_text.empty() ? ".t." : for_text;
+  if (!for_text.empty()) request.for_condition = CompileOk(table, for_text);
+  if (!while_text.empty()) request.while_condition = CompileOk(table, while_text);
+  request.unique = unique;
+  return request;
 }
 
 // Record numbers in the controlling order, top to bottom, by single skips.
@@ -217,9 +217,9 @@ TEST(NtxIndex, RecordWritesAndAppendsKeepTheIndexTrue) {
   std::string dir = quillon::testing::ScratchDir();
   auto t = OpenOk(NamesTable(dir));
   ASSERT_TRUE(t);
-  IndexSpec spec = Spec(*t, "names", "NAME+STR(AMOUNT,7,2)", "!DELETED() .OR. AMOUNT < 0");
-  spec.max_keys = 2;
-  ASSERT_TRUE(CreateIndex(*t, spec).ok());
+  IndexSpec request = Spec(*t, "names", "NAME+STR(AMOUNT,7,2)", "!DELETED() .OR. AMOUNT < 0");
+  request.max_keys = 2;
+  ASSERT_TRUE(CreateIndex(*t, request).ok());
   const std::string ntx = dir + "/names.ntx";
   std::mt19937 random(11);
   const char* names[] = {"ADAMS", "BAKER", "COOK", "DAVIS", "EVANS", "ADAMS", "ZED"};
@@ -353,9 +353,9 @@ TEST(NtxIndex, AFullDiskLeavesNoPartialFile) {
   for (uint64_t room : {uint64_t{0}, uint64_t{5000}, uint64_t{40000}}) {
     for (size_t budget : {size_t{64} << 20, size_t{4096}}) {
       FullDiskEnv env(room);
-      IndexSpec spec = Spec(*t, "codes", "CODE");
-      spec.memory_budget = budget;
-      Status s = CreateIndex(*t, spec, &env);
+      IndexSpec request = Spec(*t, "codes", "CODE");
+      request.memory_budget = budget;
+      Status s = CreateIndex(*t, request, &env);
       EXPECT_EQ(s.code(), Status::Code::kIOError) << room << " " << budget;
       EXPECT_NE(s.message().find("No space left"), std::string::npos) << s.message();
       std::set<std::string> files;
@@ -365,9 +365,9 @@ TEST(NtxIndex, AFullDiskLeavesNoPartialFile) {
     }
   }
   // With room enough, the same build through run files succeeds.
-  IndexSpec spec = Spec(*t, "codes", "CODE");
-  spec.memory_budget = 4096;
-  ASSERT_TRUE(CreateIndex(*t, spec).ok());
+  IndexSpec request = Spec(*t, "codes", "CODE");
+  request.memory_budget = 4096;
+  ASSERT_TRUE(CreateIndex(*t, request).ok());
   ExpectValidTree(*t);
   EXPECT_EQ(OurWalk(dir + "/codes.ntx"), PerlWalk(dir + "/codes.ntx"));
 }
