@@ -34,7 +34,7 @@ Evaluator CompileOk(Table& table, const std::string& text) {
   return e.ok() ? *e : Evaluator::Constant(Value::Undefined());
 }
 
-IndexSpec Spec(Table& table, const std::string& name, const std::string& key, const std::string& for_text = "",
+IndexSpec IndexRequest(Table& table, const std::string& name, const std::string& key, const std::string& for_text = "",
                const std::string& while_text = "", bool unique = false) {
   IndexSpec request;
   request.file_name = name;
@@ -113,7 +113,7 @@ TEST(NtxIndex, CreatesTheControllingOrderInKeyOrder) {
   std::string dir = quillon::testing::ScratchDir();
   auto t = OpenOk(NamesTable(dir));
   ASSERT_TRUE(t);
-  Status s = CreateIndex(*t, Spec(*t, "BYNAME", "NAME"));
+  Status s = CreateIndex(*t, IndexRequest(*t, "BYNAME", "NAME"));
   ASSERT_TRUE(s.ok()) << s.message();
   EXPECT_TRUE(fs::exists(dir + "/BYNAME.ntx"));
   EXPECT_EQ(t->IndexKey(), "NAME");
@@ -157,7 +157,7 @@ TEST(NtxIndex, AnEmptyTableGetsAnEmptyIndexThatGrowsWithAppends) {
   std::string dir = quillon::testing::ScratchDir();
   auto t = OpenOk(DbfBuilder({{"NAME", 'C', 8}}).WriteTo(dir, "empty"));
   ASSERT_TRUE(t);
-  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "e", "UPPER(NAME)")).ok());
+  ASSERT_TRUE(CreateIndex(*t, IndexRequest(*t, "e", "UPPER(NAME)")).ok());
   EXPECT_EQ(ReadFile(dir + "/e.ntx").size(), 2048u);
   EXPECT_EQ(PerlWalk(dir + "/e.ntx"), "");
   EXPECT_TRUE(t->Eof());
@@ -174,16 +174,16 @@ TEST(NtxIndex, NumericDateAndLogicalKeysSortByValue) {
   std::string dir = quillon::testing::ScratchDir();
   auto t = OpenOk(NamesTable(dir));
   ASSERT_TRUE(t);
-  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "amount", "AMOUNT")).ok());
+  ASSERT_TRUE(CreateIndex(*t, IndexRequest(*t, "amount", "AMOUNT")).ok());
   EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{4, 2, 3, 5, 1, 6}));
   EXPECT_EQ(OurWalk(dir + "/amount.ntx"),
             "4\t,,+*.',\n2\t,,,).,,\n3\t0000.00\n5\t0007.25\n1\t0012.50\n6\t0100.00\n");
   EXPECT_EQ(OurWalk(dir + "/amount.ntx"), PerlWalk(dir + "/amount.ntx"));
-  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "due", "DUE")).ok());
+  ASSERT_TRUE(CreateIndex(*t, IndexRequest(*t, "due", "DUE")).ok());
   EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{3, 5, 2, 4, 1, 6}));
-  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "mixed", "DTOS(DUE)+STR(AMOUNT,8,2)")).ok());
+  ASSERT_TRUE(CreateIndex(*t, IndexRequest(*t, "mixed", "DTOS(DUE)+STR(AMOUNT,8,2)")).ok());
   EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{3, 5, 2, 4, 1, 6}));
-  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "ok", "OK")).ok());
+  ASSERT_TRUE(CreateIndex(*t, IndexRequest(*t, "ok", "OK")).ok());
   EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{2, 5, 1, 3, 4, 6}));
 }
 
@@ -191,11 +191,11 @@ TEST(NtxIndex, UniqueForAndWhile) {
   std::string dir = quillon::testing::ScratchDir();
   auto t = OpenOk(NamesTable(dir));
   ASSERT_TRUE(t);
-  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "u", "NAME", "", "", true)).ok());
+  ASSERT_TRUE(CreateIndex(*t, IndexRequest(*t, "u", "NAME", "", "", true)).ok());
   EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{2, 5, 3, 1}));
   ASSERT_TRUE(ReadFile(dir + "/u.ntx")[278] == 1);
 
-  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "f", "NAME", "AMOUNT > 0")).ok());
+  ASSERT_TRUE(CreateIndex(*t, IndexRequest(*t, "f", "NAME", "AMOUNT > 0")).ok());
   EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{6, 5, 1}));
   // The condition is stored; the signature stays plain so that readers
   // which know only the plain signature still read the file.
@@ -203,13 +203,13 @@ TEST(NtxIndex, UniqueForAndWhile) {
   EXPECT_EQ(bytes[0], 6);
   EXPECT_EQ(std::string(bytes.c_str() + 282), "AMOUNT > 0");
   // A blank FOR (".t.") stores no condition.
-  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "all", "NAME")).ok());
+  ASSERT_TRUE(CreateIndex(*t, IndexRequest(*t, "all", "NAME")).ok());
   bytes = ReadFile(dir + "/all.ntx");
   EXPECT_EQ(bytes[0], 6);
   EXPECT_EQ(bytes[282], 0);
 
   // WHILE ends the scan (in record-number order) at its first failure.
-  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "w", "DUE", "", "AMOUNT < 50")).ok());
+  ASSERT_TRUE(CreateIndex(*t, IndexRequest(*t, "w", "DUE", "", "AMOUNT < 50")).ok());
   EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{3, 5, 2, 4, 1}));
 }
 
@@ -217,7 +217,7 @@ TEST(NtxIndex, RecordWritesAndAppendsKeepTheIndexTrue) {
   std::string dir = quillon::testing::ScratchDir();
   auto t = OpenOk(NamesTable(dir));
   ASSERT_TRUE(t);
-  IndexSpec request = Spec(*t, "names", "NAME+STR(AMOUNT,7,2)", "!DELETED() .OR. AMOUNT < 0");
+  IndexSpec request = IndexRequest(*t, "names", "NAME+STR(AMOUNT,7,2)", "!DELETED() .OR. AMOUNT < 0");
   request.max_keys = 2;
   ASSERT_TRUE(CreateIndex(*t, request).ok());
   const std::string ntx = dir + "/names.ntx";
@@ -259,7 +259,7 @@ TEST(NtxIndex, AnotherStationsChangesAreSeenAndTheIndexLockIsHonoured) {
   std::string path = NamesTable(dir);
   auto a = OpenOk(path);
   ASSERT_TRUE(a);
-  ASSERT_TRUE(CreateIndex(*a, Spec(*a, "names", "NAME")).ok());
+  ASSERT_TRUE(CreateIndex(*a, IndexRequest(*a, "names", "NAME")).ok());
   auto b = OpenOk(path);
   ASSERT_TRUE(b);
   auto order = NtxOrder::Open(*b, dir + "/names.ntx");
@@ -295,16 +295,16 @@ TEST(NtxIndex, BadNamesAndKeysAreRefusedAndLeaveNothing) {
   std::string table_bytes = ReadFile(path);
   auto t = OpenOk(path);
   ASSERT_TRUE(t);
-  ASSERT_TRUE(CreateIndex(*t, Spec(*t, "first", "NAME")).ok());
+  ASSERT_TRUE(CreateIndex(*t, IndexRequest(*t, "first", "NAME")).ok());
   // Over the table itself.
-  Status s = CreateIndex(*t, Spec(*t, "names.dbf", "NAME"));
+  Status s = CreateIndex(*t, IndexRequest(*t, "names.dbf", "NAME"));
   EXPECT_EQ(s.code(), Status::Code::kInvalidArgument) << s.message();
   // A folder that does not exist.
-  s = CreateIndex(*t, Spec(*t, dir + "/missing/x", "NAME"));
+  s = CreateIndex(*t, IndexRequest(*t, dir + "/missing/x", "NAME"));
   EXPECT_EQ(s.code(), Status::Code::kIOError) << s.message();
   EXPECT_NE(s.message().find("missing/x.ntx"), std::string::npos) << s.message();
   // A key longer than 250 characters.
-  s = CreateIndex(*t, Spec(*t, "long", "REPLICATE(NAME, 40)"));
+  s = CreateIndex(*t, IndexRequest(*t, "long", "REPLICATE(NAME, 40)"));
   EXPECT_EQ(s.code(), Status::Code::kInvalidArgument) << s.message();
   EXPECT_EQ(ReadFile(path), table_bytes);
   EXPECT_EQ(t->IndexKey(), "NAME");
@@ -353,7 +353,7 @@ TEST(NtxIndex, AFullDiskLeavesNoPartialFile) {
   for (uint64_t room : {uint64_t{0}, uint64_t{5000}, uint64_t{40000}}) {
     for (size_t budget : {size_t{64} << 20, size_t{4096}}) {
       FullDiskEnv env(room);
-      IndexSpec request = Spec(*t, "codes", "CODE");
+      IndexSpec request = IndexRequest(*t, "codes", "CODE");
       request.memory_budget = budget;
       Status s = CreateIndex(*t, request, &env);
       EXPECT_EQ(s.code(), Status::Code::kIOError) << room << " " << budget;
@@ -365,7 +365,7 @@ TEST(NtxIndex, AFullDiskLeavesNoPartialFile) {
     }
   }
   // With room enough, the same build through run files succeeds.
-  IndexSpec request = Spec(*t, "codes", "CODE");
+  IndexSpec request = IndexRequest(*t, "codes", "CODE");
   request.memory_budget = 4096;
   ASSERT_TRUE(CreateIndex(*t, request).ok());
   ExpectValidTree(*t);
