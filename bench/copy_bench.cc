@@ -128,29 +128,28 @@ int main(int argc, char** argv) {
   size_t record_length = 1;
   for (const BenchField& f : kFields) record_length += f.length;
   size_t expected = 32 + 32 * (sizeof kFields / sizeof kFields[0]) + 1 + record_length * count + 1;
-  if (::stat(path.c_str(), &st) != 0 || static_cast<size_t>(st.st_size) != expected) path = MakeTable(folder, count);
+  if (::stat(path.c_str(), &st) != 0 || static_cast<size_t>(st.st_size) != expected)
+    path = MakeTable(folder, count);
   ::stat(path.c_str(), &st);
-  constexpr int kRuns = 3;
-
-  // The first `cp` also warms the page cache for everyone.
-  std::string cp_target = folder + "/bench_copy.dbf";
-  std::string cp = "cp " + path + " " + cp_target;
-  Timing cp_time;
-  for (int i = 0; i < kRuns; ++i) {
-    ::unlink(cp_target.c_str());
-    auto start = Clock::now();
-    double cpu_start = CpuSeconds(RUSAGE_CHILDREN);
-    if (std::system(cp.c_str()) != 0) return 1;
-    cp_time.Keep(Seconds(start), CpuSeconds(RUSAGE_CHILDREN) - cpu_start);
-  }
+  constexpr int kRuns = 5;
 
   auto table = quillon::Table::Open(path, quillon::OpenMode::kReadOnly);
   if (!table.ok()) {
     std::fprintf(stderr, "open failed: %s\n", table.status().message().c_str());
     return 1;
   }
-  Timing sdf, delimited;
+  // Each round runs cp and both copies one after the other, so that all
+  // three meet the same state of the machine (page cache, write-back of
+  // the files written before, other load); the best round of each counts.
+  std::string cp_target = folder + "/bench_copy.dbf";
+  std::string cp = "cp " + path + " " + cp_target;
+  Timing cp_time, sdf, delimited;
   for (int i = 0; i < kRuns; ++i) {
+    ::unlink(cp_target.c_str());
+    auto start = Clock::now();
+    double cpu_start = CpuSeconds(RUSAGE_CHILDREN);
+    if (std::system(cp.c_str()) != 0) return 1;
+    cp_time.Keep(Seconds(start), CpuSeconds(RUSAGE_CHILDREN) - cpu_start);
     TimeCopy(**table, folder + "/bench.sdf", quillon::CopyKind::kSdf, sdf);
     TimeCopy(**table, folder + "/bench.csv", quillon::CopyKind::kDelimited, delimited);
   }

@@ -1,5 +1,6 @@
 // Fuzz target: opening a table and reading every field of every record,
-// memos included, moving in both directions. The input is the .dbf bytes,
+// memos included, moving in both directions, then copying it out in each
+// kind. The input is the .dbf bytes,
 // optionally followed by the marker "QDBTSPLT" and the .dbt bytes.
 #include <unistd.h>
 
@@ -68,5 +69,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   t.GoTo(t.RecCount() / 2);
   t.Skip(-3);
   t.Refresh();
+  for (quillon::CopyKind kind :
+       {quillon::CopyKind::kSdf, quillon::CopyKind::kDelimited, quillon::CopyKind::kTable}) {
+    quillon::CopyOptions options;
+    options.file = Folder() + "/copy";
+    options.kind = kind;
+    auto copied = quillon::CopyOut(t, options);
+    checksum += copied.ok() ? copied->records : 0;
+  }
   return checksum == 0xFFFFFFFF ? 1 : 0;
 }

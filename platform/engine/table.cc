@@ -201,6 +201,22 @@ struct Table::Impl {
     ahead_count = static_cast<uint32_t>(*got / length);
   }
 
+  Result<uint32_t> ReadRecords(uint32_t first, uint32_t max_records, std::string& bytes) {
+    if (first > count) ReadCount();  // records appended elsewhere since
+    if (!file || first < 1 || first > count || max_records == 0) {
+      bytes.clear();
+      return 0u;
+    }
+    size_t length = header.record_length;
+    uint32_t want = std::min(max_records, count - first + 1);
+    bytes.resize(static_cast<size_t>(want) * length);
+    auto got = file->ReadAt(RecordOffset(first), bytes.data(), bytes.size());
+    if (!got.ok()) return got.status();
+    uint32_t whole = static_cast<uint32_t>(*got / length);
+    bytes.resize(static_cast<size_t>(whole) * length);
+    return whole;
+  }
+
   // ---- Navigation ----
   void GoTo(uint32_t n) {
     DropReadAhead();
@@ -736,11 +752,10 @@ std::string Table::FieldBytes(int pos) {
   return impl_->record.substr(static_cast<size_t>(f->offset), static_cast<size_t>(f->length));
 }
 
-std::string_view Table::FieldView(int pos) const {
-  const FieldInfo* f = Field(pos);
-  std::string_view record = impl_->record;
-  if (!f || static_cast<size_t>(f->offset) >= record.size()) return {};
-  return record.substr(static_cast<size_t>(f->offset), static_cast<size_t>(f->length));
+std::string_view Table::RecordView() const { return impl_->record; }
+
+Result<uint32_t> Table::ReadRecords(uint32_t first, uint32_t max_records, std::string& bytes) {
+  return impl_->ReadRecords(first, max_records, bytes);
 }
 
 Value Table::FieldGet(int pos) {

@@ -102,10 +102,16 @@ class Table : public RecordContext {
   Status FieldPut(int pos, const Value& value);
   // The raw bytes of field pos of the current record.
   std::string FieldBytes(int pos);
-  // The same without a copy, for bulk readers such as copy out: valid until
-  // the record pointer moves or the record is written; empty when pos is out
-  // of range.
-  std::string_view FieldView(int pos) const;
+  // The raw bytes of the current record: the deletion mark, then each field
+  // at its offset (blanks at the end position). Valid until the record
+  // pointer moves or the record is written.
+  std::string_view RecordView() const;
+  // For passes over the whole table in record-number order, such as copy
+  // out: the raw bytes of up to `max_records` records from record `first`
+  // on, into `bytes`, without moving the record pointer. Gives the number of
+  // whole records read: fewer at the end of the table, 0 past it (records
+  // appended elsewhere meanwhile are seen).
+  Result<uint32_t> ReadRecords(uint32_t first, uint32_t max_records, std::string& bytes);
   FieldBlock MakeFieldBlock(std::string_view name);
 
   // ---- Position -----------------------------------------------------------

@@ -1,9 +1,8 @@
 // Copying records out to SDF, delimited text and a new table: layouts,
 // scopes, default names, refusals, failures that leave no file, and a
 // table copy read back by two independent readers.
-#include <gtest/gtest.h>
-
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -72,7 +71,11 @@ TEST(CopyOut, SdfWritesEveryFieldAtItsWidthAndLeavesMemosOut) {
 
 TEST(CopyOut, SdfLineIsRecordLengthMinusOne) {
   std::string dir = testing::ScratchDir();
-  DbfBuilder b({{"CODE", 'C', 7}, {"QTY", 'N', 5}, {"PRICE", 'N', 12, 3}, {"OK", 'L', 1}, {"WHEN", 'D', 8},
+  DbfBuilder b({{"CODE", 'C', 7},
+                {"QTY", 'N', 5},
+                {"PRICE", 'N', 12, 3},
+                {"OK", 'L', 1},
+                {"WHEN", 'D', 8},
                 {"LONG", 'C', 300}});
   for (int i = 0; i < 50; ++i) {
     b.Row({"C" + std::to_string(i), std::to_string(i * 7), std::to_string(i) + ".125", i % 2 ? "T" : "F",
@@ -111,7 +114,95 @@ TEST(CopyOut, DelimitedTrimsAndEncloses) {
   options.delimiter = '|';
   options.fields = {"due", " name ", "", "NOTES"};
   CopyOk(*t, options);
-  EXPECT_EQ(ReadFile(dir + "/out.txt"), "20240131,|SMITH|\r\n,|ADAMS|\r\n,|JONES|\r\n19991231,|BROWN|\r\n20000229,|WHITE|\r\n");
+  EXPECT_EQ(ReadFile(dir + "/out.txt"),
+            "20240131,|SMITH|\r\n,|ADAMS|\r\n,|JONES|\r\n19991231,|BROWN|\r\n20000229,|WHITE|\r\n");
+}
+
+// One field's stored bytes and its text in SDF and in delimited text.
+struct FieldCase {
+  std::string stored, sdf, delimited;
+};
+
+// Stored bytes that already are their field's text go out as stored, the
+// others re-made from their value. The table spans several read blocks and
+// is copied through the whole-table pass and through the record-by-record
+// pass (a FOR condition that holds on every record): both give exactly the
+// expected bytes.
+TEST(CopyOut, StoredAndRemadeTextsThroughBothPasses) {
+  const std::string twenty_digits = "12345678901234567890";
+  const std::vector<std::vector<FieldCase>> columns = {
+      // CODE C(5)
+      {{"AB", "AB   ", "\"AB\""}, {"", "     ", "\"\""}, {"x y", "x y  ", "\"x y\""}},
+      // AMOUNT N(10,2)
+      {{"     12.50", "     12.50", "12.50"},
+       {"  1234.5  ", "   1234.50", "1234.50"},
+       {"       1,5", "      1.50", "1.50"},
+       {"          ", "      0.00", "0.00"},
+       {"  -1234.56", "  -1234.56", "-1234.56"},
+       {"    12.5.0", "      0.00", "0.00"},
+       {"   - 12.00", "      0.00", "0.00"}},
+      // QTY N(6)
+      {{"   -12", "   -12", "-12"},
+       {"12    ", "    12", "12"},
+       {"    +5", "     5", "5"},
+       {"     7", "     7", "7"}},
+      // WIDE N(70): a number wider than 15 digits must keep every digit.
+      {{std::string(50, ' ') + twenty_digits, std::string(50, ' ') + twenty_digits, twenty_digits},
+       {std::string(69, ' ') + "3", std::string(69, ' ') + "3", "3"},
+       {twenty_digits + std::string(50, ' '), std::string(50, ' ') + "12345678901234567168",
+        "12345678901234567168"}},
+      // WHEN D
+      {{"20240131", "20240131", "20240131"},
+       {"00000000", "        ", ""},
+       {"        ", "        ", ""},
+       {"2024013 ", "        ", ""}},
+      // OK L
+      {{"T", "T", "T"}, {"y", "T", "T"}, {"?", "F", "F"}, {" ", "F", "F"}, {"N", "F", "F"}},
+      // NOTE C(20)
+      {{"first note", "first note          ", "\"first note\""},
+       {std::string(20, 'z'), std::string(20, 'z'), "\"" + std::string(20, 'z') + "\""},
+       {"  lead", "  lead              ", "\"  lead\""}},
+  };
+  DbfBuilder b({{"CODE", 'C', 5},
+                {"AMOUNT", 'N', 10, 2},
+                {"QTY", 'N', 6},
+                {"WIDE", 'N', 70},
+                {"WHEN", 'D', 8},
+                {"OK", 'L', 1},
+                {"NOTE", 'C', 20}});
+  std::string sdf, delimited;
+  constexpr int kRecords = 6000;  // about 800 KB: several blocks
+  for (int i = 0; i < kRecords; ++i) {
+    std::vector<std::string> row;
+    for (size_t c = 0; c < columns.size(); ++c) {
+      // Different strides, so that the cases of the columns mix.
+      const FieldCase& f = columns[c][static_cast<size_t>(i * (c + 1) + i / 7) % columns[c].size()];
+      row.push_back(f.stored);
+      sdf += f.sdf;
+      delimited += (c > 0 ? "," : "") + f.delimited;
+    }
+    sdf += "\r\n";
+    delimited += "\r\n";
+    b.Row(row, i % 5 == 0);
+  }
+  std::string dir = testing::ScratchDir();
+  auto t = OpenOk(b.WriteTo(dir, "mixed"));
+  ASSERT_TRUE(t);
+  for (bool whole_table : {true, false}) {
+    CopyOptions options;
+    if (!whole_table) options.scope.for_condition = BlockOk(*t, "RECNO() > 0");
+    options.file = dir + "/out.sdf";
+    options.kind = CopyKind::kSdf;
+    EXPECT_EQ(CopyOk(*t, options).records, static_cast<uint64_t>(kRecords));
+    EXPECT_TRUE(t->Eof());
+    EXPECT_TRUE(ReadFile(dir + "/out.sdf") == sdf) << (whole_table ? "whole table" : "record by record");
+    options.file = dir + "/out.csv";
+    options.kind = CopyKind::kDelimited;
+    t->GoTop();
+    EXPECT_EQ(CopyOk(*t, options).records, static_cast<uint64_t>(kRecords));
+    EXPECT_TRUE(ReadFile(dir + "/out.csv") == delimited)
+        << (whole_table ? "whole table" : "record by record");
+  }
 }
 
 TEST(CopyOut, ScopeWithForWhileAndRest) {
@@ -262,10 +353,12 @@ TEST(CopyOut, RefusesTheOpenTableItsMemoAndIndexFiles) {
     std::string file;
     CopyKind kind;
   };
-  for (const Attempt& a : {Attempt{source, CopyKind::kTable}, Attempt{dir + "/./people", CopyKind::kTable},
-                           Attempt{source, CopyKind::kSdf}, Attempt{dir + "/people.dbt", CopyKind::kDelimited},
-                           Attempt{dir + "/people.xyz", CopyKind::kTable},  // its memo would be people.dbt
-                           Attempt{dir + "/people.ntx", CopyKind::kSdf}, Attempt{dir + "/other.dbt", CopyKind::kTable}, Attempt{dir + "/NAMES.NTX", CopyKind::kTable}}) {
+  for (const Attempt& a :
+       {Attempt{source, CopyKind::kTable}, Attempt{dir + "/./people", CopyKind::kTable},
+        Attempt{source, CopyKind::kSdf}, Attempt{dir + "/people.dbt", CopyKind::kDelimited},
+        Attempt{dir + "/people.xyz", CopyKind::kTable},  // its memo would be people.dbt
+        Attempt{dir + "/people.ntx", CopyKind::kSdf}, Attempt{dir + "/other.dbt", CopyKind::kTable},
+        Attempt{dir + "/NAMES.NTX", CopyKind::kTable}}) {
     CopyOptions options;
     options.file = a.file;
     options.kind = a.kind;
@@ -335,7 +428,14 @@ TEST(CopyOut, FullDiskLeavesNoPartialFile) {
       Result<CopyResult> r = CopyOut(**table, options);
       if (r.ok()) _exit(11);
       if (r.status().code() != Status::Code::kIOError) _exit(12);
-      if (r.status().message().find(options.file) == std::string::npos) _exit(13);
+      // The message names the file that could not be written: the target,
+      // or the memo file beside a table.
+      std::string memo = dir + "/copy.dbt";
+      const std::string& message = r.status().message();
+      if (message.find(options.file) == std::string::npos &&
+          (kind != CopyKind::kTable || message.find(memo) == std::string::npos)) {
+        _exit(13);
+      }
       _exit(0);
     }
     int status = 0;

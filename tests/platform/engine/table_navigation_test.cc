@@ -152,6 +152,37 @@ TEST(TableNavigation, SequentialPassSeesEveryRecordOnce) {
   EXPECT_EQ(t->RecNo(), 1u);
 }
 
+TEST(TableNavigation, ReadRecordsGivesRawBlocksWithoutMoving) {
+  std::string dir = testing::ScratchDir();
+  DbfBuilder b({{"N", 'N', 4, 0}});
+  for (int i = 1; i <= 10; ++i) b.Row({std::to_string(i)}, i == 3);
+  std::string path = b.WriteTo(dir, "ten");
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t);
+  t->GoTo(2);
+  std::string bytes;
+  Result<uint32_t> got = t->ReadRecords(3, 4, bytes);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(*got, 4u);
+  EXPECT_EQ(bytes, "*   3    4    5    6");
+  EXPECT_EQ(t->RecNo(), 2u);
+  got = t->ReadRecords(9, 100, bytes);  // the last block is short
+  EXPECT_EQ(*got, 2u);
+  EXPECT_EQ(bytes, "    9   10");
+  for (uint32_t first : {0u, 11u}) {
+    got = t->ReadRecords(first, 5, bytes);
+    EXPECT_EQ(*got, 0u) << first;
+    EXPECT_EQ(bytes, "") << first;
+  }
+  // A record another station appends is read once it is there.
+  auto other = OpenOk(path);
+  ASSERT_TRUE(other && other->AppendBlank().ok());
+  ASSERT_TRUE(other->FieldPut(1, Value::Numeric(11, 4, 0)).ok());
+  got = t->ReadRecords(11, 5, bytes);
+  EXPECT_EQ(*got, 1u);
+  EXPECT_EQ(bytes, "   11");
+}
+
 TEST(TableNavigation, GoTopAndBottom) {
   auto t = OpenOk(FiveRecordTable(testing::ScratchDir()));
   ASSERT_TRUE(t);
