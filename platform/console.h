@@ -7,7 +7,7 @@
 #include "platform/console/console_core.h"
 #include "platform/console/key.h"
 #include "platform/console/output_switches.h"
-#include "platform/console/picture.h"
+#include "platform/base/picture.h"
 #include "platform/console/terminal_backend.h"
 #include "platform/console/alert.h"
 #include "platform/console/browser.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/console/picture.h"
+#include "platform/base/picture.h"
 
 namespace quillon {
 namespace {

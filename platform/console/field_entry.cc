@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "platform/base/code_page.h"
-#include "platform/console/picture.h"
+#include "platform/base/picture.h"
 
 namespace quillon {
 namespace {

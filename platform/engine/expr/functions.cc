@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/engine/expr/picture.h"
+#include "platform/base/picture.h"
 #include "platform/engine/expr/program.h"
 #include "platform/engine/expr/text_util.h"
 
@@ -16,11 +16,11 @@ namespace {
 // Arguments are the callee's own: a function may take their text instead of copying it.
 using Args = std::span<Value>;
 
-constexpr std::string_view kMonthNames[] = {"January", "February", "March",     "April",   "May",      "June",
-                                            "July",    "August",   "September", "October", "November", "December"};
+constexpr std::string_view kMonthNames[] = {"January",   "February", "March",    "April",
+                                            "May",       "June",     "July",     "August",
+                                            "September", "October",  "November", "December"};
 constexpr std::string_view kDayNames[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                           "Thursday", "Friday", "Saturday"};
-
 
 int64_t IntArg(Args args, size_t i, int64_t fallback) {
   return i < args.size() ? ClampToInt(args[i].number) : fallback;
@@ -102,10 +102,14 @@ Value Replicate(Machine& m, Args a) {
 // dates in the date format, logicals T or F.
 std::string PadSource(Machine& m, const Value& value) {
   switch (value.type) {
-    case ValueType::kNumeric: return std::string(TrimLeft(NumberText(value)));
-    case ValueType::kDate: return value.date.Format(m.settings.date_format);
-    case ValueType::kLogical: return value.logical ? "T" : "F";
-    default: return value.text;
+    case ValueType::kNumeric:
+      return std::string(TrimLeft(NumberText(value)));
+    case ValueType::kDate:
+      return value.date.Format(m.settings.date_format);
+    case ValueType::kLogical:
+      return value.logical ? "T" : "F";
+    default:
+      return value.text;
   }
 }
 
@@ -203,9 +207,12 @@ Value Round(Machine&, Args a) {
 // MAX and MIN take two values of one type: numbers, dates or texts.
 int Compare(const Value& a, const Value& b) {
   switch (a.type) {
-    case ValueType::kNumeric: return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
-    case ValueType::kDate: return a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
-    default: return a.text.compare(b.text);
+    case ValueType::kNumeric:
+      return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+    case ValueType::kDate:
+      return a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
+    default:
+      return a.text.compare(b.text);
   }
 }
 
@@ -221,7 +228,10 @@ Value Min(Machine& m, Args a) {
   return std::move(Compare(a[0], a[1]) <= 0 ? a[0] : a[1]);
 }
 
-Value TransformPicture(Machine& m, Args a) { return m.Text(Transform(a[0], a[1].text, m.settings)); }
+// "@!" changes ASCII letters only, as UPPER() does.
+Value TransformPicture(Machine& m, Args a) {
+  return m.Text(FormatValue(a[0], a[1].text, PictureContext{m.settings.date_format, std::nullopt}));
+}
 
 // ---- Dates -------------------------------------------------------------------
 
@@ -255,10 +265,14 @@ Value Today(Machine&, Args) { return Value::OfDate(Date::Today()); }
 Value Empty(Machine&, Args a) {
   const Value& v = a[0];
   switch (v.type) {
-    case ValueType::kNumeric: return Value::Logical(v.number == 0);
-    case ValueType::kDate: return Value::Logical(v.date.empty());
-    case ValueType::kLogical: return Value::Logical(!v.logical);
-    case ValueType::kUndefined: return Value::Logical(true);
+    case ValueType::kNumeric:
+      return Value::Logical(v.number == 0);
+    case ValueType::kDate:
+      return Value::Logical(v.date.empty());
+    case ValueType::kLogical:
+      return Value::Logical(!v.logical);
+    case ValueType::kUndefined:
+      return Value::Logical(true);
     default:
       return Value::Logical(std::all_of(v.text.begin(), v.text.end(), [](char c) {
         return c == ' ' || c == '\t' || c == '\r' || c == '\n';

@@ -8,7 +8,7 @@
 
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/expr/key_text.h"
-#include "platform/engine/expr/picture.h"
+#include "platform/base/picture.h"
 #include "platform/engine/expr/program.h"
 #include "platform/engine/expr/parser.h"
 #include "platform/engine/expr/machine.h"

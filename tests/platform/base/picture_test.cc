@@ -1,6 +1,8 @@
-#include "platform/console/picture.h"
+#include "platform/base/picture.h"
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace quillon {
 namespace {
@@ -30,6 +32,14 @@ TEST(PictureTest, NumericTemplates) {
       {7, "#####", "    7"},
       {99.999, "99.99", "**.**"},  // rounding carries into a new digit
       {5, "999 kg", "  5 kg"},
+      {-123, "9,999", " -123"},   // the sign goes just before the digits
+      {-1234, "9,999", "*,***"},  // ... and needs a place of its own
+      {12345, "99,999.99", "12,345.00"},
+      {3.5, "**9.99", "**3.50"},  // a leading "*" or "$" fills the blanks
+      {-3.5, "$$$9.99", "$$-3.50"},
+      {7.255, "9.99", "7.26"},  // half away from zero on the decimal digits
+      {1e300, "999", "***"},
+      {std::numeric_limits<double>::infinity(), "99.9", "**.*"},
   };
   for (const NumberCase& c : cases) {
     EXPECT_EQ(FormatNumberTemplate(c.number, c.picture), c.text) << c.number << " " << c.picture;
@@ -62,6 +72,10 @@ TEST(PictureTest, FunctionsAndTemplates) {
       {Value::Numeric(0, 5, 0), "@Z", "     "},
       {Value::Numeric(0, 5, 0), "@Z 9999", "    "},
       {Value::Numeric(7, 0, 0), "@S3", "   "},
+      {Value::Numeric(-5, 3, 0), "@( 999", "(5)"},
+      {Value::Numeric(5, 3, 0), "@( 999", "  5"},
+      {Value::Numeric(-1234.5, 8, 2), "@(", "(1234.50)"},
+      {Value::Numeric(0, 5, 0), "@Z 9,999", "     "},
       {Value::OfDate(date), "@D", "29-02-2024"},
       {Value::OfDate(date), "", "29-02-2024"},
       {Value::OfDate(Date()), "@D", "  -  -    "},
@@ -90,6 +104,14 @@ TEST(PictureTest, TextInTheTablesCodePage) {
   EXPECT_EQ(FormatValue(Value::Character("été"), "@S2!", context), "ÉT");
 }
 
+TEST(PictureTest, WithoutACodePageOnlyAsciiLettersChangeCase) {
+  PictureContext context;
+  context.code_page = std::nullopt;
+  EXPECT_EQ(FormatValue(Value::Character("\x82t\x82"), "@!", context), "\x82T\x82");
+  EXPECT_EQ(FormatValue(Value::Character("\x82tx"), "!!!", context), "\x82TX");
+  EXPECT_EQ(FormatValue(Value::Character("été"), "XX", context), "\xC3\xA9");  // bytes, not characters
+}
+
 TEST(PictureTest, ParsesFunctionsAndTemplate) {
   Picture p = ParsePicture("@S42!");
   EXPECT_EQ(p.scroll_width, 42);
@@ -98,6 +120,9 @@ TEST(PictureTest, ParsesFunctionsAndTemplate) {
   p = ParsePicture("@!S10 XXX");
   EXPECT_EQ(p.scroll_width, 10);
   EXPECT_EQ(p.template_text, "XXX");
+  p = ParsePicture("@Z(B 9,999");
+  EXPECT_TRUE(p.zero_blank && p.parentheses && p.left_align);
+  EXPECT_EQ(p.template_text, "9,999");
   p = ParsePicture("@S99999999999");  // absurd widths are capped, not overflowed
   EXPECT_GT(p.scroll_width, 0);
   EXPECT_EQ(ParsePicture("999999/").template_text, "999999/");

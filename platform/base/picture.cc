@@ -1,13 +1,13 @@
-#include "platform/console/picture.h"
+#include "platform/base/picture.h"
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
+#include <optional>
 
 namespace quillon {
 namespace {
 
-bool IsDigitPlace(char c) { return c == '9' || c == '#'; }
+bool IsDigitPlace(char c) { return c == '9' || c == '#' || c == '*' || c == '$'; }
 
 std::string LogicalText(bool value, const Picture& picture) {
   bool yes_no = picture.template_text.find_first_of("Yy") != std::string::npos;
@@ -15,9 +15,21 @@ std::string LogicalText(bool value, const Picture& picture) {
   return value ? "T" : "F";
 }
 
+std::string Upper(std::string_view text, const std::optional<CodePage>& page) {
+  if (page) return UpperBytes(text, *page);
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+bool IsUtf8(const std::optional<CodePage>& page) { return page && page->is_utf8(); }
+
 // A text through a character template: each place takes the next character,
 // "!" in upper case; literals are inserted.
-std::string ApplyTextTemplate(std::string_view text, std::string_view template_text, CodePage page) {
+std::string ApplyTextTemplate(std::string_view text, std::string_view template_text,
+                              const std::optional<CodePage>& page) {
   std::string out;
   size_t next = 0;
   for (char place : template_text) {
@@ -26,21 +38,21 @@ std::string ApplyTextTemplate(std::string_view text, std::string_view template_t
       continue;
     }
     std::string_view piece = next < text.size() ? text.substr(next, 1) : std::string_view(" ");
-    if (page.is_utf8() && next < text.size()) {
+    if (IsUtf8(page) && next < text.size()) {
       // Keep a whole UTF-8 sequence in one place.
       size_t end = next + 1;
       while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
       piece = text.substr(next, end - next);
     }
     next += piece.size();
-    out += place == '!' ? UpperBytes(piece, page) : std::string(piece);
+    out += place == '!' ? Upper(piece, page) : std::string(piece);
   }
   return out;
 }
 
 // The first `width` characters of a text (UTF-8 sequences count as one).
-std::string Leftmost(std::string_view text, int width, CodePage page) {
-  if (!page.is_utf8()) return std::string(text.substr(0, static_cast<size_t>(width)));
+std::string Leftmost(std::string_view text, int width, const std::optional<CodePage>& page) {
+  if (!IsUtf8(page)) return std::string(text.substr(0, static_cast<size_t>(width)));
   size_t pos = 0;
   for (int count = 0; pos < text.size() && count < width; ++count) {
     ++pos;
@@ -49,9 +61,27 @@ std::string Leftmost(std::string_view text, int width, CodePage page) {
   return std::string(text.substr(0, pos));
 }
 
-std::string TrimLeft(std::string text) {
+// The leading blanks moved to the end ("@B").
+std::string BlanksToTheEnd(const std::string& text) {
   size_t first = text.find_first_not_of(' ');
-  return first == std::string::npos ? std::string() : text.substr(first) + std::string(first, ' ');
+  return first == std::string::npos ? text : text.substr(first) + std::string(first, ' ');
+}
+
+// "(5)" for -5 shown as "  5" ("@(").
+std::string InParentheses(const std::string& text) {
+  size_t first = text.find_first_not_of(' ');
+  return "(" + (first == std::string::npos ? std::string() : text.substr(first)) + ")";
+}
+
+std::string NumberThroughPicture(const Value& value, const Picture& picture) {
+  bool wrapped = picture.parentheses && value.number < 0;
+  double shown = wrapped ? -value.number : value.number;
+  std::string text = picture.has_template() && !picture.plain_number
+                         ? FormatNumberTemplate(shown, picture.template_text)
+                         : NumberText(shown, value.width, value.decimals);
+  if (picture.zero_blank && value.number == 0) return std::string(text.size(), ' ');
+  if (picture.left_align) text = BlanksToTheEnd(text);
+  return wrapped ? InParentheses(text) : text;
 }
 
 }  // namespace
@@ -100,6 +130,9 @@ Picture ParsePicture(std::string_view text) {
         case 'Z':
           picture.zero_blank = true;
           break;
+        case '(':
+          picture.parentheses = true;
+          break;
         case 'S': {
           int width = 0;
           while (pos < text.size() && std::isdigit(static_cast<unsigned char>(text[pos]))) {
@@ -121,59 +154,60 @@ Picture ParsePicture(std::string_view text) {
 }
 
 std::string FormatNumberTemplate(double number, std::string_view template_text) {
+  const size_t point = template_text.find('.');
+  const size_t int_end = point == std::string_view::npos ? template_text.size() : point;
   int int_places = 0, dec_places = 0;
-  size_t point = template_text.find('.');
   for (size_t i = 0; i < template_text.size(); ++i) {
-    if (!IsDigitPlace(template_text[i])) continue;
-    (point != std::string_view::npos && i > point ? dec_places : int_places)++;
+    if (IsDigitPlace(template_text[i])) ++(i < int_end ? int_places : dec_places);
   }
   if (int_places + dec_places == 0) return std::string(template_text);
-  if (!std::isfinite(number)) number = 0;
-
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.*f", dec_places, std::fabs(number));
-  std::string digits(buffer);
-  std::string int_digits = digits.substr(0, digits.find('.'));
-  std::string dec_digits = dec_places > 0 ? digits.substr(digits.find('.') + 1) : std::string();
-  bool negative = number < 0 && digits.find_first_not_of("0.") != std::string::npos;
-  bool overflow = false;
-  if (int_places == 0) {
-    // ".99": only a zero integer part fits.
-    overflow = int_digits != "0";
-    int_digits.clear();
-  }
-  overflow = overflow || static_cast<int>(int_digits.size()) + (negative ? 1 : 0) > int_places;
 
   std::string out(template_text);
-  if (overflow) {
-    for (char& c : out) {
-      if (IsDigitPlace(c)) c = '*';
-    }
+  // Every digit place "*", every literal as it stands.
+  auto overflow = [&out, template_text] {
+    for (size_t i = 0; i < out.size(); ++i) out[i] = IsDigitPlace(template_text[i]) ? '*' : template_text[i];
     return out;
+  };
+  // The digits as the number's standard text gives them, rounded half away
+  // from zero on the decimal digits.
+  std::string digits = std::isfinite(number) ? NumberText(std::fabs(number), 255, dec_places) : "*";
+  if (digits.find('*') != std::string::npos) return overflow();
+  digits.erase(0, digits.find_first_not_of(' '));
+  size_t digits_point = digits.find('.');
+  std::string int_digits = digits.substr(0, digits_point);
+  std::string dec_digits = digits_point == std::string::npos ? "" : digits.substr(digits_point + 1);
+  const bool negative = number < 0 && digits.find_first_of("123456789") != std::string::npos;
+  if (int_places == 0) {
+    // ".99": only a zero integer part fits.
+    if (int_digits != "0") return overflow();
+    int_digits.clear();
   }
-  // Integer places, from the right of the point leftwards.
-  size_t int_end = point == std::string_view::npos ? out.size() : point;
-  int next = static_cast<int>(int_digits.size()) - 1;
-  bool sign_placed = !negative;
+
+  // Integer places, from the point leftwards.
+  size_t remaining = int_digits.size();
+  size_t leftmost_digit = int_end;
   for (size_t i = int_end; i-- > 0;) {
-    char place = out[i];
-    if (IsDigitPlace(place)) {
-      if (next >= 0) {
-        out[i] = int_digits[next--];
-      } else if (!sign_placed) {
-        out[i] = '-';
-        sign_placed = true;
-      } else {
-        out[i] = ' ';
-      }
-    } else if (place == ',' && next < 0) {
-      out[i] = ' ';  // a separator shows only between digits
+    if (IsDigitPlace(template_text[i])) {
+      out[i] = remaining > 0 ? int_digits[--remaining] : ' ';
+      if (out[i] != ' ') leftmost_digit = i;
+    } else if (template_text[i] == ',') {
+      out[i] = remaining > 0 ? ',' : ' ';  // a separator shows only between digits
     }
+  }
+  if (remaining > 0) return overflow();
+  if (negative) {
+    // The sign takes the blank place just before the digits.
+    if (leftmost_digit == 0 || out[leftmost_digit - 1] != ' ') return overflow();
+    out[leftmost_digit - 1] = '-';
+  }
+  const char fill = template_text.front();
+  if (fill == '*' || fill == '$') {
+    for (size_t i = 0; i < int_end && out[i] == ' '; ++i) out[i] = fill;
   }
   // Decimal places, left to right.
-  size_t next_dec = 0;
+  size_t next = 0;
   for (size_t i = int_end; i < out.size(); ++i) {
-    if (IsDigitPlace(out[i])) out[i] = next_dec < dec_digits.size() ? dec_digits[next_dec++] : '0';
+    if (IsDigitPlace(template_text[i])) out[i] = next < dec_digits.size() ? dec_digits[next++] : '0';
   }
   return out;
 }
@@ -187,20 +221,11 @@ std::string FormatValue(const Value& value, const Picture& picture, const Pictur
     case ValueType::kMemo:
       text = picture.has_template() ? ApplyTextTemplate(value.text, picture.template_text, context.code_page)
                                     : value.text;
-      if (picture.upper) text = UpperBytes(text, context.code_page);
+      if (picture.upper) text = Upper(text, context.code_page);
       if (picture.scroll_width > 0) text = Leftmost(text, picture.scroll_width, context.code_page);
       return text;
     case ValueType::kNumeric:
-      if (picture.zero_blank && value.number == 0) {
-        text = picture.has_template() && !picture.plain_number
-                   ? std::string(FormatNumberTemplate(0, picture.template_text).size(), ' ')
-                   : std::string(NumberText(value).size(), ' ');
-      } else if (picture.has_template() && !picture.plain_number) {
-        text = FormatNumberTemplate(value.number, picture.template_text);
-      } else {
-        text = NumberText(value);
-      }
-      if (picture.left_align) text = TrimLeft(text);
+      text = NumberThroughPicture(value, picture);
       break;
     case ValueType::kDate:
       text = value.date.Format(context.date_format);

@@ -1,14 +1,20 @@
-// Pictures: the display formats of values ("999999/", "@S42!", "@D", "Y").
+// Pictures: the display formats of values ("999999/", "@S42!", "@D", "Y",
+// "@Z 9,999.99"), for the screen and for TRANSFORM() alike.
 //
 // A picture is an optional function part, "@" followed by function letters
 // up to a blank, and an optional template after it. Functions: "!" upper
 // case, "S<n>" show n columns of a longer text (the entry scrolls), "D" the
 // date format in force, "9" a plain number (the value's own width and
-// decimals), "B" numbers left-aligned, "Z" zero shown as blanks. Template
-// places: "9" and "#" a digit (of a number) or a character, "X", "A", "N",
-// "L" and "Y" a character ("Y" and "L" also pick the logical letters), "!" a
-// character forced to upper case, "." the decimal point and "," a thousands
-// separator of a number; other characters stand for themselves.
+// decimals), "B" numbers left-aligned, "Z" zero shown as blanks, "(" a
+// negative number in parentheses; unknown letters are ignored.
+//
+// Template places: "9" and "#" a digit (of a number) or a character, "*"
+// and "$" a digit that fills the blanks before the number with itself when
+// the template starts with it, "X", "A", "N", "L" and "Y" a character ("Y"
+// and "L" also pick the logical letters: "Y" gives Y or N), "!" a
+// character forced to upper case, "." the decimal point and "," a
+// thousands separator of a number, shown only between digits; other
+// characters stand for themselves.
 //
 // A number wider than the digit places of its template fills those places
 // with "*", so that the layout around it never shifts (the record counter
@@ -18,6 +24,7 @@
 // text values and ASCII for everything else.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +40,7 @@ struct Picture {
   bool plain_number = false;  // "@9"
   bool left_align = false;    // "@B"
   bool zero_blank = false;    // "@Z"
+  bool parentheses = false;   // "@("
   std::string template_text;  // the part after the functions ("999999/")
 
   bool has_template() const { return !template_text.empty(); }
@@ -45,7 +53,10 @@ Picture ParsePicture(std::string_view text);
 
 struct PictureContext {
   std::string date_format = "dd-mm-yyyy";
-  CodePage code_page;  // for upper-casing text values
+  // The code page of text values, for upper case and for keeping a UTF-8
+  // character whole; nothing: only ASCII letters change case (as UPPER()
+  // does) and every byte is a character.
+  std::optional<CodePage> code_page = CodePage{};
 };
 
 // The text of a value through a picture. An empty picture gives the value's
@@ -54,7 +65,7 @@ struct PictureContext {
 std::string FormatValue(const Value& value, const Picture& picture, const PictureContext& context);
 std::string FormatValue(const Value& value, std::string_view picture, const PictureContext& context);
 
-// A number through a numeric template such as "999999/", "9,999.99" or "#####".
+// A number through a numeric template such as "999999/", "9,999.99" or "**9.99".
 std::string FormatNumberTemplate(double number, std::string_view template_text);
 
 }  // namespace quillon
