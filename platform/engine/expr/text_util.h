@@ -19,8 +19,8 @@ inline bool EqualsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Without its trailing blanks. Field texts are mostly trailing blanks (and
-// numbers leading ones), so eight of them are dropped at a time.
+// Without its trailing blanks. Field texts are mostly trailing blanks, so
+// eight of them are dropped at a time.
 inline std::string_view TrimRight(std::string_view text) {
   constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
   size_t end = text.size();
@@ -35,16 +35,8 @@ inline std::string_view TrimRight(std::string_view text) {
 }
 
 inline std::string_view TrimLeft(std::string_view text) {
-  constexpr uint64_t kEightBlanks = 0x2020202020202020ULL;
-  size_t start = 0;
-  while (text.size() - start >= 8) {
-    uint64_t word;
-    std::memcpy(&word, text.data() + start, 8);
-    if (word != kEightBlanks) break;
-    start += 8;
-  }
-  while (start < text.size() && text[start] == ' ') ++start;
-  return text.substr(start);
+  size_t start = text.find_first_not_of(' ');
+  return start == std::string_view::npos ? std::string_view() : text.substr(start);
 }
 
 }  // namespace quillon
