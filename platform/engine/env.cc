@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace quillon {
 namespace {
@@ -109,10 +111,46 @@ class PosixEnv final : public Env {
     return std::unique_ptr<File>(new PosixFile(fd, path));
   }
 
+  Result<std::unique_ptr<File>> CreateNew(const std::string& path) override {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return Status::IOError(path + ": cannot create: " + ErrnoText(errno));
+    return std::unique_ptr<File>(new PosixFile(fd, path));
+  }
+
   bool Exists(const std::string& path) override {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
+
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0)
+      return Status::IOError(to + ": cannot take its name: " + ErrnoText(errno));
+    return Status::Ok();
+  }
+
+  Status Remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+      return Status::IOError(path + ": cannot remove: " + ErrnoText(errno));
+    return Status::Ok();
+  }
+
+  Status SyncFolderOf(const std::string& path) override {
+    size_t slash = path.find_last_of('/');
+    std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Status::IOError(folder + ": cannot open the folder: " + ErrnoText(errno));
+    int result = ::fsync(fd);
+    int error = errno;
+    ::close(fd);
+    // Some file systems cannot sync a folder; the rename stands all the same.
+    if (result != 0 && error != EINVAL && error != EROFS)
+      return Status::IOError(folder + ": cannot flush the folder: " + ErrnoText(error));
+    return Status::Ok();
+  }
+
+  Date Today() override { return Date::Today(); }
+  std::chrono::steady_clock::time_point Now() override { return std::chrono::steady_clock::now(); }
+  void SleepFor(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
 };
 
 }  // namespace

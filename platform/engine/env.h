@@ -3,12 +3,14 @@
 // failing write or a full disk. The POSIX implementation is Env::Default().
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "platform/base/date.h"
 #include "platform/base/status.h"
 
 namespace quillon {
@@ -55,7 +57,24 @@ class Env {
   virtual Result<std::unique_ptr<File>> Open(const std::string& path, bool writable) = 0;
   // Creates (or empties) a file for writing.
   virtual Result<std::unique_ptr<File>> Create(const std::string& path) = 0;
+  // Creates a file that must not exist yet (kIOError when it does): the
+  // temporary name of a file that is written whole and then renamed.
+  virtual Result<std::unique_ptr<File>> CreateNew(const std::string& path) = 0;
   virtual bool Exists(const std::string& path) = 0;
+  // Gives `from` the name `to`, replacing a file of that name in one step.
+  virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  // Removes a file; a file that is already gone is no error.
+  virtual Status Remove(const std::string& path) = 0;
+  // Makes the folder holding `path` durable, so that a rename into it
+  // survives a crash.
+  virtual Status SyncFolderOf(const std::string& path) = 0;
+
+  // Today's date by the local clock (the header's last-update date).
+  virtual Date Today() = 0;
+  // A monotonic clock for waits with a deadline.
+  virtual std::chrono::steady_clock::time_point Now() = 0;
+  // Waits before a lock is tried again.
+  virtual void SleepFor(std::chrono::milliseconds duration) = 0;
   // `path` itself when it exists, else a file in the same folder whose name
   // differs only in letter case (a MEMO.DBT beside a memo.dbf); empty when
   // there is none.

@@ -1,5 +1,6 @@
 // FaultyEnv: the real file system, except that writes fail on demand,
-// optionally after putting down a part of the bytes (as a full disk can).
+// optionally after putting down a part of the bytes (as a full disk can),
+// and renames fail when asked. Writes to every file count, opened or created.
 #pragma once
 
 #include <algorithm>
@@ -8,14 +9,16 @@
 #include <string_view>
 
 #include "platform/engine/env.h"
+#include "support/forwarding_env.h"
 #include "support/forwarding_file.h"
 
 namespace quillon::testing {
 
-class FaultyEnv : public Env {
+class FaultyEnv : public ForwardingEnv {
  public:
   int writes_until_failure = -1;  // -1: never fail
   size_t partial_bytes = 0;       // bytes the failing write still puts down
+  bool fail_renames = false;
 
   class FaultyFile : public ForwardingFile {
    public:
@@ -34,15 +37,15 @@ class FaultyEnv : public Env {
     FaultyEnv* env_;
   };
 
-  Result<std::unique_ptr<File>> Open(const std::string& path, bool writable) override {
-    auto f = Env::Default()->Open(path, writable);
-    if (!f.ok()) return f.status();
-    return std::unique_ptr<File>(new FaultyFile(std::move(*f), this));
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (fail_renames) return Status::IOError(to + ": cannot take its name: Input/output error");
+    return ForwardingEnv::Rename(from, to);
   }
-  Result<std::unique_ptr<File>> Create(const std::string& path) override {
-    return Env::Default()->Create(path);
+
+ protected:
+  std::unique_ptr<File> WrapFile(std::unique_ptr<File> file) override {
+    return std::make_unique<FaultyFile>(std::move(file), this);
   }
-  bool Exists(const std::string& path) override { return Env::Default()->Exists(path); }
 };
 
 }  // namespace quillon::testing

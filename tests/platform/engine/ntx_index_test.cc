@@ -11,6 +11,7 @@
 #include <set>
 
 #include "expect_ok.h"
+#include "support/forwarding_env.h"
 #include "support/forwarding_file.h"
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
@@ -315,18 +316,15 @@ TEST(NtxIndex, BadNamesAndKeysAreRefusedAndLeaveNothing) {
 
 // An environment whose writes fail once a number of bytes went out, as on
 // a full disk.
-class FullDiskEnv final : public Env {
+class FullDiskEnv final : public testing::ForwardingEnv {
  public:
   explicit FullDiskEnv(uint64_t room) : room_(room) {}
-  Result<std::unique_ptr<File>> Open(const std::string& path, bool writable) override {
-    return Env::Default()->Open(path, writable);
+
+ protected:
+  // Files opened for reading (the table) never write, so every file counts.
+  std::unique_ptr<File> WrapFile(std::unique_ptr<File> file) override {
+    return std::make_unique<Limited>(std::move(file), &room_);
   }
-  Result<std::unique_ptr<File>> Create(const std::string& path) override {
-    auto file = Env::Default()->Create(path);
-    if (!file.ok()) return file;
-    return std::unique_ptr<File>(new Limited(std::move(*file), &room_));
-  }
-  bool Exists(const std::string& path) override { return Env::Default()->Exists(path); }
 
  private:
   class Limited final : public testing::ForwardingFile {
