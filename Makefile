@@ -4,10 +4,11 @@
 BUILD      ?= build
 BUILD_SAN  ?= build-san
 BUILD_FUZZ ?= build-fuzz
+BUILD_REL  ?= build-release
 JOBS       ?= $(shell nproc)
-CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON
 
-.PHONY: all deps build run test test-plain test-sanitize fuzz clean
+.PHONY: all deps build run test test-plain test-sanitize release fuzz clean
 
 all: build
 
@@ -26,24 +27,31 @@ run: build
 	@$(BUILD)/quillon $(BUILD)/demo/demo.dbf
 
 test: test-plain test-sanitize
-	@if [ "$$CI" = "true" ]; then $(MAKE) --no-print-directory fuzz; fi
+	@if [ "$$CI" = "true" ]; then $(MAKE) --no-print-directory release fuzz; fi
 
 test-plain: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-sanitize: deps
-	@cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON >/dev/null
+	@cmake -S . -B $(BUILD_SAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_WERROR=ON -DQUILLON_SANITIZE=ON >/dev/null
 	@cmake --build $(BUILD_SAN) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
 
+# The program as a packager builds it: the Release type, warnings still
+# errors here so that CI sees what a packager's compiler would warn about.
+release: deps
+	@cmake -S . -B $(BUILD_REL) -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_WERROR=ON \
+	  -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD_REL) -j $(JOBS)
+
 # Each fuzz target runs briefly from its seed corpus (CI does this).
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	@CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	@CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON \
 	  -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	@scripts/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ)
+	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_REL)

@@ -2,8 +2,9 @@
 
 #include "app/main_keys.h"
 #include "app/start_up.h"
-#include "app/status_lines.h"
-#include "app/table_browse.h"
+#include "screens/key_bar.h"
+#include "screens/status_fields.h"
+#include "screens/table_browse.h"
 
 namespace quillon {
 namespace {
@@ -45,16 +46,16 @@ GetSetBlock ColumnBlock(Table& table, int field) {
 
 // A new screen size: everything is drawn again at the new size, on the same
 // record and column.
-void AdoptScreenSize(AppContext& context) {
-  int column = context.browser->colPos();
-  DrawMainScreen(context.console, context.file_name);
-  context.browser = MainBrowser(context.console, context.table);
-  context.browser->colPos(column);
+void AdoptScreenSize(Session& session) {
+  int column = session.browser().colPos();
+  DrawMainScreen(session.console(), session.file_name());
+  session.ReplaceBrowser(MainBrowser(session.console(), session.table()));
+  session.browser().colPos(column);
 }
 
-LoopStep DispatchKeyBarClick(AppContext& context, int col) {
-  int code = KeyBarSlotEventCode(KeyBarSlotAt(context.console, col));
-  return code == 0 ? LoopStep::kContinue : DispatchMainKey(context, code);
+LoopStep DispatchKeyBarClick(Session& session, int col) {
+  int code = KeyBarSlotEventCode(KeyBarSlotAt(session.console(), col));
+  return code == 0 ? LoopStep::kContinue : DispatchMainKey(session, code);
 }
 
 Event WaitMainEvent(Console& console) {
@@ -78,31 +79,31 @@ std::unique_ptr<TBrowse> MainBrowser(Console& console, Table& table) {
   return browser;
 }
 
-void RunMainLoop(AppContext& context) {
-  Console& console = context.console;
+void RunMainLoop(Session& session) {
+  Console& console = session.console();
   int laid_out_rows = console.MaxRow(), laid_out_cols = console.MaxCol();
   for (;;) {
     // The size may also have changed while a window of a called procedure
     // had the input.
     if (console.MaxRow() != laid_out_rows || console.MaxCol() != laid_out_cols) {
-      AdoptScreenSize(context);
+      AdoptScreenSize(session);
       laid_out_rows = console.MaxRow(), laid_out_cols = console.MaxCol();
     }
-    context.browser->forceStable();
-    InfoFile(console, context.table);
+    session.browser().forceStable();
+    InfoFile(console, session.table());
     Event event = WaitMainEvent(console);
     if (event.code == ec::kResize) continue;
     // The flags come from the stabilisation before the wait: running into
     // the first or last record sounds when the next event arrives.
-    if (context.browser->hitTop() || context.browser->hitBottom()) console.Tone(400, 3);
-    InfoFile(console, context.table);
-    TBHandleEvent(*context.browser, event);
+    if (session.browser().hitTop() || session.browser().hitBottom()) console.Tone(400, 3);
+    InfoFile(console, session.table());
+    TBHandleEvent(session.browser(), event);
 
     LoopStep step = LoopStep::kContinue;
     if (event.code < ec::kMouseFirst) {
-      step = DispatchMainKey(context, event.code);
+      step = DispatchMainKey(session, event.code);
     } else if (event.code <= ec::kMouseMove && event.row == console.MaxRow()) {
-      step = DispatchKeyBarClick(context, event.col);
+      step = DispatchKeyBarClick(session, event.col);
     }
     if (step == LoopStep::kQuit) return;
   }
@@ -132,8 +133,8 @@ int BrowseDBF(Console& console, std::string_view argument) {
 
   DrawMainScreen(console, *file_name);
   console.SetMouse(true);
-  AppContext context{console, table, *file_name, MainBrowser(console, table)};
-  RunMainLoop(context);
+  Session session(console, table, *file_name, MainBrowser(console, table));
+  RunMainLoop(session);
 
   table.Close();
   console.Restore(saved);

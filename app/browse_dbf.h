@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_context.h"
-#include "platform/console.h"
+#include "screens/session.h"
+#include "platform/console/console_core.h"
 
 namespace quillon {
 
@@ -28,6 +28,6 @@ int RunQuillon(Console& console, const std::vector<std::string>& args);
 std::unique_ptr<TBrowse> MainBrowser(Console& console, Table& table);
 
 // The event loop, until a quit.
-void RunMainLoop(AppContext& context);
+void RunMainLoop(Session& session);
 
 }  // namespace quillon

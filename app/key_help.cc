@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "app/centre_text.h"
+#include "screens/centre_text.h"
 
 namespace quillon {
 namespace {

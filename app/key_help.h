@@ -3,7 +3,7 @@
 // position are put back exactly as they were; the key is not passed on.
 #pragma once
 
-#include "platform/console.h"
+#include "platform/console/console_core.h"
 
 namespace quillon {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/browse_dbf.h"
-#include "platform/console.h"
+#include "platform/console/console_core.h"
 #include "platform/console/terminal_backend.h"
 
 int main(int argc, char** argv) {

@@ -13,52 +13,52 @@ namespace {
 
 namespace ec = event_code;
 
-LoopStep Quit(AppContext&) { return LoopStep::kQuit; }
+LoopStep Quit(Session&) { return LoopStep::kQuit; }
 
 // Keys whose procedures are not part of the program yet: their entries are
 // in place and each later procedure plugs in at its one call.
-LoopStep FileInfo(AppContext&) { return LoopStep::kContinue; }      // DispInfo(file name)
-LoopStep FieldDetails(AppContext&) { return LoopStep::kContinue; }  // DispStru()
-LoopStep IndexForm(AppContext&) { return LoopStep::kContinue; }     // CreateInd()
-LoopStep RecordView(AppContext&) { return LoopStep::kContinue; }    // DbfBrw(file name) > 0: quit
-LoopStep GoToRecord(AppContext&) { return LoopStep::kContinue; }    // GOTOREC()
-LoopStep SearchColumn(AppContext&) { return LoopStep::kContinue; }  // Search(colPos)
-LoopStep PrintTable(AppContext&) { return LoopStep::kContinue; }    // PrintDbf()
-LoopStep ExportTable(AppContext&) { return LoopStep::kContinue; }   // Exporta()
+LoopStep FileInfo(Session&) { return LoopStep::kContinue; }      // DispInfo(file name)
+LoopStep FieldDetails(Session&) { return LoopStep::kContinue; }  // DispStru()
+LoopStep IndexForm(Session&) { return LoopStep::kContinue; }     // CreateInd()
+LoopStep RecordView(Session&) { return LoopStep::kContinue; }    // DbfBrw(file name) > 0: quit
+LoopStep GoToRecord(Session&) { return LoopStep::kContinue; }    // GOTOREC()
+LoopStep SearchColumn(Session&) { return LoopStep::kContinue; }  // Search(colPos)
+LoopStep PrintTable(Session&) { return LoopStep::kContinue; }    // PrintDbf()
+LoopStep ExportTable(Session&) { return LoopStep::kContinue; }   // Exporta()
 // TB2Html(browser, HTML file name, caption) runs here, under the file lock.
-void WriteHtmlTable(AppContext&, const std::string& /*html_name*/, const std::string& /*caption*/) {}
+void WriteHtmlTable(Session&, const std::string& /*html_name*/, const std::string& /*caption*/) {}
 
-LoopStep GenerateHtml(AppContext& context) {
-  if (Alert(context.console, "Generate HTML table?", {"Yes", "No"}) != 1) return LoopStep::kContinue;
-  if (!context.table.LockFile()) {
-    Alert(context.console, "Database is being edited remotely;can't perform request");
+LoopStep GenerateHtml(Session& session) {
+  if (Alert(session.console(), "Generate HTML table?", {"Yes", "No"}) != 1) return LoopStep::kContinue;
+  if (!session.table().LockFile()) {
+    Alert(session.console(), "Database is being edited remotely;can't perform request");
     return LoopStep::kContinue;
   }
-  WriteHtmlTable(context, HtmlFileName(context.file_name), context.file_name);
-  context.table.UnlockAll();
-  context.browser->refreshAll();
+  WriteHtmlTable(session, HtmlFileName(session.file_name()), session.file_name());
+  session.table().UnlockAll();
+  session.browser().refreshAll();
   return LoopStep::kContinue;
 }
 
-LoopStep DeleteOrRecall(AppContext& context) {
-  ToggleDeletion(context);
+LoopStep DeleteOrRecall(Session& session) {
+  ToggleDeletion(session);
   return LoopStep::kContinue;
 }
 
-LoopStep Append(AppContext& context) {
-  AppendRecord(context);
+LoopStep Append(Session& session) {
+  AppendRecord(session);
   return LoopStep::kContinue;
 }
 
-LoopStep KeyHelp(AppContext& context) {
-  KeyAvailable(context.console);
+LoopStep KeyHelp(Session& session) {
+  KeyAvailable(session.console());
   return LoopStep::kContinue;
 }
 
-LoopStep Nothing(AppContext&) { return LoopStep::kContinue; }
+LoopStep Nothing(Session&) { return LoopStep::kContinue; }
 
-LoopStep EditOrView(AppContext& context) {
-  EnterCell(context);
+LoopStep EditOrView(Session& session) {
+  EnterCell(session);
   return LoopStep::kContinue;
 }
 
@@ -97,11 +97,11 @@ int KeyBarSlotEventCode(int slot) {
   return F(slot + 1);
 }
 
-LoopStep DispatchMainKey(AppContext& context, int event_code) {
+LoopStep DispatchMainKey(Session& session, int event_code) {
   const MainKeyAction* action = FindMainKeyAction(event_code);
   if (action == nullptr) return LoopStep::kContinue;
-  if (action->run(context) == LoopStep::kQuit) return LoopStep::kQuit;
-  TBrowse& browser = *context.browser;
+  if (action->run(session) == LoopStep::kQuit) return LoopStep::kQuit;
+  TBrowse& browser = session.browser();
   switch (action->after) {
     case Redraw::kNothing:
       break;

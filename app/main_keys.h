@@ -6,7 +6,7 @@
 // makes.
 #pragma once
 
-#include "app/app_context.h"
+#include "screens/session.h"
 
 namespace quillon {
 
@@ -22,7 +22,7 @@ enum class Redraw {
 
 struct MainKeyAction {
   int event_code;
-  LoopStep (*run)(AppContext& context);
+  LoopStep (*run)(Session& session);
   Redraw after;
 };
 
@@ -35,7 +35,7 @@ const MainKeyAction* FindMainKeyAction(int event_code);
 int KeyBarSlotEventCode(int slot);
 
 // Runs the entry of an event code, then the redraw it asks for.
-LoopStep DispatchMainKey(AppContext& context, int event_code);
+LoopStep DispatchMainKey(Session& session, int event_code);
 
 // The HTML file name for a table file name: its last four characters cut
 // (whatever they are) and ".html" appended.

@@ -1,19 +1,19 @@
 #include "records/append_record.h"
 
 #include "platform/console/alert.h"
-#include "records/record_alerts.h"
+#include "screens/record_alerts.h"
 
 namespace quillon {
 
-void AppendRecord(AppContext& context) {
-  Table& table = context.table;
-  if (RefuseReadOnly(context.console, table)) return;
+void AppendRecord(Session& session) {
+  Table& table = session.table();
+  if (RefuseReadOnly(session.console(), table)) return;
   Status appended = table.AppendBlank();
   if (!appended.ok()) {
     if (table.NetErr()) {
-      Alert(context.console, kTableLockedText);
+      Alert(session.console(), kTableLockedText);
     } else {
-      ShowWriteFailure(context.console, appended);
+      ShowWriteFailure(session.console(), appended);
     }
     return;
   }

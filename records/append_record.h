@@ -2,7 +2,7 @@
 // table and becomes the current record.
 #pragma once
 
-#include "app/app_context.h"
+#include "screens/session.h"
 
 namespace quillon {
 
@@ -10,6 +10,6 @@ namespace quillon {
 // prevents the append, the table is read-only or the write fails. The new
 // record stays locked, as the engine leaves it, until the next release of
 // all locks.
-void AppendRecord(AppContext& context);
+void AppendRecord(Session& session);
 
 }  // namespace quillon

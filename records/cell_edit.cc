@@ -5,7 +5,7 @@
 #include "platform/console/field_entry.h"
 #include "records/index_key.h"
 #include "records/memo_window.h"
-#include "records/record_alerts.h"
+#include "screens/record_alerts.h"
 
 namespace quillon {
 namespace {
@@ -47,10 +47,10 @@ std::string EntryPicture(ValueType type) {
   }
 }
 
-void DoGet(AppContext& context) {
-  Console& console = context.console;
-  Table& table = context.table;
-  TBrowse& browser = *context.browser;
+void DoGet(Session& session) {
+  Console& console = session.console();
+  Table& table = session.table();
+  TBrowse& browser = session.browser();
 
   console.SetCursor(2);
   while (!browser.stabilize()) {
@@ -78,24 +78,24 @@ void DoGet(AppContext& context) {
   if (IsMoveKey(leaving_key)) console.PushKeys({leaving_key});
 }
 
-void EnterCell(AppContext& context) {
-  Table& table = context.table;
-  TBrowse& browser = *context.browser;
+void EnterCell(Session& session) {
+  Table& table = session.table();
+  TBrowse& browser = session.browser();
   std::shared_ptr<TBColumn> column = browser.getColumn(browser.colPos());
   if (!column) return;
 
   const Value value = column->block(std::nullopt);
   if (value.is_text() && value.text == kMemoMarker) {
     // Columns are numbered as the fields are.
-    ShowMemoWindow(context.console, column->heading, table.FieldGet(browser.colPos()).text);
+    ShowMemoWindow(session.console(), column->heading, table.FieldGet(browser.colPos()).text);
     return;
   }
-  if (!table.Eof() && !RefuseReadOnly(context.console, table)) {
+  if (!table.Eof() && !RefuseReadOnly(session.console(), table)) {
     if (table.LockRecord()) {
-      DoGet(context);
+      DoGet(session);
       table.UnlockAll();
     } else {
-      ShowRecordLockRefusal(context.console, table);
+      ShowRecordLockRefusal(session.console(), table);
     }
   }
   browser.refreshAll();

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/app_context.h"
+#include "screens/session.h"
 
 namespace quillon {
 
@@ -14,14 +14,14 @@ namespace quillon {
 // afterwards, and the grid re-read. A refused lock or a read-only table
 // gets its alert and edits nothing. On the end position of an empty table
 // there is nothing to edit.
-void EnterCell(AppContext& context);
+void EnterCell(Session& session);
 
 // Edits the highlighted cell in place; the caller holds the record lock.
 // After an edit that changed the key of the controlling index the grid is
 // re-read and the highlight follows the record; otherwise only its row is.
 // A write the system refused is reported. When the entry was left with Up,
 // Down, PgUp or PgDn that key is pushed back for the main loop to move by.
-void DoGet(AppContext& context);
+void DoGet(Session& session);
 
 // The picture of the field entry for a value type: none for text, "@9"
 // numbers, "@D" dates, "Y" logicals.

@@ -1,19 +1,19 @@
 #include "records/deletion_toggle.h"
 
-#include "records/record_alerts.h"
+#include "screens/record_alerts.h"
 
 namespace quillon {
 
-void ToggleDeletion(AppContext& context) {
-  Table& table = context.table;
-  if (table.Eof() || RefuseReadOnly(context.console, table)) return;
+void ToggleDeletion(Session& session) {
+  Table& table = session.table();
+  if (table.Eof() || RefuseReadOnly(session.console(), table)) return;
   if (!table.LockRecord()) {
-    ShowRecordLockRefusal(context.console, table);
+    ShowRecordLockRefusal(session.console(), table);
     return;
   }
   Status changed = table.Deleted() ? table.Recall() : table.Delete();
   table.UnlockAll();
-  ShowWriteFailure(context.console, changed);
+  ShowWriteFailure(session.console(), changed);
 }
 
 }  // namespace quillon

@@ -3,13 +3,13 @@
 // record stays in the file and in the grid.
 #pragma once
 
-#include "app/app_context.h"
+#include "screens/session.h"
 
 namespace quillon {
 
 // Refused with an alert, changing nothing, when another station holds the
 // record lock or the table is read-only. Releases all locks of the table
 // afterwards. Nothing happens on the end position of an empty table.
-void ToggleDeletion(AppContext& context);
+void ToggleDeletion(Session& session);
 
 }  // namespace quillon

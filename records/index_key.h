@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/engine/expr/expression.h"
-#include "platform/table_engine.h"
+#include "platform/engine/table.h"
 
 namespace quillon {
 

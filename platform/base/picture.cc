@@ -70,7 +70,10 @@ std::string BlanksToTheEnd(const std::string& text) {
 // "(5)" for -5 shown as "  5" ("@(").
 std::string InParentheses(const std::string& text) {
   size_t first = text.find_first_not_of(' ');
-  return "(" + (first == std::string::npos ? std::string() : text.substr(first)) + ")";
+  std::string out = "(";
+  if (first != std::string::npos) out.append(text, first);
+  out += ')';
+  return out;
 }
 
 std::string NumberThroughPicture(const Value& value, const Picture& picture) {

@@ -1,41 +1,79 @@
-// The dispatch table: every key of the main screen has its entry, the key
-// bar's slots stand for F1..F10 but the Html slot, and the HTML file name.
+// The dispatch of the main screen: what a few keys do to the loop and to the
+// grid, the key bar's slots, and the HTML file name.
 #include "app/main_keys.h"
 
 #include <gtest/gtest.h>
+
+#include "support/test_table.h"
+#include "records/station.h"
+#include "support/test_paths.h"
 
 namespace quillon {
 namespace {
 
 namespace ec = event_code;
+using testing::Station;
 
-TEST(MainKeysTest, EveryKeyOfTheMainScreenHasAnEntry) {
-  for (int code : {ec::kEsc, ec::kEnter, ec::kAltF1, ec::kAltF2})
-    EXPECT_NE(FindMainKeyAction(code), nullptr) << code;
-  for (int n = 1; n <= 12; ++n) EXPECT_NE(FindMainKeyAction(ec::kF1 + n - 1), nullptr) << "F" << n;
-  // Navigation is the browser's own.
-  for (int code : {ec::kUp, ec::kDown, ec::kPgDn, ec::kCtrlPgUp, ec::kLeft, int{'x'}, ec::kMouseLeftDown}) {
+class MainKeysTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = testing::ScratchDir() + "/t.dbf";
+    testing::WriteTestTable(path_, {{"NAME", 'C', 10}}, {{{"SMITH"}}, {{"ADAMS"}}, {{"JONES"}}});
+  }
+
+  // Another station renames record 1 behind the program's back.
+  void RenameFirstElsewhere(const std::string& name) {
+    auto other = Table::Open(path_);
+    ASSERT_TRUE(other.ok()) << other.status().message();
+    (*other)->GoTo(1);
+    ASSERT_TRUE((*other)->FieldPut(1, Value::Character(name)).ok());
+  }
+
+  std::string path_;
+};
+
+TEST_F(MainKeysTest, EscAndF10EndTheLoopAndOtherKeysDoNot) {
+  Station s(path_);
+  s.Start();
+  EXPECT_EQ(DispatchMainKey(s.session(), ec::kEsc), LoopStep::kQuit);
+  EXPECT_EQ(DispatchMainKey(s.session(), ec::kF1 + 9), LoopStep::kQuit);
+  EXPECT_EQ(DispatchMainKey(s.session(), ec::kF1 + 7), LoopStep::kContinue);
+  EXPECT_EQ(DispatchMainKey(s.session(), ec::kF1 + 11), LoopStep::kContinue);
+}
+
+TEST_F(MainKeysTest, NavigationIsLeftToTheBrowser) {
+  Station s(path_);
+  s.Start();
+  s.session().browser().forceStable();
+  for (int code : {ec::kDown, ec::kPgDn, ec::kCtrlPgDn, int{'x'}}) {
     EXPECT_EQ(FindMainKeyAction(code), nullptr) << code;
+    EXPECT_EQ(DispatchMainKey(s.session(), code), LoopStep::kContinue) << code;
+    EXPECT_EQ(s.table().RecNo(), 1u) << code;
   }
 }
 
-TEST(MainKeysTest, RedrawAfterEachKey) {
-  struct Case {
-    int code;
-    Redraw after;
-  };
-  for (const Case& c :
-       {Case{ec::kF1, Redraw::kNothing}, Case{ec::kF1 + 1, Redraw::kInvalidate},
-        Case{ec::kF1 + 2, Redraw::kInvalidateAndRefresh}, Case{ec::kF1 + 3, Redraw::kRefreshAll},
-        Case{ec::kF1 + 4, Redraw::kRefreshAll}, Case{ec::kF1 + 6, Redraw::kRefreshAll},
-        Case{ec::kF1 + 7, Redraw::kRefreshAll}, Case{ec::kF1 + 8, Redraw::kRefreshAll},
-        Case{ec::kF1 + 10, Redraw::kRefreshAll}, Case{ec::kF1 + 11, Redraw::kRefreshAll},
-        Case{ec::kAltF1, Redraw::kNothing}, Case{ec::kAltF2, Redraw::kRefreshAll}}) {
-    EXPECT_EQ(FindMainKeyAction(c.code)->after, c.after) << c.code;
-  }
+// A key whose action may change records has the rows re-read, so that the
+// grid shows what the file holds now; a key that changes nothing leaves the
+// rows as they were read.
+TEST_F(MainKeysTest, ActionsThatChangeRecordsHaveTheGridReRead) {
+  Station s(path_);
+  s.Start();
+  s.session().browser().forceStable();
+  EXPECT_EQ(s.Row(4).substr(1, 5), "SMITH");
+  RenameFirstElsewhere("OTHER");
+
+  DispatchMainKey(s.session(), ec::kAltF2);  // does nothing but re-read
+  s.session().browser().forceStable();
+  EXPECT_EQ(s.Row(4).substr(1, 5), "OTHER");
+
+  RenameFirstElsewhere("THIRD");
+  DispatchMainKey(s.session(), ec::kF1 + 7);  // F8 marks the record
+  s.session().browser().forceStable();
+  EXPECT_EQ(s.Row(4).substr(1, 5), "THIRD");
+  EXPECT_TRUE(s.table().Deleted());
 }
 
-TEST(MainKeysTest, KeyBarSlotsStandForTheirFunctionKeys) {
+TEST_F(MainKeysTest, KeyBarSlotsStandForTheirFunctionKeys) {
   for (int slot = 0; slot <= 9; ++slot) {
     EXPECT_EQ(KeyBarSlotEventCode(slot), slot == 5 ? 0 : ec::kF1 + slot) << slot;
   }
@@ -43,7 +81,7 @@ TEST(MainKeysTest, KeyBarSlotsStandForTheirFunctionKeys) {
   EXPECT_EQ(KeyBarSlotEventCode(10), 0);
 }
 
-TEST(MainKeysTest, HtmlFileNameCutsTheLastFourCharacters) {
+TEST(HtmlFileNameTest, CutsTheLastFourCharacters) {
   EXPECT_EQ(HtmlFileName("SALES.dbf"), "SALES.html");
   EXPECT_EQ(HtmlFileName("data/sales.dbf"), "data/sales.html");
   EXPECT_EQ(HtmlFileName("SALES.table"), "SALES.t.html");

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "app/headless_session.h"
-#include "app/status_lines.h"
-#include "app/test_table.h"
+#include "screens/key_bar.h"
+#include "support/test_table.h"
 #include "support/test_paths.h"
 
 namespace quillon {

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "app/headless_session.h"
-#include "app/test_table.h"
+#include "support/test_table.h"
 #include "support/test_paths.h"
 
 namespace quillon {

@@ -3,8 +3,8 @@
 // independent reader sees it after the program has quit.
 #include <gtest/gtest.h>
 
-#include "app/test_table.h"
-#include "e2e/app_tmux.h"
+#include "support/test_table.h"
+#include "e2e/tmux_terminal.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
 

@@ -5,8 +5,8 @@
 
 #include <fstream>
 
-#include "app/test_table.h"
-#include "e2e/app_tmux.h"
+#include "support/test_table.h"
+#include "e2e/tmux_terminal.h"
 #include "support/test_paths.h"
 
 namespace quillon {
@@ -89,6 +89,8 @@ TEST_F(AppEndToEndTest, BrowseAndQuitLeavesTheConsoleAsItWas) {
   for (std::string quit_key : {"Escape", "F10"}) {
     StartTerminal(term);
     term.Type(Binary() + " t");
+    // What the user sees before pressing Enter: the typed command echoed.
+    ASSERT_TRUE(term.WaitForText("$ " + Binary() + " t")) << term.Screen();
     const std::vector<std::string> before = term.Lines();
     const auto cursor_before = term.Cursor();
     term.Keys("Enter");

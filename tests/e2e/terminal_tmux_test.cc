@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "e2e/tmux_terminal.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
@@ -26,42 +27,10 @@ namespace {
 
 using testing::ReadFile;
 
-bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 10000) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return condition();
-}
+using testing::ShellQuote;
+using testing::TmuxTerminal;
 
-std::string Quote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-class TmuxPane {
- public:
-  TmuxPane(int cols, int rows, const std::string& command) {
-    static int sessions = 0;
-    socket_ = "quillon-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(sessions++);
-    Tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -s t " +
-         Quote(command));
-  }
-  ~TmuxPane() { Tmux("kill-server"); }
-
-  std::string Tmux(const std::string& arguments) {
-    return testing::CommandOutput("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
-  }
-  void SendKeys(const std::string& keys) { Tmux("send-keys -t t " + keys); }
-  // The screen as shown, with the history above it.
-  std::string Capture() { return Tmux("capture-pane -p -t t -S -200"); }
-  bool AlternateScreen() { return Tmux("display -p -t t '#{alternate_on}'").substr(0, 1) == "1"; }
-
- private:
-  std::string socket_;
-};
+bool WaitFor(const std::function<bool()>& condition) { return testing::WaitUntil(condition); }
 
 class TerminalTmuxTest : public ::testing::Test {
  protected:
@@ -97,13 +66,13 @@ class TerminalTmuxTest : public ::testing::Test {
   // records them again.
   std::string Wrapped(const std::string& options) {
     return "sh -c " +
-           Quote("trap : INT; stty -g > " + dir_ + "/before.stty; echo BEFORE-LINE; " + echo_ + " " + log_ +
+           ShellQuote("trap : INT; stty -g > " + dir_ + "/before.stty; echo BEFORE-LINE; " + echo_ + " " + log_ +
                  " " + options + "; stty -g > " + dir_ + "/after.stty; echo AFTER-LINE; sleep 60");
   }
-  void ExpectRestored(TmuxPane& pane) {
-    ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("AFTER-LINE") != std::string::npos; }))
-        << pane.Capture();
-    std::string screen = pane.Capture();
+  void ExpectRestored(TmuxTerminal& pane) {
+    ASSERT_TRUE(WaitFor([&] { return pane.History().find("AFTER-LINE") != std::string::npos; }))
+        << pane.History();
+    std::string screen = pane.History();
     // Nothing of the program's screen is left; between the two lines only
     // the shell's report of a signal may stand ("Terminated", "Hangup").
     EXPECT_EQ(screen.rfind("BEFORE-LINE\n", 0), 0u) << screen;
@@ -119,15 +88,15 @@ class TerminalTmuxTest : public ::testing::Test {
 };
 
 TEST_F(TerminalTmuxTest, KeysArriveAsEventCodes) {
-  TmuxPane pane(80, 25, Wrapped(""));
+  TmuxTerminal pane(dir_, 80, 25, Wrapped(""));
   ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
   EXPECT_TRUE(pane.AlternateScreen());
-  pane.SendKeys("F7 Up PgDn C-PgDn M-F1 F10 Home End Left Right C-Left C-Home Enter a F12");
+  pane.Keys("F7 Up PgDn C-PgDn M-F1 F10 Home End Left Right C-Left C-Home Enter a F12");
   ASSERT_TRUE(WaitFor([&] { return Events().size() >= 15; })) << Log();
   // A lone Esc is Esc, not the start of a sequence.
-  pane.SendKeys("Escape");
+  pane.Keys("Escape");
   ASSERT_TRUE(WaitFor([&] { return Events().size() >= 16; })) << Log();
-  pane.SendKeys("q");
+  pane.Keys("q");
   ASSERT_TRUE(WaitFor([&] { return Logged("bye"); })) << Log();
   std::vector<std::string> expected = {"65574", "65558", "65554", "589842", "327712", "65577",
                                        "65556", "65555", "65557", "65559",  "589845", "589844",
@@ -137,9 +106,9 @@ TEST_F(TerminalTmuxTest, KeysArriveAsEventCodes) {
 }
 
 TEST_F(TerminalTmuxTest, KeyWaitDeliversKeyCodes) {
-  TmuxPane pane(80, 25, Wrapped("--keys"));
+  TmuxTerminal pane(dir_, 80, 25, Wrapped("--keys"));
   ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
-  pane.SendKeys("F1 F2 Up C-Left C-PgUp DC BSpace C-y q");
+  pane.Keys("F1 F2 Up C-Left C-PgUp DC BSpace C-y q");
   ASSERT_TRUE(WaitFor([&] { return Logged("bye"); })) << Log();
   std::vector<std::string> expected = {"28", "-1", "5", "26", "31", "7", "8", "25", "113"};
   EXPECT_EQ(Events(), expected);
@@ -147,13 +116,13 @@ TEST_F(TerminalTmuxTest, KeyWaitDeliversKeyCodes) {
 }
 
 TEST_F(TerminalTmuxTest, AClickIsReportedOnceAsALeftPress) {
-  TmuxPane pane(80, 25, Wrapped("--mouse"));
+  TmuxTerminal pane(dir_, 80, 25, Wrapped("--mouse"));
   ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
   // SGR reports of a press and release at column 10, row 5 (1-based), then
   // a right-button press at 3,2.
-  pane.SendKeys("-H 1b 5b 3c 30 3b 31 30 3b 35 4d 1b 5b 3c 30 3b 31 30 3b 35 6d");
-  pane.SendKeys("-H 1b 5b 3c 32 3b 33 3b 32 4d");
-  pane.SendKeys("q");
+  pane.Keys("-H 1b 5b 3c 30 3b 31 30 3b 35 4d 1b 5b 3c 30 3b 31 30 3b 35 6d");
+  pane.Keys("-H 1b 5b 3c 32 3b 33 3b 32 4d");
+  pane.Keys("q");
   ASSERT_TRUE(WaitFor([&] { return Logged("bye"); })) << Log();
   std::vector<std::string> expected = {"1048589 4 9", "1048589 1 2", "113"};
   EXPECT_EQ(Events(), expected);
@@ -161,12 +130,12 @@ TEST_F(TerminalTmuxTest, AClickIsReportedOnceAsALeftPress) {
 }
 
 TEST_F(TerminalTmuxTest, AResizeIsDeliveredAndTheConsoleStillComesBack) {
-  TmuxPane pane(80, 25, Wrapped(""));
+  TmuxTerminal pane(dir_, 80, 25, Wrapped(""));
   ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
   pane.Tmux("resize-window -t t -x 100 -y 30");
   ASSERT_TRUE(WaitFor([&] { return Logged("1048600 30x100"); })) << Log();
-  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("1048600 30x100") != std::string::npos; }));
-  pane.SendKeys("q");
+  ASSERT_TRUE(WaitFor([&] { return pane.History().find("1048600 30x100") != std::string::npos; }));
+  pane.Keys("q");
   ExpectRestored(pane);
 }
 
@@ -178,11 +147,11 @@ struct SignalCase {
 class TerminalSignalTest : public TerminalTmuxTest, public ::testing::WithParamInterface<SignalCase> {};
 
 TEST_P(TerminalSignalTest, TheConsoleIsRestored) {
-  TmuxPane pane(80, 25, Wrapped(""));
+  TmuxTerminal pane(dir_, 80, 25, Wrapped(""));
   ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
-  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("console_echo ready") != std::string::npos; }));
+  ASSERT_TRUE(WaitFor([&] { return pane.History().find("console_echo ready") != std::string::npos; }));
   if (GetParam().signal_number == 0) {
-    pane.SendKeys("C-c");
+    pane.Keys("C-c");
   } else {
     ASSERT_EQ(::kill(EchoPid(), GetParam().signal_number), 0);
   }
@@ -199,51 +168,51 @@ TEST_F(TerminalTmuxTest, SuspendAndResumeWithCtrlZ) {
   // An interactive shell, so that Ctrl+Z stops the job and fg resumes it.
   // console_echo runs as a job of its own, so that the shell reports the
   // stop only once it has stopped (and given the terminal back).
-  TmuxPane pane(80, 25, "env PS1='$ ' bash --norc --noprofile");
+  TmuxTerminal pane(dir_, 80, 25, "env PS1='$ ' bash --norc --noprofile");
   auto prompts = [&] {
-    std::string screen = pane.Capture();
+    std::string screen = pane.History();
     return std::count(screen.begin(), screen.end(), '$');
   };
   ASSERT_TRUE(WaitFor([&] { return prompts() >= 1; }));
-  pane.SendKeys(Quote("stty -g > " + dir_ + "/before.stty") + " Enter");
+  pane.Keys(ShellQuote("stty -g > " + dir_ + "/before.stty") + " Enter");
   ASSERT_TRUE(WaitFor([&] { return prompts() >= 2; }));
-  pane.SendKeys(Quote(echo_ + " " + log_) + " Enter");
+  pane.Keys(ShellQuote(echo_ + " " + log_) + " Enter");
   ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
-  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("console_echo ready") != std::string::npos; }));
-  pane.SendKeys("C-z");
+  ASSERT_TRUE(WaitFor([&] { return pane.History().find("console_echo ready") != std::string::npos; }));
+  pane.Keys("C-z");
   // The shell reads input again once its prompt is back (it may flush what
   // was typed before).
   ASSERT_TRUE(WaitFor([&] {
-    std::string screen = pane.Capture();
+    std::string screen = pane.History();
     size_t stopped = screen.find("Stopped");
     return stopped != std::string::npos && screen.find("\n$", stopped) != std::string::npos;
-  })) << pane.Capture();
+  })) << pane.History();
   EXPECT_FALSE(pane.AlternateScreen());
-  EXPECT_EQ(pane.Capture().find("console_echo ready"), std::string::npos);
-  pane.SendKeys("fg Enter");
+  EXPECT_EQ(pane.History().find("console_echo ready"), std::string::npos);
+  pane.Keys("fg Enter");
   ASSERT_TRUE(WaitFor([&] { return pane.AlternateScreen(); }));
-  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("console_echo ready") != std::string::npos; }))
-      << pane.Capture();
-  pane.SendKeys("x");
+  ASSERT_TRUE(WaitFor([&] { return pane.History().find("console_echo ready") != std::string::npos; }))
+      << pane.History();
+  pane.Keys("x");
   ASSERT_TRUE(WaitFor([&] { return Logged("120"); })) << Log();
-  pane.SendKeys("q");
+  pane.Keys("q");
   ASSERT_TRUE(WaitFor([&] { return Logged("bye"); })) << Log();
   ASSERT_TRUE(WaitFor([&] { return !pane.AlternateScreen(); }));
   // The shell prints "AFTER-2" only after stty has written its file (the
   // typed line itself shows "AFTER-$((1+1))").
-  pane.SendKeys(Quote("stty -g > " + dir_ + "/after.stty; echo AFTER-$((1+1))") + " Enter");
-  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("\nAFTER-2\n") != std::string::npos; }))
-      << pane.Capture();
+  pane.Keys(ShellQuote("stty -g > " + dir_ + "/after.stty; echo AFTER-$((1+1))") + " Enter");
+  ASSERT_TRUE(WaitFor([&] { return pane.History().find("\nAFTER-2\n") != std::string::npos; }))
+      << pane.History();
   EXPECT_EQ(ReadFile(dir_ + "/after.stty"), ReadFile(dir_ + "/before.stty"));
   std::vector<std::string> expected = {"120", "113"};
   EXPECT_EQ(Events(), expected);
 }
 
 TEST_F(TerminalTmuxTest, ASmallTerminalIsRefusedBeforeTheScreenIsTakenOver) {
-  TmuxPane pane(70, 20,
-                "sh -c " + Quote("echo BEFORE-LINE; " + echo_ + " " + log_ + "; echo EXIT=$?; sleep 60"));
-  ASSERT_TRUE(WaitFor([&] { return pane.Capture().find("EXIT=") != std::string::npos; })) << pane.Capture();
-  std::string screen = pane.Capture();
+  TmuxTerminal pane(dir_, 70, 20,
+                "sh -c " + ShellQuote("echo BEFORE-LINE; " + echo_ + " " + log_ + "; echo EXIT=$?; sleep 60"));
+  ASSERT_TRUE(WaitFor([&] { return pane.History().find("EXIT=") != std::string::npos; })) << pane.History();
+  std::string screen = pane.History();
   EXPECT_NE(screen.find("BEFORE-LINE\nThe terminal is 70x20; Quillon needs at least 80x24."),
             std::string::npos)
       << screen;

@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "app/test_table.h"
+#include "support/test_table.h"
 #include "platform/engine/ntx/create_index.h"
 #include "records/station.h"
 #include "support/run_command.h"

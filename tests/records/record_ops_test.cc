@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include "app/browse_dbf.h"
-#include "app/test_table.h"
+#include "support/test_table.h"
 #include "platform/engine/ntx/create_index.h"
-#include "records/record_alerts.h"
+#include "screens/record_alerts.h"
 #include "records/station.h"
 #include "support/faulty_env.h"
 #include "support/run_command.h"

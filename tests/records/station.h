@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_context.h"
+#include "screens/session.h"
 #include "app/browse_dbf.h"
 #include "platform/console/headless_backend.h"
 #include "platform/table_engine.h"
@@ -32,16 +32,15 @@ class Station {
 
   // Creates the browser (after the test has set up the table's order).
   void Start() {
-    context_ = std::make_unique<AppContext>(
-        AppContext{*console_, *table_, table_->path(), MainBrowser(*console_, *table_)});
+    session_ = std::make_unique<Session>(*console_, *table_, table_->path(), MainBrowser(*console_, *table_));
   }
 
   // Types keys and runs the main loop on them; true when the loop quit.
   bool Run(const std::string& keys) {
-    if (!context_) Start();
+    if (!session_) Start();
     backend_->Type(keys);
     try {
-      RunMainLoop(*context_);
+      RunMainLoop(*session_);
       return true;
     } catch (const ScriptExhausted&) {
       return false;
@@ -62,13 +61,13 @@ class Station {
   const HeadlessBackend& backend() const { return *backend_; }
   Console& console() { return *console_; }
   Table& table() { return *table_; }
-  AppContext& context() { return *context_; }
+  Session& session() { return *session_; }
 
  private:
   HeadlessBackend* backend_;
   std::unique_ptr<Console> console_;
   std::unique_ptr<Table> table_;
-  std::unique_ptr<AppContext> context_;
+  std::unique_ptr<Session> session_;
 };
 
 }  // namespace quillon::testing

@@ -33,11 +33,13 @@ std::string BinaryDir() { return QUILLON_BINARY_DIR; }
 // elsewhere when it does not.
 std::string SharedDir() {
   const char* configured = getenv("QUILLON_SHARED");
-  if (configured && *configured) return configured;
-  std::string beside = SourceDir() + "/../shared";
+  std::string dir = configured && *configured ? configured : SourceDir() + "/../shared";
   std::error_code ignored;
-  if (std::filesystem::is_directory(beside, ignored)) return beside;
-  return "/work/shared";
+  if (!std::filesystem::is_directory(dir + "/fixtures", ignored)) {
+    ADD_FAILURE() << "the shared folder (fixtures and interop tools) is not at " << dir
+                  << ": put it beside the checkout as ../shared, or set QUILLON_SHARED to its path";
+  }
+  return dir;
 }
 
 std::string FixturesDir() { return SharedDir() + "/fixtures"; }

@@ -1,5 +1,5 @@
 // Centring: half of the spare width, rounded down, before the text.
-#include "app/centre_text.h"
+#include "screens/centre_text.h"
 
 #include <gtest/gtest.h>
 

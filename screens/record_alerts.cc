@@ -1,4 +1,4 @@
-#include "records/record_alerts.h"
+#include "screens/record_alerts.h"
 
 #include <string>
 

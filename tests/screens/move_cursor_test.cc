@@ -1,11 +1,11 @@
 // The movement table: each key code applies its browser move; any other
 // code leaves the browser alone.
-#include "app/move_cursor.h"
+#include "screens/move_cursor.h"
 
 #include <gtest/gtest.h>
 
-#include "app/table_browse.h"
-#include "app/test_table.h"
+#include "screens/table_browse.h"
+#include "support/test_table.h"
 #include "platform/console/headless_backend.h"
 #include "support/test_paths.h"
 

@@ -1,7 +1,6 @@
-// The furniture of the main screen that other screens share: the status
-// fields at the right end of the top row (deletion marker and record
-// counter) and the key bar on the last row (digits and labels of the ten
-// function keys).
+// The key bar on the last row, which the main screen and the record detail
+// view share: its background, the digits of the ten function keys and the
+// labels of the screen in front.
 //
 // Key-bar positions follow the screen width: the step between slots is the
 // last column's number divided by ten, fraction kept, and a column is cut to
@@ -9,14 +8,9 @@
 // columns).
 #pragma once
 
-#include "platform/console.h"
-#include "platform/table_engine.h"
+#include "platform/console/console_core.h"
 
 namespace quillon {
-
-// Row 0, columns 49 to 79 in "N/BG": "<Deleted>" or nine blanks, then
-// "Record: ", the physical record number and the record count.
-void InfoFile(Console& console, Table& table);
 
 // The key bar's background and the digits 1 to 10.
 void BottLine(Console& console);

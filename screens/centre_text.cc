@@ -1,4 +1,4 @@
-#include "app/centre_text.h"
+#include "screens/centre_text.h"
 
 namespace quillon {
 namespace {

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/base/status.h"
-#include "platform/console.h"
-#include "platform/table_engine.h"
+#include "platform/console/console_core.h"
+#include "platform/engine/table.h"
 
 namespace quillon {
 

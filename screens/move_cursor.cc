@@ -1,4 +1,4 @@
-#include "app/move_cursor.h"
+#include "screens/move_cursor.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "app/table_browse.h"
+#include "screens/table_browse.h"
 
 namespace quillon {
 

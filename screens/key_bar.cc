@@ -1,4 +1,4 @@
-#include "app/status_lines.h"
+#include "screens/key_bar.h"
 
 #include <array>
 #include <string>
@@ -30,15 +30,6 @@ void WriteLabels(Console& console, const KeyBarLabels& labels) {
 }
 
 }  // namespace
-
-void InfoFile(Console& console, Table& table) {
-  console.DispBegin();
-  console.Write(0, 49, table.Deleted() ? "<Deleted>" : "         ", kBarColour);
-  console.Write(0, 59, "Record: ", kBarColour);
-  console.WriteValue(0, 67, Value::Numeric(table.RecNo()), "999999/", kBarColour);
-  console.WriteValue(0, 74, Value::Numeric(table.RecCount()), "999999", kBarColour);
-  console.DispEnd();
-}
 
 void BottLine(Console& console) {
   const double step = KeyBarStep(console);

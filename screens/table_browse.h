@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "platform/console.h"
+#include "platform/console/console_core.h"
 #include "platform/console/browser.h"
-#include "platform/table_engine.h"
+#include "platform/engine/table.h"
 
 namespace quillon {
 

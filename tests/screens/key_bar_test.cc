@@ -1,9 +1,10 @@
 // The key bar's two label sets and the status fields, on their own.
-#include "app/status_lines.h"
+#include "screens/key_bar.h"
+#include "screens/status_fields.h"
 
 #include <gtest/gtest.h>
 
-#include "app/test_table.h"
+#include "support/test_table.h"
 #include "platform/console/headless_backend.h"
 #include "support/test_paths.h"
 
@@ -46,7 +47,9 @@ TEST(StatusLinesTest, EachBarAppearsInOneStep) {
 TEST(StatusLinesTest, InfoFileWritesOnlyItsColumns) {
   const std::string path = testing::ScratchDir() + "/s.dbf";
   testing::WriteTestTable(path, {{"NAME", 'C', 10}}, {{{"A"}}, {{"B"}, true}});
-  auto table = std::move(*Table::Open(path));
+  auto opened = Table::Open(path);
+  ASSERT_TRUE(opened.ok()) << opened.status().message();
+  auto table = std::move(*opened);
   auto console = NewConsole();
   console->Write(0, 0, std::string(80, 'x'));
   table->GoTo(2);

@@ -1,0 +1,41 @@
+// Session: what the screen procedures share for the whole run, handed to
+// each of them instead of living in globals: the console, the open table,
+// the table file name given at start-up and the one browser of the main
+// screen.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "platform/console/browser.h"
+#include "platform/console/console_core.h"
+#include "platform/engine/table.h"
+
+namespace quillon {
+
+class Session {
+ public:
+  Session(Console& console, Table& table, std::string file_name, std::unique_ptr<TBrowse> browser)
+      : console_(console), table_(table), file_name_(std::move(file_name)), browser_(std::move(browser)) {}
+
+  Console& console() const { return console_; }
+  Table& table() const { return table_; }
+  // The command-line argument, with ".dbf" appended when it held no dot.
+  const std::string& file_name() const { return file_name_; }
+
+  // The browser of the main screen as it is now. A change of the screen size
+  // replaces it (its region follows the screen), also while a procedure is
+  // inside a modal window: ask for it again after anything that waits for a
+  // key instead of keeping the reference.
+  TBrowse& browser() const { return *browser_; }
+  void ReplaceBrowser(std::unique_ptr<TBrowse> browser) { browser_ = std::move(browser); }
+
+ private:
+  Console& console_;
+  Table& table_;
+  const std::string file_name_;
+  std::unique_ptr<TBrowse> browser_;
+};
+
+}  // namespace quillon
