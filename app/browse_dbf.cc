@@ -128,7 +128,7 @@ int BrowseDBF(Console& console, std::string_view argument) {
     return 1;
   }
   console.SetCursor(0);
-  console.set_text_code_page(table.code_page());
+  console.SetTextCodePage(table.code_page());
   const ScreenImage saved = console.SaveAll();
 
   DrawMainScreen(console, *file_name);

@@ -25,7 +25,7 @@ constexpr std::array<std::string_view, 16> kKeyLines = {
 
 void KeyAvailable(Console& console) {
   const ScreenImage saved = console.SaveAll();
-  const int row = console.Row(), col = console.Col();
+  const int row = console.row(), col = console.col();
   const std::string colour = console.SetColour("n/w");
 
   console.DispBegin();

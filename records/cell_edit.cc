@@ -59,12 +59,12 @@ void DoGet(Session& session) {
   if (!column) return;
   const std::string picture = EntryPicture(column->block(std::nullopt).type);
   std::vector<FieldEntry> entries;
-  entries.emplace_back(console.Row(), console.Col(), column->block, column->heading, picture, "W+/BG,GR+/B");
+  entries.emplace_back(console.row(), console.col(), column->block, column->heading, picture, "W+/BG,GR+/B");
 
   const IndexKeyProbe key(table, console.settings().date_format);
   const std::optional<Value> key_before = key.Current();
   const bool written = ReadModal(console, entries);
-  const int leaving_key = console.LastKey();  // before an alert reads keys of its own
+  const int leaving_key = console.last_key();  // before an alert reads keys of its own
   console.SetCursor(0);
   if (written) ShowWriteFailure(console, table.last_status());
   const std::optional<Value> key_after = key.Current();

@@ -101,7 +101,7 @@ int Alert(Console& console, std::string_view message, const std::vector<std::str
   const ColourSpec colours = ParseColourSpec(colour_spec, console.colour());
   const AlertLayout layout = LayOut(console, message, buttons);
   const ScreenImage saved = console.Save(layout.top, layout.left, layout.bottom, layout.right);
-  const int saved_row = console.Row(), saved_col = console.Col();
+  const int saved_row = console.row(), saved_col = console.col();
   const int saved_shape = console.SetCursor(0);
 
   int selected = std::clamp(default_button, 1, count);
@@ -131,7 +131,7 @@ int Alert(Console& console, std::string_view message, const std::vector<std::str
         break;
       default: {
         if (event.code >= event_code::kMouseFirst) break;  // motion, resize
-        const Key& key = console.LastKeyFull();
+        const Key& key = console.last_key_full();
         if (key.name == KeyName::kTab) {
           selected =
               key.shift ? (selected > 1 ? selected - 1 : count) : (selected < count ? selected + 1 : 1);

@@ -46,14 +46,14 @@ void TBrowse::addColumn(std::shared_ptr<TBColumn> column) {
 }
 
 std::shared_ptr<TBColumn> TBrowse::getColumn(int n) const {
-  if (n < 1 || n > ColCount()) return nullptr;
+  if (n < 1 || n > colCount()) return nullptr;
   return columns_[n - 1];
 }
 
 void TBrowse::colPos(int n) {
   BeginMove();
   if (columns_.empty()) return;
-  n = std::clamp(n, 1, ColCount());
+  n = std::clamp(n, 1, colCount());
   Mark(row_pos_, RowState::kRepaint);
   col_pos_ = n;
   ShowColumn(n - 1);
@@ -75,8 +75,8 @@ void TBrowse::Configure() {
   data_top_ = top_ + (has_headings_ ? 1 : 0) + (has_headings_ && !head_sep_.empty() ? 1 : 0);
   row_count_ = std::max(bottom_ - data_top_ + 1, 0);
   widths_.clear();
-  for (int c = 0; c < ColCount(); ++c) widths_.push_back(ColumnWidth(c));
-  col_pos_ = std::clamp(col_pos_, 1, std::max(ColCount(), 1));
+  for (int c = 0; c < colCount(); ++c) widths_.push_back(ColumnWidth(c));
+  col_pos_ = std::clamp(col_pos_, 1, std::max(colCount(), 1));
   row_pos_ = std::clamp(row_pos_, 1, std::max(row_count_, 1));
   rows_.assign(static_cast<size_t>(row_count_), RowCells{});
   state_.assign(static_cast<size_t>(row_count_), RowState::kRead);
@@ -105,7 +105,7 @@ void TBrowse::LayOutColumns() {
   std::vector<ShownColumn> shown;
   const int sep = static_cast<int>(col_sep_.size());
   int x = left_;
-  for (int c = left_visible_; c < ColCount(); ++c) {
+  for (int c = left_visible_; c < colCount(); ++c) {
     if (shown.empty()) {
       // The first column is shown even when wider than the region: cut.
       int width = std::min(widths_[c], right_ - x + 1);
@@ -301,7 +301,7 @@ void TBrowse::PlaceCursor() {
     if (shown.column == col_pos_ - 1) x = shown.x;
   }
   const int y = data_top_ + row_pos_ - 1;
-  if (console_.Row() != y || console_.Col() != x) console_.SetPos(y, x);
+  if (console_.row() != y || console_.col() != x) console_.SetPos(y, x);
 }
 
 // ---- Stabilisation ------------------------------------------------------------------------
@@ -444,7 +444,7 @@ void TBrowse::left() {
 }
 
 void TBrowse::right() {
-  if (col_pos_ < ColCount()) colPos(col_pos_ + 1);
+  if (col_pos_ < colCount()) colPos(col_pos_ + 1);
 }
 
 void TBrowse::home() {
@@ -458,7 +458,7 @@ void TBrowse::_end() {
 void TBrowse::Pan(int new_left_visible) {
   BeginMove();
   if (columns_.empty()) return;
-  left_visible_ = std::clamp(new_left_visible, 0, ColCount() - 1);
+  left_visible_ = std::clamp(new_left_visible, 0, colCount() - 1);
   LayOutColumns();
   Mark(row_pos_, RowState::kRepaint);
   if (!IsShown(col_pos_ - 1)) {
@@ -471,7 +471,7 @@ void TBrowse::panLeft() {
 }
 
 void TBrowse::panRight() {
-  if (!shown_.empty() && shown_.back().column < ColCount() - 1) Pan(left_visible_ + 1);
+  if (!shown_.empty() && shown_.back().column < colCount() - 1) Pan(left_visible_ + 1);
 }
 
 void TBrowse::panHome() {
@@ -479,18 +479,18 @@ void TBrowse::panHome() {
   colPos(1);
 }
 
-void TBrowse::panEnd() { colPos(ColCount()); }
+void TBrowse::panEnd() { colPos(colCount()); }
 
 // ---- Pointer ------------------------------------------------------------------------------
 
-int TBrowse::RowAt(int screen_row) const {
+int TBrowse::rowAt(int screen_row) const {
   const int row = screen_row - data_top_ + 1;
   if (row < 1 || row > row_count_ || !rows_[row - 1].has_data) return 0;
   if (screen_row < top_ || screen_row > bottom_) return 0;
   return row;
 }
 
-int TBrowse::ColumnAt(int screen_col) const {
+int TBrowse::colAt(int screen_col) const {
   for (const ShownColumn& shown : shown_) {
     if (screen_col >= shown.x && screen_col < shown.x + shown.width) return shown.column + 1;
   }
@@ -556,8 +556,8 @@ bool TBHandleEvent(TBrowse& browser, const Event& event) {
       browser.panHome();
       return true;
     case event_code::kMouseLeftDown: {
-      const int row = browser.RowAt(event.row);
-      const int column = browser.ColumnAt(event.col);
+      const int row = browser.rowAt(event.row);
+      const int column = browser.colAt(event.col);
       if (row == 0 || event.col < browser.nLeft() || event.col > browser.nRight()) return false;
       browser.selectRow(row);
       if (column > 0) browser.colPos(column);

@@ -15,7 +15,9 @@
 // empty values, as a table does at its end position). When the window could
 // show more rows, the current row moves down so that the window stays full.
 //
-// Member names follow the toolkit's traditional browser object.
+// Public members are named as in the toolkit's traditional browser object:
+// camelCase (`colPos`, `refreshAll`, `nTop`), and `_end` spelt as it spells
+// it; private members follow the rest of the code base.
 //
 //   auto browser = TBrowseNew(console, 2, 1, 22, 77);
 //   browser->goTopBlock = [&] { ... };
@@ -67,9 +69,9 @@ class TBrowse {
 
   // ---- Columns ---------------------------------------------------------------
   void addColumn(std::shared_ptr<TBColumn> column);
-  // Column n (1-based); nothing outside 1..ColCount.
+  // Column n (1-based); nothing outside 1..colCount.
   std::shared_ptr<TBColumn> getColumn(int n) const;
-  int ColCount() const { return static_cast<int>(columns_.size()); }
+  int colCount() const { return static_cast<int>(columns_.size()); }
   int colPos() const { return col_pos_; }
   // Makes column n current (clamped), scrolling it into view.
   void colPos(int n);
@@ -119,8 +121,8 @@ class TBrowse {
   int nRight() const { return right_; }
   // The data row (1-based) and column number under a screen cell; 0 when
   // none (headings, separators, empty rows, outside).
-  int RowAt(int screen_row) const;
-  int ColumnAt(int screen_col) const;
+  int rowAt(int screen_row) const;
+  int colAt(int screen_col) const;
   // Highlights data row `row` (1-based, a row showing data); false when
   // there is none there.
   bool selectRow(int row);

@@ -3,7 +3,7 @@
 // Drawing goes into an in-memory grid; between the outermost DispBegin and
 // DispEnd nothing reaches the back end, and the back end is also brought up
 // to date before every wait for input. Program texts are UTF-8; values of
-// the table are bytes in the text code page (set_text_code_page) and are
+// the table are bytes in the text code page (SetTextCodePage) and are
 // decoded for the screen. Every glyph written is printable: control
 // characters are shown as their code page 437 pictures.
 #pragma once
@@ -119,13 +119,13 @@ class Console {
   std::string SetColour(std::string_view colour_spec);
   std::string ColourText() const;
   const ColourSpec& colour() const { return colour_; }
-  int Row() const { return cursor_.row; }
-  int Col() const { return cursor_.col; }
+  int row() const { return cursor_.row; }
+  int col() const { return cursor_.col; }
   void SetPos(int row, int col);
   // Sets the cursor shape (0 hidden, 1 normal, 2 insert); returns the previous one.
   int SetCursor(int shape);
-  int CursorShape() const { return cursor_.shape; }
-  void set_text_code_page(CodePage page) { code_page_ = page; }
+  int cursor_shape() const { return cursor_.shape; }
+  void SetTextCodePage(CodePage page) { code_page_ = page; }
   CodePage text_code_page() const { return code_page_; }
 
   // ---- Input ----------------------------------------------------------------------------
@@ -139,9 +139,9 @@ class Console {
   int WaitKey();
   // A pending key (which becomes the last key), or 0.
   int PollKey();
-  int LastKey() const { return last_key_; }
+  int last_key() const { return last_key_; }
   // The key (with modifiers and character) behind the last key code.
-  const Key& LastKeyFull() const { return last_key_full_; }
+  const Key& last_key_full() const { return last_key_full_; }
   // Pushes keys (key codes) to be read back as typed by the key and event waits.
   void PushKeys(const std::vector<int>& key_codes);
   // Binds an action to a key code (SET KEY); an empty action removes it.

@@ -72,7 +72,7 @@ struct ReadOptions {
 // previous; Enter on the last entry and PgUp/PgDn end the form; Esc ends it
 // at once. An entry is written (through its block) when it is left with a
 // key other than Esc, the user edited it and its `valid` check passes.
-// Console::LastKey tells how the form ended. Mouse input is off meanwhile;
+// Console::last_key tells how the form ended. Mouse input is off meanwhile;
 // the cursor shape is put back at the end. Returns true when any entry was
 // written.
 bool ReadModal(Console& console, std::vector<FieldEntry>& entries, const ReadOptions& options = {});

@@ -248,7 +248,7 @@ void OutputSwitches::WritePrinter(std::string_view bytes) {
 }
 
 void OutputSwitches::WriteScreen(std::string_view bytes, bool new_line) {
-  int row = console_.Row(), col = console_.Col();
+  int row = console_.row(), col = console_.col();
   if (new_line) {
     row += 1, col = 0;
     if (row > console_.MaxRow()) {

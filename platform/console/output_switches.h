@@ -60,7 +60,7 @@ class OutputSwitches {
 
   // The spooler command (program and arguments) fed with the job on its
   // standard input; "lp" by default, looked up in PATH.
-  void set_spooler(std::vector<std::string> command) { spooler_ = std::move(command); }
+  void SetSpooler(std::vector<std::string> command) { spooler_ = std::move(command); }
 
   // A print file name with ".prn" added when it has no extension.
   static std::string PrintFileName(std::string_view name);

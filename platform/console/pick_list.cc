@@ -87,7 +87,7 @@ int PickList(Console& console, int top, int left, int bottom, int right,
       case pick_answer::kChoose:
         return state.current() + 1;
       case pick_answer::kNextLetter: {
-        const int key = console.LastKey();
+        const int key = console.last_key();
         if (key > 0x20) {
           const int next =
               NextByLetter(items, state.current(), static_cast<char32_t>(key), console.text_code_page());
@@ -102,7 +102,7 @@ int PickList(Console& console, int top, int left, int bottom, int right,
   auto call = [&](int mode) {
     if (handler) return act(handler(mode, state.current() + 1, state.current() - state.first_shown()));
     if (mode != pick_mode::kKey) return std::optional<int>();
-    switch (console.LastKey()) {
+    switch (console.last_key()) {
       case key_code::kEnter:
         return act(pick_answer::kChoose);
       case key_code::kEsc:

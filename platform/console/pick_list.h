@@ -28,7 +28,7 @@ inline constexpr int kNextLetter = 3;  // highlight the next item beginning with
 }  // namespace pick_answer
 
 // Called with the mode, the highlighted item (1-based) and its row in the
-// region (0-based); reads Console::LastKey for the key. Returns an answer.
+// region (0-based); reads Console::last_key for the key. Returns an answer.
 using PickHandler = std::function<int(int mode, int item, int row)>;
 
 // Shows `items` (text bytes in the console's text code page, cut or padded

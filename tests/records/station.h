@@ -26,7 +26,7 @@ class Station {
     table_ = std::move(*opened);
     console_->TakeOver();
     console_->SetCursor(0);
-    console_->set_text_code_page(table_->code_page());
+    console_->SetTextCodePage(table_->code_page());
     console_->settings().scoreboard = false;
   }
 

@@ -33,8 +33,8 @@ TEST_F(ConsoleTest, WritesInColourAndMovesTheCursor) {
   EXPECT_EQ(Row(0).substr(0, 16), ".dbf View: x.dbf");
   EXPECT_EQ(headless().ColourAt(0, 3), (Colour{0, 3}));
   EXPECT_EQ(headless().ColourAt(0, 16), (Colour{7, 0}));  // untouched cell
-  EXPECT_EQ(console().Row(), 0);
-  EXPECT_EQ(console().Col(), 16);
+  EXPECT_EQ(console().row(), 0);
+  EXPECT_EQ(console().col(), 16);
   console().WriteHere("!");
   EXPECT_EQ(Row(0).substr(16, 1), "!");
   EXPECT_EQ(headless().ColourAt(0, 16), (Colour{7, 0}));  // the current colour
@@ -52,7 +52,7 @@ TEST_F(ConsoleTest, ClipsAtTheEdges) {
 TEST_F(ConsoleTest, ControlCharactersNeverReachACell) {
   console().Write(1, 0, "a\x1B[2Jb\x07");
   EXPECT_EQ(Row(1).substr(0, 11), "a←[2Jb•");
-  console().set_text_code_page(CodePage{437});
+  console().SetTextCodePage(CodePage{437});
   console().WriteBytes(2, 0, std::string("\x00\x0D\x0A\x9B", 4));
   EXPECT_EQ(Row(2).substr(0, 9), " ♪◙¢");
   for (int col = 0; col < 80; ++col) EXPECT_GE(headless().screen().at(1, col).glyph, 0x20u);
@@ -65,7 +65,7 @@ TEST_F(ConsoleTest, WritesValuesThroughPictures) {
   console().settings().date_format = "dd-mm-yy";
   console().WriteValue(1, 0, Value::OfDate(*Date::FromYmd(2001, 7, 4)), "@D");
   EXPECT_EQ(Row(1).substr(0, 8), "04-07-01");
-  console().set_text_code_page(CodePage{866});
+  console().SetTextCodePage(CodePage{866});
   console().WriteValue(2, 0, Value::Character("\xA0\xA1"), "@!");  // аб in 866
   EXPECT_EQ(Row(2).substr(0, 4), "АБ");
 }
@@ -143,9 +143,9 @@ TEST_F(ConsoleTest, EventWaitDeliversEventCodes) {
   headless().Type("<F7>a<Esc><C-PgDn><A-F1>");
   EXPECT_EQ(console().WaitEvent().code, 65574);
   EXPECT_EQ(console().WaitEvent().code, 'a');
-  EXPECT_EQ(console().LastKey(), 'a');
+  EXPECT_EQ(console().last_key(), 'a');
   EXPECT_EQ(console().WaitEvent().code, 65551);
-  EXPECT_EQ(console().LastKey(), 27);
+  EXPECT_EQ(console().last_key(), 27);
   EXPECT_EQ(console().WaitEvent().code, 589842);
   EXPECT_EQ(console().WaitEvent().code, 327712);
 }
@@ -173,9 +173,9 @@ TEST_F(ConsoleTest, KeyWaitPollAndLastKey) {
   headless().Type("<Up><F2>");
   EXPECT_EQ(console().WaitKey(), 5);
   EXPECT_EQ(console().PollKey(), -1);
-  EXPECT_EQ(console().LastKey(), -1);
+  EXPECT_EQ(console().last_key(), -1);
   EXPECT_EQ(console().PollKey(), 0);  // nothing pending: no wait, no failure
-  EXPECT_EQ(console().LastKey(), -1);
+  EXPECT_EQ(console().last_key(), -1);
 }
 
 TEST_F(ConsoleTest, PushedKeysAreReadAsTyped) {

@@ -95,7 +95,7 @@ TEST(FieldEntry, EnterWritesAndTellsLastKey) {
   OneEntry e;
   e.value = Value::Character("abc");
   EXPECT_TRUE(e.Run("x<Enter>"));
-  EXPECT_EQ(e.h.console().LastKey(), key_code::kEnter);
+  EXPECT_EQ(e.h.console().last_key(), key_code::kEnter);
   EXPECT_EQ(e.h.Text(5, 10, 12), "xbc");
   EXPECT_EQ(e.h.ColourAt(5, 10), Pair("W+/BG")) << "shown as not edited again";
 }
@@ -129,7 +129,7 @@ TEST_P(LeaveKeys, WriteAndLeaveAOneEntryForm) {
   e.value = Value::Character("abc");
   EXPECT_TRUE(e.Run(GetParam().keys));
   EXPECT_EQ(e.value.text, "xbc");
-  EXPECT_EQ(e.h.console().LastKey(), GetParam().last_key);
+  EXPECT_EQ(e.h.console().last_key(), GetParam().last_key);
   EXPECT_EQ(e.h.screen().pending_input(), 0u);
 }
 
@@ -243,7 +243,7 @@ TEST(FieldEntry, CursorShapePutBack) {
   e.h.console().SetCursor(0);
   e.value = Value::Character("ab ");
   e.Run("<Ins>x<Enter>");
-  EXPECT_EQ(e.h.console().CursorShape(), 0);
+  EXPECT_EQ(e.h.console().cursor_shape(), 0);
   EXPECT_EQ(e.value.text, "xab");
 }
 
@@ -267,7 +267,7 @@ TEST(FieldEntry, CharactersOutsideTheCodePageAreRefused) {
   EXPECT_EQ(e.value.text, "\x82\x84  ");
   EXPECT_EQ(e.h.Text(5, 10, 13), "éä  ");
   OneEntry f;
-  f.h.console().set_text_code_page(CodePage{1252});
+  f.h.console().SetTextCodePage(CodePage{1252});
   f.value = Value::Character("  ");
   f.Run("€<Enter>");
   EXPECT_EQ(f.value.text, "\x80 ");
@@ -283,7 +283,7 @@ TEST(FieldEntry, Utf8TextIsEditedByWholeCharacters) {
                         Case{"<Right>X<Enter>", "\xc3\xa9Xbc   "}, Case{"<Right><BS><Enter>", "abc     "},
                         Case{"<End><Left><Left><Left><Left>Y<Enter>", "Yabc    "}}) {
     OneEntry e;
-    e.h.console().set_text_code_page(CodePage{CodePage::kUtf8});
+    e.h.console().SetTextCodePage(CodePage{CodePage::kUtf8});
     e.value = Value::Character(
         "\xc3\xa9"
         "abc   ");
@@ -291,7 +291,7 @@ TEST(FieldEntry, Utf8TextIsEditedByWholeCharacters) {
     EXPECT_EQ(e.value.text, c.result) << c.keys;
   }
   OneEntry e;
-  e.h.console().set_text_code_page(CodePage{CodePage::kUtf8});
+  e.h.console().SetTextCodePage(CodePage{CodePage::kUtf8});
   e.value = Value::Character(
       "\xc3\xa9"
       "abc   ");
@@ -341,7 +341,7 @@ TEST(FieldEntry, ValidHoldsTheCursorUntilItPasses) {
   EXPECT_FALSE(ReadModal(e.h.console(), entries)) << "untouched 0 passes and is not written";
   e.h.Type("0<Enter><Esc>");
   EXPECT_FALSE(ReadModal(e.h.console(), entries)) << "a typed 0 is a change and is refused";
-  EXPECT_EQ(e.h.console().LastKey(), key_code::kEsc);
+  EXPECT_EQ(e.h.console().last_key(), key_code::kEsc);
 }
 
 // A form of four text entries A..D on rows 6..9.

@@ -62,8 +62,8 @@ TEST(MemoView, EmptyTextShowsAnEmptyRegionAndLeavesOnEsc) {
   h.Type("<Down><PgDn><Esc>");
   View(h, "");
   EXPECT_EQ(h.Text(12, 10, 21), "            ");
-  EXPECT_EQ(h.console().CursorShape(), 2);
-  EXPECT_EQ(h.console().LastKey(), key_code::kEsc);
+  EXPECT_EQ(h.console().cursor_shape(), 2);
+  EXPECT_EQ(h.console().last_key(), key_code::kEsc);
 }
 
 TEST(MemoView, TextFitsWithoutScrolling) {

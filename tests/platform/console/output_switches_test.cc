@@ -84,7 +84,7 @@ TEST_F(OutputSwitchesTest, PrintsToANewFileWithOneBlankBetweenValues) {
 
 TEST_F(OutputSwitchesTest, PrintedTextIsUtf8AndFreeOfControlCharacters) {
   std::string path = dir_ + "/codes.prn";
-  console_->set_text_code_page(CodePage{437});
+  console_->SetTextCodePage(CodePage{437});
   ASSERT_TRUE(output_->SetPrinterFile(path).ok());
   ASSERT_TRUE(output_->SetPrinter(true).ok());
   output_->WriteValues({Value::Character("Z\x81rich\x1b[2J\f")}, false);
@@ -116,7 +116,7 @@ TEST_F(OutputSwitchesTest, FileErrorsReachTheCaller) {
 }
 
 TEST_F(OutputSwitchesTest, ThePrinterDeviceIsTheSpooler) {
-  output_->set_spooler({FakeSpooler(false)});
+  output_->SetSpooler({FakeSpooler(false)});
   ASSERT_TRUE(output_->SetPrinter(true).ok());
   output_->WriteValues({Value::Character("first line")}, true);
   output_->WriteValues({Value::Numeric(5, 2, 0)}, true);
@@ -130,11 +130,11 @@ TEST_F(OutputSwitchesTest, ThePrinterDeviceIsTheSpooler) {
 }
 
 TEST_F(OutputSwitchesTest, NoSpoolerOrAFailingOneIsReported) {
-  output_->set_spooler({dir_ + "/not-installed-lp"});
+  output_->SetSpooler({dir_ + "/not-installed-lp"});
   Status missing = output_->SetPrinter(true);
   EXPECT_EQ(missing.code(), Status::Code::kNotFound);
   EXPECT_FALSE(output_->printer());
-  output_->set_spooler({FakeSpooler(true)});
+  output_->SetSpooler({FakeSpooler(true)});
   ASSERT_TRUE(output_->SetPrinter(true).ok());
   output_->WriteValues({Value::Character("x")}, true);
   Status refused = output_->SetPrinter(false);

@@ -95,8 +95,8 @@ struct Recorder {
   std::function<int(int mode, int key)> answer;
   PickHandler handler() {
     return [this](int mode, int item, int row) {
-      calls.emplace_back(mode, item, row, console->LastKey());
-      return answer(mode, console->LastKey());
+      calls.emplace_back(mode, item, row, console->last_key());
+      return answer(mode, console->last_key());
     };
   }
 };
@@ -141,7 +141,7 @@ TEST(PickList, IdleAnswerEndsTheListAfterPaging) {
              }};
   h.Type("<PgDn>");
   EXPECT_EQ(Pick(h, Numbered(12), r.handler()), 6);
-  EXPECT_EQ(h.console().LastKey(), key_code::kPgDn);
+  EXPECT_EQ(h.console().last_key(), key_code::kPgDn);
   h.Type("<PgUp>");
   EXPECT_EQ(Pick(h, Numbered(12), r.handler()), 1) << "PgUp on the first item asks the handler (mode 1)";
   h.Type("<Down><PgDn>");
@@ -152,9 +152,9 @@ TEST(PickList, CursorHiddenMeanwhileAndShapeRestored) {
   HeadlessConsole h;
   h.console().SetCursor(1);
   h.Type("<Enter>");
-  Recorder r{&h.console(), {}, [&](int, int) { return h.console().CursorShape() == 0 ? 1 : 0; }};
+  Recorder r{&h.console(), {}, [&](int, int) { return h.console().cursor_shape() == 0 ? 1 : 0; }};
   EXPECT_EQ(Pick(h, Numbered(3), r.handler()), 1);
-  EXPECT_EQ(h.console().CursorShape(), 1);
+  EXPECT_EQ(h.console().cursor_shape(), 1);
 }
 
 }  // namespace

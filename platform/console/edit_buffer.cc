@@ -1,0 +1,361 @@
+#include "platform/console/edit_buffer.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace quillon {
+namespace {
+
+bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
+// Letters of the scripts the code pages hold; everything above Latin-1's
+// symbols counts as a letter, which is what a terminal user types there.
+bool IsLetter(char32_t c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+}
+
+}  // namespace
+
+EditBuffer::EditBuffer(const Value& value, const Picture& picture, const EditSettings& settings)
+    : original_(value),
+      picture_(picture),
+      settings_(settings),
+      utf8_(settings.code_page.is_utf8() && value.is_text()) {
+  Load(value);
+}
+
+bool EditBuffer::Editable() const { return !text_.empty() && FirstPlace().has_value(); }
+
+size_t EditBuffer::ShownWidth() const {
+  size_t width = Columns(0, text_.size());
+  if (picture_.scroll_width > 0) width = std::min(width, static_cast<size_t>(picture_.scroll_width));
+  return width;
+}
+
+size_t EditBuffer::Columns(size_t from, size_t to) const {
+  size_t columns = 0;
+  for (size_t i = from; i < to && i < text_.size(); ++i) columns += IsCharStart(i) ? 1 : 0;
+  return columns;
+}
+
+size_t EditBuffer::Advance(size_t from, size_t columns) const {
+  size_t i = from;
+  while (i < text_.size() && columns > 0) {
+    i = CharEnd(i);
+    --columns;
+  }
+  return i;
+}
+
+void EditBuffer::Home() {
+  if (auto first = FirstPlace()) pos_ = *first;
+}
+
+void EditBuffer::End() {
+  size_t end = 0;
+  for (size_t i = 0; i < text_.size(); ++i) {
+    if (places_[i] != Place::kLiteral && text_[i] != ' ') end = i + 1;
+  }
+  if (auto place = NextPlace(end)) {
+    pos_ = *place;
+  } else if (auto last = PrevPlace(text_.size())) {
+    pos_ = *last;
+  }
+}
+
+void EditBuffer::Left() {
+  if (pos_ > 0) {
+    if (auto place = PrevPlace(pos_ - 1)) pos_ = *place;
+  }
+}
+
+void EditBuffer::Right() {
+  if (auto place = NextPlace(pos_ + 1)) pos_ = *place;
+}
+
+bool EditBuffer::Type(char32_t typed, bool insert) {
+  if (!Editable()) return false;
+  if (original_.type == ValueType::kNumeric && typed == '.' && JumpToDecimals()) return true;
+  std::optional<char> byte = Accept(places_[pos_], typed);
+  if (!byte) return false;
+  if (original_.type == ValueType::kNumeric && !changed_ && pos_ == FirstPlace()) BlankFrom(0);
+  if (insert && FreeLayout()) {
+    if (text_.back() != ' ') return false;  // the last character would be lost
+    text_.pop_back();
+    text_.insert(text_.begin() + static_cast<long>(pos_), *byte);
+  } else {
+    EraseChar(pos_);
+    text_[pos_] = *byte;
+  }
+  changed_ = true;
+  Right();
+  return true;
+}
+
+void EditBuffer::Backspace() {
+  if (pos_ == 0) return;
+  std::optional<size_t> before = PrevPlace(pos_ - 1);
+  if (!before) return;
+  pos_ = *before;
+  Delete();
+}
+
+void EditBuffer::Delete() {
+  if (!Editable()) return;
+  if (FreeLayout()) {
+    EraseChar(pos_);
+    text_.erase(text_.begin() + static_cast<long>(pos_));
+    text_.push_back(' ');
+  } else {
+    text_[pos_] = ' ';
+  }
+  changed_ = true;
+}
+
+void EditBuffer::DeleteToEnd() {
+  if (!Editable()) return;
+  BlankFrom(pos_);
+  changed_ = true;
+}
+
+std::optional<Value> EditBuffer::Result() const {
+  switch (original_.type) {
+    case ValueType::kCharacter:
+      return Value::Character(text_);
+    case ValueType::kMemo:
+      return Value::Memo(text_);
+    case ValueType::kNumeric:
+      return NumberResult();
+    case ValueType::kDate:
+      return DateResult();
+    case ValueType::kLogical:
+      return Value::Logical(text_ == "Y" || text_ == "T");
+    case ValueType::kUndefined:
+      break;
+  }
+  return original_;
+}
+
+void EditBuffer::Load(const Value& value) {
+  switch (value.type) {
+    case ValueType::kCharacter:
+    case ValueType::kMemo:
+      LoadText(value);
+      break;
+    case ValueType::kNumeric:
+      LoadNumber(value);
+      break;
+    case ValueType::kDate:
+      LoadDate(value);
+      break;
+    case ValueType::kLogical:
+      yes_no_ = picture_.template_text.find_first_of("Yy") != std::string::npos;
+      text_ = value.logical ? (yes_no_ ? "Y" : "T") : (yes_no_ ? "N" : "F");
+      places_.assign(1, Place::kLogical);
+      break;
+    case ValueType::kUndefined:
+      break;
+  }
+  Home();
+}
+
+void EditBuffer::LoadText(const Value& value) {
+  // The whole text is edited; "@S" only narrows what the entry shows.
+  Picture shape = picture_;
+  shape.scroll_width = 0;
+  PictureContext context;
+  context.date_format = settings_.date_format;
+  context.code_page = settings_.code_page;
+  text_ = FormatValue(value, shape, context);
+  if (picture_.has_template()) {
+    for (char t : picture_.template_text) places_.push_back(TextPlace(t));
+    places_.resize(text_.size(), Place::kLiteral);
+  } else {
+    places_.assign(text_.size(), picture_.upper ? Place::kUpper : Place::kAny);
+  }
+}
+
+void EditBuffer::LoadNumber(const Value& value) {
+  if (HasNumberTemplate()) {
+    text_ = FormatNumberTemplate(value.number, picture_.template_text);
+    for (char t : picture_.template_text) {
+      places_.push_back(t == '9' || t == '#' ? Place::kNumber : Place::kLiteral);
+    }
+    places_.resize(text_.size(), Place::kLiteral);
+  } else {
+    text_ = NumberText(value);
+    places_.assign(text_.size(), Place::kNumber);
+  }
+}
+
+void EditBuffer::LoadDate(const Value& value) {
+  text_ = value.date.Format(settings_.date_format);
+  for (char f : settings_.date_format) {
+    char lower = static_cast<char>(f | 0x20);
+    places_.push_back(lower == 'd' || lower == 'm' || lower == 'y' ? Place::kDateDigit : Place::kLiteral);
+  }
+  places_.resize(text_.size(), Place::kLiteral);
+}
+
+EditBuffer::Place EditBuffer::TextPlace(char template_char) {
+  switch (template_char) {
+    case '!':
+      return Place::kUpper;
+    case 'A':
+    case 'a':
+      return Place::kAlpha;
+    case 'N':
+    case 'n':
+      return Place::kAlnum;
+    case '9':
+    case '#':
+      return Place::kDigitChar;
+    default:
+      return Picture::IsPlace(template_char) ? Place::kAny : Place::kLiteral;
+  }
+}
+
+bool EditBuffer::FreeLayout() const {
+  return std::none_of(places_.begin(), places_.end(), [](Place p) { return p == Place::kLiteral; });
+}
+
+// A UTF-8 character's continuation bytes are never a cursor position, so
+// that no edit splits a sequence.
+bool EditBuffer::IsCharStart(size_t i) const {
+  return !utf8_ || (static_cast<unsigned char>(text_[i]) & 0xC0) != 0x80;
+}
+
+size_t EditBuffer::CharEnd(size_t i) const {
+  ++i;
+  while (i < text_.size() && !IsCharStart(i)) ++i;
+  return i;
+}
+
+// Shrinks the character at `at` to one byte, the text keeping its length.
+void EditBuffer::EraseChar(size_t at) {
+  const size_t extra = CharEnd(at) - at - 1;
+  if (extra == 0) return;
+  text_.erase(at + 1, extra);
+  text_.append(extra, ' ');
+}
+
+std::optional<size_t> EditBuffer::NextPlace(size_t from) const {
+  for (size_t i = from; i < places_.size(); ++i) {
+    if (places_[i] != Place::kLiteral && IsCharStart(i)) return i;
+  }
+  return std::nullopt;
+}
+
+std::optional<size_t> EditBuffer::PrevPlace(size_t from) const {
+  for (size_t i = std::min(from + 1, places_.size()); i-- > 0;) {
+    if (places_[i] != Place::kLiteral && IsCharStart(i)) return i;
+  }
+  return std::nullopt;
+}
+
+void EditBuffer::BlankFrom(size_t from) {
+  for (size_t i = from; i < text_.size(); ++i) {
+    if (places_[i] != Place::kLiteral) text_[i] = ' ';
+  }
+}
+
+// A number shown through a template of its own rather than at its width.
+bool EditBuffer::HasNumberTemplate() const { return picture_.has_template() && !picture_.plain_number; }
+
+bool EditBuffer::DecimalsAllowed() const {
+  if (HasNumberTemplate()) return false;  // the template's "." is fixed
+  return original_.decimals > 0;
+}
+
+// "." in a number with a template point moves to the first decimal place.
+bool EditBuffer::JumpToDecimals() {
+  if (!HasNumberTemplate()) return false;
+  size_t point = picture_.template_text.find('.');
+  if (point == std::string::npos) return false;
+  if (auto place = NextPlace(point + 1)) pos_ = *place;
+  return true;
+}
+
+// The byte a place stores for a typed character, or nothing.
+std::optional<char> EditBuffer::Accept(Place place, char32_t typed) const {
+  switch (place) {
+    case Place::kLiteral:
+      return std::nullopt;
+    case Place::kNumber:
+      if (IsDigit(typed) || typed == ' ' || typed == '-' || (typed == '.' && DecimalsAllowed())) {
+        return static_cast<char>(typed);
+      }
+      return std::nullopt;
+    case Place::kDateDigit:
+    case Place::kDigitChar:
+      if (IsDigit(typed)) return static_cast<char>(typed);
+      return std::nullopt;
+    case Place::kLogical:
+      switch (UpperGlyph(typed)) {
+        case 'Y':
+        case 'T':
+          return yes_no_ ? 'Y' : 'T';
+        case 'N':
+        case 'F':
+          return yes_no_ ? 'N' : 'F';
+        default:
+          return std::nullopt;
+      }
+    case Place::kAlpha:
+      if (!IsLetter(typed)) return std::nullopt;
+      break;
+    case Place::kAlnum:
+      if (!IsLetter(typed) && !IsDigit(typed)) return std::nullopt;
+      break;
+    case Place::kAny:
+    case Place::kUpper:
+      break;
+  }
+  if (typed < 0x20) return std::nullopt;
+  char32_t glyph = (place == Place::kUpper || picture_.upper) ? UpperGlyph(typed) : typed;
+  std::optional<std::string> bytes = EncodeGlyph(glyph, settings_.code_page);
+  if (!bytes && glyph != typed) bytes = EncodeGlyph(typed, settings_.code_page);
+  // A place holds one byte; in a UTF-8 table only ASCII fits one.
+  if (!bytes || bytes->size() != 1) return std::nullopt;
+  return (*bytes)[0];
+}
+
+std::optional<Value> EditBuffer::NumberResult() const {
+  std::string digits;
+  for (size_t i = 0; i < text_.size(); ++i) {
+    char c = text_[i];
+    if (places_[i] == Place::kLiteral) {
+      if (c == '.') digits += c;  // the template's decimal point
+      continue;
+    }
+    if (c != ' ') digits += c;
+  }
+  if (digits.empty()) digits = "0";
+  // Sign, digits, at most one point, at least one digit.
+  size_t at = digits[0] == '-' ? 1 : 0;
+  bool seen_digit = false, seen_point = false;
+  for (size_t i = at; i < digits.size(); ++i) {
+    if (IsDigit(static_cast<unsigned char>(digits[i]))) {
+      seen_digit = true;
+    } else if (digits[i] == '.' && !seen_point) {
+      seen_point = true;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!seen_digit) return std::nullopt;
+  double number = std::strtod(digits.c_str(), nullptr);
+  Value result = Value::Numeric(number, original_.width, original_.decimals);
+  std::string shown =
+      HasNumberTemplate() ? FormatNumberTemplate(number, picture_.template_text) : NumberText(result);
+  if (shown.find('*') != std::string::npos) return std::nullopt;  // does not fit
+  return result;
+}
+
+std::optional<Value> EditBuffer::DateResult() const {
+  if (text_.find_first_not_of(" -./") == std::string::npos) return Value::OfDate(Date());
+  std::optional<Date> date = Date::Parse(text_, settings_.date_format, settings_.epoch);
+  if (!date) return std::nullopt;
+  return Value::OfDate(*date);
+}
+
+}  // namespace quillon
