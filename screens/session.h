@@ -4,6 +4,7 @@
 // screen.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -13,6 +14,17 @@
 #include "platform/engine/table.h"
 
 namespace quillon {
+
+class Session;
+
+// Procedures of one folder that a screen of another folder runs from inside
+// (the record detail view opens the index form and the go-to dialog).
+// Procedure folders never include each other: app/ plugs these in at start;
+// an empty one stands for a procedure that is not there.
+struct SharedProcedures {
+  std::function<void(Session&)> index_form;
+  std::function<void(Session&)> go_to_record;
+};
 
 class Session {
  public:
@@ -31,11 +43,14 @@ class Session {
   TBrowse& browser() const { return *browser_; }
   void ReplaceBrowser(std::unique_ptr<TBrowse> browser) { browser_ = std::move(browser); }
 
+  SharedProcedures& procedures() { return procedures_; }
+
  private:
   Console& console_;
   Table& table_;
   const std::string file_name_;
   std::unique_ptr<TBrowse> browser_;
+  SharedProcedures procedures_;
 };
 
 }  // namespace quillon
