@@ -2,23 +2,19 @@
 // COPY TO command does, in one of three kinds:
 //
 //   SDF        one line per record, each field at its full width with no
-//              separator: text as stored, numbers right-aligned at the
-//              field's width with "." as decimal point, dates YYYYMMDD
-//              (blank when empty), logicals T or F. A copy of all the
-//              fields of a table without memos has record length - 1
-//              bytes per line.
-//   delimited  one line per record, fields separated by ",": text without
-//              its trailing blanks enclosed in the delimiter, numbers
-//              without blanks, dates YYYYMMDD (nothing when empty),
-//              logicals T or F.
+//              separator (see line_plan.h). A copy of all the fields of a
+//              table without memos has record length - 1 bytes per line.
+//   delimited  one line per record, fields separated by "," (see
+//              line_plan.h).
 //   table      a new dBase III table with the chosen fields in list order,
 //              every byte of them as stored, memos copied with their text
 //              into a new .dbt, deleted records still marked.
 //
 // Text lines end with CR LF. Memo fields are left out of the text kinds.
 // The file is written under a temporary name in the target's folder and
-// renamed when complete, so that a failure (full disk, unwritable folder)
-// leaves no file, or the old file, under the target name. A new file is
+// renamed when complete (staged_file.h), so that a failure (full disk,
+// unwritable folder, refused rename) leaves no file, or the old file,
+// under the target name. A new file is
 // made also when no record is copied.
 #pragma once
 
@@ -27,6 +23,7 @@
 #include <vector>
 
 #include "platform/base/status.h"
+#include "platform/engine/env.h"
 #include "platform/engine/record_pass.h"
 #include "platform/engine/table.h"
 
@@ -64,7 +61,8 @@ struct CopyResult {
 // a target that is the open table, its memo file or an index file, and an
 // unknown field name. Write failures give kIOError naming the file and the
 // cause. The table is left where the pass ended (see EvaluateRecords).
-Result<CopyResult> CopyOut(Table& table, const CopyOptions& options);
+// Files are made, written and renamed through `env`.
+Result<CopyResult> CopyOut(Table& table, const CopyOptions& options, Env* env = Env::Default());
 
 // The target path with the default extension of `kind` added when the
 // file name has none.

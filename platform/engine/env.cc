@@ -122,6 +122,17 @@ class PosixEnv final : public Env {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
   }
 
+  bool IsFolder(const std::string& path) override {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+
+  bool SameFile(const std::string& a, const std::string& b) override {
+    struct stat sa, sb;
+    if (a.empty() || b.empty() || ::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+  }
+
   Status Rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0)
       return Status::IOError(to + ": cannot take its name: " + ErrnoText(errno));
@@ -178,6 +189,12 @@ std::string Env::FindIgnoringCase(const std::string& path) {
   }
   ::closedir(listing);
   return found;
+}
+
+std::string FailureCause(const Status& status) {
+  const std::string& message = status.message();
+  size_t last = message.rfind(": ");
+  return last == std::string::npos ? message : message.substr(last + 2);
 }
 
 Env* Env::Default() {

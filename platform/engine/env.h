@@ -61,6 +61,10 @@ class Env {
   // temporary name of a file that is written whole and then renamed.
   virtual Result<std::unique_ptr<File>> CreateNew(const std::string& path) = 0;
   virtual bool Exists(const std::string& path) = 0;
+  // True when `path` names a folder.
+  virtual bool IsFolder(const std::string& path) = 0;
+  // True when both names lead to one existing file (links and "./" included).
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
   // Gives `from` the name `to`, replacing a file of that name in one step.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   // Removes a file; a file that is already gone is no error.
@@ -80,5 +84,10 @@ class Env {
   // there is none.
   virtual std::string FindIgnoringCase(const std::string& path);
 };
+
+// The cause in the message of a failed Env call ("<file>: <what>: <cause>"),
+// for a message that names the file in its own words; the whole message
+// when it has no such parts.
+std::string FailureCause(const Status& status);
 
 }  // namespace quillon

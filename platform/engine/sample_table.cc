@@ -1,13 +1,14 @@
 #include "platform/engine/sample_table.h"
 
-#include <cstdio>
 #include <memory>
 #include <vector>
 
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/dbf_field_descriptor.h"
 #include "platform/engine/dbf_header.h"
+#include "platform/engine/file_names.h"
 #include "platform/engine/memo_block.h"
+#include "platform/engine/staged_file.h"
 
 namespace quillon {
 namespace {
@@ -66,29 +67,9 @@ std::vector<FieldInfo> SampleFields(const SampleTableOptions& options) {
   return fields;
 }
 
-struct FileCloser {
-  void operator()(FILE* f) const {
-    if (f) std::fclose(f);
-  }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
-
-Status Put(FILE* file, const std::string& bytes, const std::string& path) {
-  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-    return Status::IOError(path + ": cannot write");
-  return Status::Ok();
-}
-
-std::string StripExtension(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
-  return path.substr(0, dot);
-}
-
 }  // namespace
 
-Status WriteSampleTable(const std::string& path, const SampleTableOptions& options) {
+Status WriteSampleTable(const std::string& path, const SampleTableOptions& options, Env* env) {
   std::vector<FieldInfo> fields = SampleFields(options);
   bool has_memo = fields.back().type == 'M';
   DbfHeader header;
@@ -99,25 +80,28 @@ Status WriteSampleTable(const std::string& path, const SampleTableOptions& optio
   header.record_length = static_cast<uint16_t>(fields.back().offset + fields.back().length);
   header.language_driver = 0x01;  // code page 437
 
-  FilePtr dbf(std::fopen(path.c_str(), "wb"));
-  if (!dbf) return Status::IOError(path + ": cannot create");
+  // Both files are written whole under temporary names and take their
+  // names at the end, the memo file first.
+  Result<std::unique_ptr<StagedFile>> dbf = StagedFile::Create(env, path);
+  if (!dbf.ok()) return dbf.status();
   std::string head = EncodeDbfHeader(header);
   for (const auto& f : fields) head += EncodeFieldDescriptor(f);
   head += kHeaderTerminator;
-  if (Status s = Put(dbf.get(), head, path); !s.ok()) return s;
+  if (Status s = (*dbf)->Append(head); !s.ok()) return s;
 
-  std::string memo_path = StripExtension(path) + ".dbt";
-  FilePtr dbt;
-  std::string memo_bytes;
+  std::unique_ptr<StagedFile> dbt;
+  uint64_t memo_size = 0;  // bytes of the memo file so far
   uint32_t next_block = 1;
   if (has_memo) {
-    dbt.reset(std::fopen(memo_path.c_str(), "wb"));
-    if (!dbt) return Status::IOError(memo_path + ": cannot create");
-    memo_bytes = NewMemoFileHeader();
+    Result<std::unique_ptr<StagedFile>> created = StagedFile::Create(env, ReplaceExtension(path, ".dbt"));
+    if (!created.ok()) return created.status();
+    dbt = std::move(*created);
+    std::string memo_head = NewMemoFileHeader();
+    if (Status s = dbt->Append(memo_head); !s.ok()) return s;
+    memo_size = memo_head.size();
   }
 
   Random random(options.seed);
-  std::string buffer;
   const Date base = *Date::FromYmd(1940, 1, 1);
   for (uint64_t n = 1; n <= options.records; ++n) {
     bool deleted =
@@ -146,8 +130,13 @@ Status WriteSampleTable(const std::string& path, const SampleTableOptions& optio
             for (int i = 0; i < 30; ++i) text += "A longer note that runs over more than one memo block. ";
           }
           block = next_block;
-          memo_bytes.resize(static_cast<size_t>(next_block) * kMemoBlockSize, '\0');
-          memo_bytes += EncodeMemoText(text);
+          // Each memo starts on a block of its own.
+          uint64_t block_start = uint64_t{next_block} * kMemoBlockSize;
+          std::string stored = EncodeMemoText(text);
+          Status s = dbt->Append(std::string(block_start - memo_size, '\0'));
+          if (s.ok()) s = dbt->Append(stored);
+          if (!s.ok()) return s;
+          memo_size = block_start + stored.size();
           next_block += MemoBlocksFor(text.size());
         }
         record += FormatMemoPointer(block, static_cast<size_t>(f.length));
@@ -157,19 +146,15 @@ Status WriteSampleTable(const std::string& path, const SampleTableOptions& optio
       if (!bytes.ok()) return bytes.status();
       record += *bytes;
     }
-    buffer += record;
-    if (buffer.size() >= (1 << 20)) {
-      if (Status s = Put(dbf.get(), buffer, path); !s.ok()) return s;
-      buffer.clear();
-    }
+    if (Status s = (*dbf)->Append(record); !s.ok()) return s;
   }
-  buffer += '\x1A';
-  if (Status s = Put(dbf.get(), buffer, path); !s.ok()) return s;
-  if (has_memo) {
-    memo_bytes.replace(0, 4, EncodeMemoNextFree(next_block));
-    if (Status s = Put(dbt.get(), memo_bytes, memo_path); !s.ok()) return s;
-  }
-  return Status::Ok();
+  Status s = (*dbf)->Append("\x1A");
+  if (s.ok() && dbt) s = dbt->WriteAt(0, EncodeMemoNextFree(next_block));
+  if (s.ok() && dbt) s = dbt->Complete(false);
+  if (s.ok()) s = (*dbf)->Complete(false);
+  if (s.ok() && dbt) s = dbt->Commit(false);
+  if (s.ok()) s = (*dbf)->Commit(false);
+  return s;
 }
 
 }  // namespace quillon

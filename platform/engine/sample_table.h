@@ -1,5 +1,5 @@
 // Deterministic sample tables: the bundled demo table and the large tables
-// of the benchmarks, written straight to disk in the dBase III format (the
+// of the benchmarks, written through Env in the dBase III format (the
 // same seed gives the same bytes).
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/base/status.h"
+#include "platform/engine/env.h"
 
 namespace quillon {
 
@@ -24,6 +25,8 @@ struct SampleTableOptions {
 // Writes `path` (and its .dbt) from scratch. Fields: NAME C(20), CITY C(15),
 // AMOUNT N(10,2), QTY N(5), BORN D, ACTIVE L, NOTES M; names and cities mix
 // plain ASCII with code page 437 letters (language driver byte 0x01).
-Status WriteSampleTable(const std::string& path, const SampleTableOptions& options);
+// Files are made and written through `env`; an older file of the name is
+// replaced only once the new one is whole.
+Status WriteSampleTable(const std::string& path, const SampleTableOptions& options, Env* env = Env::Default());
 
 }  // namespace quillon

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <set>
 
+#include "platform/engine/code_page_file.h"
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/dbf_field_descriptor.h"
 #include "platform/engine/dbf_header.h"
@@ -17,7 +18,6 @@ namespace {
 
 // A sequential pass reads this much of the table at a time.
 constexpr size_t kReadAheadBytes = 64 * 1024;
-constexpr size_t kMaxCpgBytes = 256;
 constexpr char kEndOfFile = 0x1A;
 
 std::string Hex(unsigned value) {
@@ -578,15 +578,8 @@ Status CheckHeader(const DbfHeader& h, uint64_t size, const std::string& path) {
 }
 
 CodePage FindCodePage(Env* env, const std::string& path, uint8_t ldid) {
-  std::string cpg = FindSidecar(env, path, ".cpg");
-  if (!cpg.empty()) {
-    if (auto file = env->Open(cpg, false); file.ok()) {
-      char text[kMaxCpgBytes];
-      auto got = (*file)->ReadAt(0, text, sizeof text);
-      if (got.ok()) {
-        if (auto page = CodePageFromCpgText(std::string_view(text, *got))) return *page;
-      }
-    }
+  if (auto cpg = ReadCodePageFile(*env, path)) {
+    if (auto page = CodePageFromCpgText(cpg->text)) return *page;
   }
   if (auto page = CodePageFromLanguageDriver(ldid)) return *page;
   return CodePage{437};

@@ -1,11 +1,5 @@
 #include "platform/engine/ntx/create_index.h"
 
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
 
 #include "platform/engine/expr/key_text.h"
@@ -14,6 +8,7 @@
 #include "platform/engine/ntx/ntx_format.h"
 #include "platform/engine/ntx/ntx_order.h"
 #include "platform/engine/record_pass.h"
+#include "platform/engine/staged_file.h"
 
 namespace quillon {
 namespace {
@@ -60,24 +55,6 @@ Result<KeyShape> ShapeOf(const Value& value) {
   return shape;
 }
 
-// A file beside `path` that no one else uses.
-std::string TemporaryPath(const std::string& path) {
-  static std::atomic<unsigned> serial{0};
-  fs::path p(path);
-  std::string name = ".";
-  name += p.filename().string();
-  name += ".tmp-";
-  name += std::to_string(::getpid());
-  name += '-';
-  name += std::to_string(serial++);
-  return (p.parent_path() / name).string();
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code error;
-  return fs::exists(a, error) && fs::exists(b, error) && fs::equivalent(a, b, error);
-}
-
 // The sorted keys of the records in scope.
 Status CollectKeys(Table& table, const IndexSpec& request, const KeyShape& shape, ntx::KeySorter& sorter) {
   PassScope scope;
@@ -94,13 +71,17 @@ Status CollectKeys(Table& table, const IndexSpec& request, const KeyShape& shape
   });
 }
 
-// Writes the tree to `temp` and syncs it.
-Status WriteIndexFile(const std::string& temp, const ntx::NtxHeader& header, ntx::KeySorter& sorter, Env* env) {
-  Result<std::unique_ptr<File>> file = env->Create(temp);
-  if (!file.ok()) return file.status();
-  Status s = ntx::BuildTree(**file, header, sorter.count(),
+// Writes the tree under a temporary name and gives it the index's name
+// once it is whole and on the disk.
+Status WriteIndexFile(const std::string& path, const ntx::NtxHeader& header, ntx::KeySorter& sorter, Env* env) {
+  Result<std::unique_ptr<StagedFile>> staged = StagedFile::Create(env, path);
+  if (!staged.ok()) return staged.status();
+  StagedFile& out = **staged;
+  Status s = ntx::BuildTree(out.file(), header, sorter.count(),
                             [&](std::string& key, uint32_t& recno) { return sorter.Next(key, recno); });
-  if (s.ok()) s = (*file)->Sync();
+  if (!s.ok()) return Status::IOError(path + ": cannot be written: " + FailureCause(s));
+  s = out.Complete(true);
+  if (s.ok()) s = out.Commit(true);
   return s;
 }
 
@@ -119,9 +100,9 @@ Status CreateIndex(Table& table, const IndexSpec& request, Env* env) {
   if (Trim(request.file_name).empty()) return Status::InvalidArgument("the index needs a file name");
   if (Trim(request.key_text).empty()) return Status::InvalidArgument("the index needs a key expression");
   const std::string path = IndexPathFor(table.path(), request.file_name);
-  if (SameFile(path, table.path()) || (!table.memo_path().empty() && SameFile(path, table.memo_path())))
+  if (env->SameFile(path, table.path()) || env->SameFile(path, table.memo_path()))
     return Status::InvalidArgument(path + " is the table's own file; choose another index name");
-  if (fs::is_directory(path)) return Status::InvalidArgument(path + " is a folder");
+  if (env->IsFolder(path)) return Status::InvalidArgument(path + " is a folder");
 
   // The scan goes in record-number order, whatever order is in control
   // (a unique or conditional index would hide records); the old order
@@ -150,23 +131,15 @@ Status BuildAndInstall(Table& table, const IndexSpec& request, const std::string
   Status s = CollectKeys(table, request, *shape, sorter);
   if (s.ok()) s = sorter.Finish();
   // The sort's run files lie beside the index: their failures are the index's.
-  if (s.code() == Status::Code::kIOError) return Status::IOError(path + ": cannot be written: " + s.message());
+  if (s.code() == Status::Code::kIOError) return Status::IOError(path + ": cannot be written: " + FailureCause(s));
   if (!s.ok()) return s;
 
   std::string for_text = IsTrueText(request.for_text) ? "" : Trim(request.for_text);
   ntx::NtxHeader header =
       ntx::NtxHeader::ForNewIndex(shape->size, shape->decimals, Trim(request.key_text), for_text, request.unique,
                                   request.max_keys);
-  const std::string temp = TemporaryPath(path);
-  s = WriteIndexFile(temp, header, sorter, env);
-  if (!s.ok()) s = Status::IOError(path + ": cannot be written: " + s.message());
-  if (s.ok() && std::rename(temp.c_str(), path.c_str()) != 0)
-    s = Status::IOError(path + ": cannot be written: " + std::strerror(errno));
-  if (!s.ok()) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    return s;
-  }
+  s = WriteIndexFile(path, header, sorter, env);
+  if (!s.ok()) return s;
   Result<std::unique_ptr<NtxOrder>> order = NtxOrder::Open(table, path, env);
   if (!order.ok()) return order.status();
   table.SetOrder(std::move(*order));

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <filesystem>
 
 namespace quillon::ntx {
 namespace {
@@ -45,8 +44,7 @@ KeySorter::KeySorter(size_t key_size, bool unique, std::string temp_dir, size_t 
 KeySorter::~KeySorter() {
   for (auto& run : runs_) {
     run->file.reset();
-    std::error_code ignored;
-    std::filesystem::remove(run->path, ignored);
+    env_->Remove(run->path);
   }
 }
 
@@ -88,7 +86,7 @@ Status KeySorter::SpillBatch() {
   if (!s.ok()) return s;
   auto run = std::make_unique<Run>();
   run->path = RunFileName(temp_dir_);
-  Result<std::unique_ptr<File>> file = env_->Create(run->path);
+  Result<std::unique_ptr<File>> file = env_->CreateNew(run->path);
   if (!file.ok()) return file.status();
   run->file = std::move(*file);
   runs_.push_back(std::move(run));

@@ -57,7 +57,7 @@ Result<std::unique_ptr<NtxOrder>> NtxOrder::Open(Table& table, const std::string
     file = env->Open(path, false);
   }
   if (!file.ok()) return file.status();
-  Result<std::unique_ptr<ntx::NtxTree>> tree = ntx::NtxTree::Open(std::move(*file), path);
+  Result<std::unique_ptr<ntx::NtxTree>> tree = ntx::NtxTree::Open(std::move(*file), path, env);
   if (!tree.ok()) return tree.status();
   const ntx::NtxHeader& header = (*tree)->header();
   Result<Evaluator> key = CompileStored(table, header.key_expr);

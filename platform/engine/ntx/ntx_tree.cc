@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "platform/engine/dbf_header.h"
 
 namespace quillon::ntx {
 namespace {
+
+// Between two tries for an index lock that another station holds.
+constexpr std::chrono::milliseconds kLockRetryPause{2};
 
 // Order of an entry against a search target whose key may be shorter than
 // the key size (then only its length is compared).
@@ -42,8 +44,8 @@ bool OnPath(const std::vector<NtxCursor::Frame>& path, uint32_t page) {
 
 }  // namespace
 
-Result<std::unique_ptr<NtxTree>> NtxTree::Open(std::unique_ptr<File> file, std::string name) {
-  std::unique_ptr<NtxTree> tree(new NtxTree(std::move(file), std::move(name), NtxHeader{}));
+Result<std::unique_ptr<NtxTree>> NtxTree::Open(std::unique_ptr<File> file, std::string name, Env* env) {
+  std::unique_ptr<NtxTree> tree(new NtxTree(std::move(file), std::move(name), NtxHeader{}, env));
   Result<bool> read = tree->Refresh();
   if (!read.ok()) return read.status();
   return tree;
@@ -334,14 +336,14 @@ void NtxTree::Release() {
 
 Status NtxTree::Lock() {
   if (held_) return Status::Ok();
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lock_wait_ms_);
+  auto deadline = env_->Now() + std::chrono::milliseconds(lock_wait_ms_);
   for (;;) {
     LockOutcome outcome = file_->Lock(header_.lock_offset(), 1, LockKind::kWrite);
     if (outcome == LockOutcome::kGranted) return Status::Ok();
     if (outcome == LockOutcome::kFailed) return Status::IOError(name_ + ": cannot lock the index");
-    if (std::chrono::steady_clock::now() >= deadline)
+    if (env_->Now() >= deadline)
       return Status::Locked(name_ + ": the index is locked by another workstation");
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    env_->SleepFor(kLockRetryPause);
   }
 }
 

@@ -62,8 +62,10 @@ class NtxTree {
   static constexpr int kMaxDepth = 48;
   static constexpr size_t kCachePages = 256;
 
-  // Reads and checks the header. `name` appears in error messages.
-  static Result<std::unique_ptr<NtxTree>> Open(std::unique_ptr<File> file, std::string name);
+  // Reads and checks the header. `name` appears in error messages; `env`
+  // gives the clock and the pauses of a wait for the index lock.
+  static Result<std::unique_ptr<NtxTree>> Open(std::unique_ptr<File> file, std::string name,
+                                               Env* env = Env::Default());
   ~NtxTree() { Release(); }
   NtxTree(const NtxTree&) = delete;
   NtxTree& operator=(const NtxTree&) = delete;
@@ -119,8 +121,8 @@ class NtxTree {
   bool held() const { return held_; }
 
  private:
-  NtxTree(std::unique_ptr<File> file, std::string name, NtxHeader header)
-      : file_(std::move(file)), name_(std::move(name)), header_(std::move(header)) {}
+  NtxTree(std::unique_ptr<File> file, std::string name, NtxHeader header, Env* env)
+      : file_(std::move(file)), name_(std::move(name)), header_(std::move(header)), env_(env) {}
 
   // Reads and checks the whole header and the file size.
   Result<bool> ReadHeader();
@@ -168,6 +170,7 @@ class NtxTree {
   uint64_t file_size_ = 0;
   std::unordered_map<uint32_t, PagePtr> cache_;
   uint64_t page_reads_ = 0;
+  Env* env_;
   int lock_wait_ms_ = 2000;
   bool held_ = false;
 

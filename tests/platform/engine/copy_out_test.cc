@@ -3,14 +3,12 @@
 // table copy read back by two independent readers.
 #include <dirent.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +16,8 @@
 #include "expect_ok.h"
 #include "interop_support.h"
 #include "platform/table_engine.h"
+#include "support/faulty_env.h"
+#include "support/forwarding_env.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -314,6 +314,15 @@ TEST(CopyOut, TableCopyKeepsTheCodePage) {
   copy = OpenOk(dir + "/ru_copy.dbf");
   ASSERT_TRUE(copy);
   EXPECT_TRUE(copy->code_page().is_utf8());
+  // The copy finds the .cpg file by the rule the table opened with.
+  t.reset();
+  ASSERT_EQ(std::rename((dir + "/ru.cpg").c_str(), (dir + "/ru.CpG").c_str()), 0);
+  t = OpenOk(dir + "/ru.dbf");
+  ASSERT_TRUE(t);
+  EXPECT_TRUE(t->code_page().is_utf8());
+  options.file = dir + "/other_copy";
+  CopyOk(*t, options);
+  EXPECT_EQ(ReadFile(dir + "/other_copy.cpg"), "UTF-8\n");
 }
 
 TEST(CopyOut, IndependentReadersSeeTheSameValuesInTheCopy) {
@@ -403,49 +412,122 @@ TEST(CopyOut, UnwritableFolderIsAClearErrorAndLeavesNothing) {
   EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"people.dbf", "people.dbt", "plainfile"}));
 }
 
-// A full disk, made by a file size limit in a child process: the copy
-// fails with a clear error, no temporary file stays behind, and an older
-// file under the target name is untouched.
-TEST(CopyOut, FullDiskLeavesNoPartialFile) {
-  std::string dir = testing::ScratchDir();
-  DbfBuilder b({{"TEXT", 'C', 200}, {"NOTE", 'M', 10}});
-  for (int i = 0; i < 300; ++i) b.Row({"row " + std::to_string(i), std::string(300, 'm')});
-  std::string source = b.WriteTo(dir, "big");
-  testing::WriteFile(dir + "/out.txt", "older file");
-  testing::WriteFile(dir + "/copy.dbf", "older table");
-  for (CopyKind kind : {CopyKind::kSdf, CopyKind::kTable}) {
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{16 * 1024, 16 * 1024};
-      setrlimit(RLIMIT_FSIZE, &limit);
-      auto table = Table::Open(source);
-      if (!table.ok()) _exit(10);
-      CopyOptions options;
-      options.file = dir + (kind == CopyKind::kSdf ? "/out.txt" : "/copy.dbf");
-      options.kind = kind;
-      Result<CopyResult> r = CopyOut(**table, options);
-      if (r.ok()) _exit(11);
-      if (r.status().code() != Status::Code::kIOError) _exit(12);
-      // The message names the file that could not be written: the target,
-      // or the memo file beside a table.
-      std::string memo = dir + "/copy.dbt";
-      const std::string& message = r.status().message();
-      if (message.find(options.file) == std::string::npos &&
-          (kind != CopyKind::kTable || message.find(memo) == std::string::npos)) {
-        _exit(13);
-      }
-      _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+// A source table with memos and a .cpg file, and older files under every
+// name a copy writes: what failures must leave as they were.
+struct FailureScene {
+  std::string dir;
+  std::string source;
+  std::map<std::string, std::string> before;  // file name -> bytes
+
+  FailureScene() : dir(testing::ScratchDir()) {
+    DbfBuilder b({{"TEXT", 'C', 200}, {"NOTE", 'M', 10}});
+    for (int i = 0; i < 3000; ++i) b.Row({std::string(150, 't') + std::to_string(i), std::string(300, 'm')});
+    source = b.WriteTo(dir, "big");
+    testing::WriteFile(dir + "/big.cpg", "1252");
+    testing::WriteFile(dir + "/out.txt", "older file");
+    testing::WriteFile(dir + "/copy.dbf", "older table");
+    testing::WriteFile(dir + "/copy.dbt", "older memo");
+    for (const std::string& name : FilesIn(dir)) before[name] = ReadFile(dir + "/" + name);
   }
-  EXPECT_EQ(ReadFile(dir + "/out.txt"), "older file");
-  EXPECT_EQ(ReadFile(dir + "/copy.dbf"), "older table");
-  EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"big.dbf", "big.dbt", "out.txt", "copy.dbf"}));
+
+  // Every file of the folder holds what it held, and there is no other.
+  void ExpectUnchanged(const std::string& what) const {
+    std::map<std::string, std::string> now;
+    for (const std::string& name : FilesIn(dir)) now[name] = ReadFile(dir + "/" + name);
+    EXPECT_TRUE(now == before) << what;
+  }
+};
+
+struct FailingCopy {
+  CopyKind kind;
+  const char* file;
+};
+const FailingCopy kFailingCopies[] = {
+    {CopyKind::kSdf, "/out.txt"}, {CopyKind::kDelimited, "/out.txt"}, {CopyKind::kTable, "/copy.dbf"}};
+
+// The message names the file that could not be written: the target, or
+// one of the files beside a table copy.
+void ExpectFailureNamesAFileOfTheCopy(const Status& status, const std::string& dir, const std::string& what) {
+  EXPECT_EQ(status.code(), Status::Code::kIOError) << what;
+  const std::string& message = status.message();
+  bool named = false;
+  for (const char* name : {"/out.txt", "/copy.dbf", "/copy.dbt", "/copy.cpg"})
+    named = named || message.find(dir + name) != std::string::npos;
+  EXPECT_TRUE(named) << what << ": " << message;
+}
+
+// A disk that fills up at each write in turn, a part of the bytes put down
+// by the failing one: the copy fails with a clear error, leaves no file
+// behind, and older files under the target names and the source stay as
+// they were; with the disk no longer full, the same copy succeeds.
+TEST(CopyOut, FullDiskAtAnyWriteLeavesEveryFileAsItWas) {
+  FailureScene scene;
+  auto t = OpenOk(scene.source);
+  ASSERT_TRUE(t);
+  for (const FailingCopy& copy : kFailingCopies) {
+    CopyOptions options;
+    options.file = scene.dir + copy.file;
+    options.kind = copy.kind;
+    for (int writes = 0;; ++writes) {
+      ASSERT_LT(writes, 100) << "the copy never succeeded";
+      std::string what = options.file + " failing at write " + std::to_string(writes);
+      testing::FaultyEnv env;
+      env.writes_until_failure = writes;
+      env.partial_bytes = 100;
+      Result<CopyResult> r = CopyOut(*t, options, &env);
+      if (r.ok()) {
+        // Several writes failed in turn before this one had room.
+        EXPECT_GT(writes, 2) << options.file;
+        break;
+      }
+      ExpectFailureNamesAFileOfTheCopy(r.status(), scene.dir, what);
+      scene.ExpectUnchanged(what);
+    }
+    // The copy that succeeded replaced the older files; put them back.
+    for (const auto& [name, bytes] : scene.before) testing::WriteFile(scene.dir + "/" + name, bytes);
+    for (const std::string& name : FilesIn(scene.dir))
+      if (!scene.before.count(name)) std::remove((scene.dir + "/" + name).c_str());
+  }
+}
+
+// Renames refused onto every name, or only onto the table's own name once
+// its memo and .cpg files have taken theirs.
+class RefusedRenameEnv final : public testing::ForwardingEnv {
+ public:
+  explicit RefusedRenameEnv(std::string only_onto) : only_onto_(std::move(only_onto)) {}
+  Status Rename(const std::string& from, const std::string& to) override {
+    if (only_onto_.empty() || to == only_onto_) return Status::IOError(to + ": cannot take its name: EIO");
+    return ForwardingEnv::Rename(from, to);
+  }
+
+ private:
+  std::string only_onto_;
+};
+
+TEST(CopyOut, RefusedRenameLeavesNoFileBehind) {
+  FailureScene scene;
+  auto t = OpenOk(scene.source);
+  ASSERT_TRUE(t);
+  for (const FailingCopy& copy : kFailingCopies) {
+    CopyOptions options;
+    options.file = scene.dir + copy.file;
+    options.kind = copy.kind;
+    testing::FaultyEnv env;
+    env.fail_renames = true;
+    Result<CopyResult> r = CopyOut(*t, options, &env);
+    ASSERT_FALSE(r.ok()) << options.file;
+    ExpectFailureNamesAFileOfTheCopy(r.status(), scene.dir, options.file);
+    scene.ExpectUnchanged(options.file);
+  }
+  // The table's rename fails after its memo and .cpg files took their new
+  // names: they are taken away again.
+  RefusedRenameEnv env(scene.dir + "/fresh.dbf");
+  CopyOptions options;
+  options.file = scene.dir + "/fresh";
+  Result<CopyResult> r = CopyOut(*t, options, &env);
+  ASSERT_FALSE(r.ok());
+  EXPECT_NE(r.status().message().find(scene.dir + "/fresh.dbf"), std::string::npos) << r.status().message();
+  scene.ExpectUnchanged("fresh.dbf refused");
 }
 
 TEST(CopyOut, ReplacesAnOlderFileWhole) {

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "expect_ok.h"
+#include "support/faulty_env.h"
 #include "support/forwarding_env.h"
 #include "support/forwarding_file.h"
 #include "platform/engine/expr/expression.h"
@@ -342,25 +343,47 @@ class FullDiskEnv final : public testing::ForwardingEnv {
   uint64_t room_;
 };
 
-TEST(NtxIndex, AFullDiskLeavesNoPartialFile) {
+// A full disk (at the first byte, in the sort's run files, in the index)
+// or a refused rename, building in memory and through run files: the
+// build fails clearly, no file is left behind, an older index under the
+// name and the table keep their bytes, and the table has no order.
+TEST(NtxIndex, AFullDiskOrARefusedRenameLeavesEveryFileAsItWas) {
   std::string dir = quillon::testing::ScratchDir();
   DbfBuilder b({{"CODE", 'C', 12}});
   for (int i = 0; i < 3000; ++i) b.Row({"K" + std::to_string(i * 7 % 3000)});
-  auto t = OpenOk(b.WriteTo(dir, "codes"));
+  std::string table_path = b.WriteTo(dir, "codes");
+  quillon::testing::WriteFile(dir + "/codes.ntx", "older index");
+  const std::string table_bytes = ReadFile(table_path);
+  auto t = OpenOk(table_path);
   ASSERT_TRUE(t);
-  for (uint64_t room : {uint64_t{0}, uint64_t{5000}, uint64_t{40000}}) {
-    for (size_t budget : {size_t{64} << 20, size_t{4096}}) {
+  auto expect_unchanged = [&](const std::string& what) {
+    std::set<std::string> files;
+    for (auto& entry : fs::directory_iterator(dir)) files.insert(entry.path().filename().string());
+    EXPECT_EQ(files, (std::set<std::string>{"codes.dbf", "codes.ntx"})) << what;
+    EXPECT_EQ(ReadFile(dir + "/codes.ntx"), "older index") << what;
+    EXPECT_EQ(ReadFile(table_path), table_bytes) << what;
+    EXPECT_EQ(t->order(), nullptr) << what;
+  };
+  for (size_t budget : {size_t{64} << 20, size_t{4096}}) {
+    for (uint64_t room : {uint64_t{0}, uint64_t{5000}, uint64_t{40000}}) {
+      std::string what = "room " + std::to_string(room) + ", budget " + std::to_string(budget);
       FullDiskEnv env(room);
       IndexSpec request = IndexRequest(*t, "codes", "CODE");
       request.memory_budget = budget;
       Status s = CreateIndex(*t, request, &env);
-      EXPECT_EQ(s.code(), Status::Code::kIOError) << room << " " << budget;
+      EXPECT_EQ(s.code(), Status::Code::kIOError) << what;
       EXPECT_NE(s.message().find("No space left"), std::string::npos) << s.message();
-      std::set<std::string> files;
-      for (auto& entry : fs::directory_iterator(dir)) files.insert(entry.path().filename().string());
-      EXPECT_EQ(files, (std::set<std::string>{"codes.dbf"}));
-      EXPECT_EQ(t->order(), nullptr);
+      EXPECT_NE(s.message().find(dir + "/codes.ntx"), std::string::npos) << s.message();
+      expect_unchanged(what);
     }
+    testing::FaultyEnv env;
+    env.fail_renames = true;
+    IndexSpec request = IndexRequest(*t, "codes", "CODE");
+    request.memory_budget = budget;
+    Status s = CreateIndex(*t, request, &env);
+    EXPECT_EQ(s.code(), Status::Code::kIOError) << s.message();
+    EXPECT_NE(s.message().find(dir + "/codes.ntx"), std::string::npos) << s.message();
+    expect_unchanged("refused rename, budget " + std::to_string(budget));
   }
   // With room enough, the same build through run files succeeds.
   IndexSpec request = IndexRequest(*t, "codes", "CODE");

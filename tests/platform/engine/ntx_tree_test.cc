@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iostream>
 #include <random>
 #include <set>
@@ -13,6 +14,8 @@
 #include "platform/engine/ntx/memory_file.h"
 #include "platform/engine/ntx/ntx_builder.h"
 #include "platform/engine/ntx_support.h"
+#include "support/file_bytes.h"
+#include "support/forwarding_env.h"
 #include "support/test_paths.h"
 
 namespace quillon::ntx {
@@ -196,7 +199,9 @@ TEST(NtxMaintenance, ChangeMovesAnEntryAndUniqueHidesDuplicates) {
   MemoryFile* file = nullptr;
   auto owned = std::make_unique<MemoryFile>(testing::BuildBytes({{"AA", 1}, {"BB", 2}}, 2, 4, true));
   file = owned.get();
-  auto tree = std::move(*NtxTree::Open(std::move(owned), "u.ntx"));
+  auto opened = NtxTree::Open(std::move(owned), "u.ntx");
+  ASSERT_TRUE(opened.ok()) << opened.status().message();
+  auto tree = std::move(*opened);
   ASSERT_TRUE(tree->header().unique);
   // Record 3 with key AA stays out of a unique index.
   ASSERT_TRUE(tree->Change(std::nullopt, NtxEntry{"AA", 3}).ok());
@@ -205,7 +210,9 @@ TEST(NtxMaintenance, ChangeMovesAnEntryAndUniqueHidesDuplicates) {
   ASSERT_TRUE(tree->Change(NtxEntry{"BB", 2}, NtxEntry{"CC", 2}).ok());
   EXPECT_EQ(WalkAll(*tree), (Entries{{"AA", 1}, {"CC", 2}}));
   // Another handle on the same bytes sees the change through the counter.
-  auto other = std::move(*NtxTree::Open(std::make_unique<MemoryFile>(file->bytes()), "u.ntx"));
+  auto reopened = NtxTree::Open(std::make_unique<MemoryFile>(file->bytes()), "u.ntx");
+  ASSERT_TRUE(reopened.ok()) << reopened.status().message();
+  auto other = std::move(*reopened);
   EXPECT_EQ(WalkAll(*other), (Entries{{"AA", 1}, {"CC", 2}}));
 }
 
@@ -221,6 +228,55 @@ TEST(NtxMaintenance, ACursorFollowsChangesMadeBehindIt) {
   ASSERT_TRUE(tree->Insert(Key("000", 3), 999).ok());
   ASSERT_TRUE(tree->Prev(cursor).ok());
   EXPECT_EQ(cursor.entry.recno, entries[49].second);
+}
+
+// A clock that moves only when the engine waits: lock waits are counted
+// and take no time.
+class WaitCountingEnv final : public quillon::testing::ForwardingEnv {
+ public:
+  std::chrono::steady_clock::time_point Now() override { return now_; }
+  void SleepFor(std::chrono::milliseconds duration) override {
+    now_ += duration;
+    waited += duration;
+    ++pauses;
+  }
+  std::chrono::milliseconds waited{0};
+  int pauses = 0;
+
+ private:
+  std::chrono::steady_clock::time_point now_{};
+};
+
+TEST(NtxMaintenance, AChangeWaitsForTheIndexLockByTheClockThenGivesUp) {
+  std::string path = quillon::testing::ScratchDir() + "/w.ntx";
+  quillon::testing::WriteFile(path, testing::BuildBytes({{"AA", 1}, {"BB", 2}}, 2, 4));
+  auto open = [&](Env* env) -> std::unique_ptr<NtxTree> {
+    auto file = Env::Default()->Open(path, true);
+    EXPECT_TRUE(file.ok()) << file.status().message();
+    if (!file.ok()) return nullptr;
+    auto tree = NtxTree::Open(std::move(*file), path, env);
+    EXPECT_TRUE(tree.ok()) << tree.status().message();
+    return tree.ok() ? std::move(*tree) : nullptr;
+  };
+  auto holder = open(Env::Default());
+  WaitCountingEnv clock;
+  auto waiter = open(&clock);
+  ASSERT_TRUE(holder && waiter);
+  waiter->set_lock_wait_ms(50);
+  ASSERT_TRUE(holder->Hold().ok());
+  Status refused = waiter->Insert("CC", 3);
+  EXPECT_EQ(refused.code(), Status::Code::kLocked) << refused.message();
+  // It tried again in short pauses until the wait was used up, not beyond.
+  EXPECT_GT(clock.pauses, 1);
+  EXPECT_GE(clock.waited, std::chrono::milliseconds(50));
+  EXPECT_LT(clock.waited, std::chrono::milliseconds(60));
+  EXPECT_EQ(WalkAll(*waiter), (Entries{{"AA", 1}, {"BB", 2}}));
+  // Once the lock is free the change goes through without a pause.
+  holder->Release();
+  clock.pauses = 0;
+  ASSERT_TRUE(waiter->Insert("CC", 3).ok());
+  EXPECT_EQ(clock.pauses, 0);
+  EXPECT_EQ(WalkAll(*holder), (Entries{{"AA", 1}, {"BB", 2}, {"CC", 3}}));
 }
 
 TEST(NtxSorter, SortsWithinTheBudgetThroughRunFiles) {

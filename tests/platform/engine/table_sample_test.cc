@@ -2,8 +2,12 @@
 // bundled demo table is exactly its output.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
+
 #include "platform/engine/sample_table.h"
 #include "platform/table_engine.h"
+#include "support/faulty_env.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -29,6 +33,35 @@ TEST(TableSample, DemoTableIsTheGeneratorsOutput) {
   ASSERT_TRUE(WriteSampleTable(dir + "/demo.dbf", options).ok());
   EXPECT_EQ(testing::ReadFile(testing::SourceDir() + "/demo/demo.dbf"), testing::ReadFile(dir + "/demo.dbf"));
   EXPECT_EQ(testing::ReadFile(testing::SourceDir() + "/demo/demo.dbt"), testing::ReadFile(dir + "/demo.dbt"));
+}
+
+// A disk that fills up at each write in turn leaves the older demo files
+// as they were and nothing else; then the writer succeeds.
+TEST(TableSample, FullDiskLeavesTheOlderFilesAsTheyWere) {
+  std::string dir = testing::ScratchDir();
+  testing::WriteFile(dir + "/demo.dbf", "older table");
+  testing::WriteFile(dir + "/demo.dbt", "older memo");
+  SampleTableOptions options;
+  options.records = 3000;
+  for (int writes = 0;; ++writes) {
+    ASSERT_LT(writes, 100) << "the writer never succeeded";
+    testing::FaultyEnv env;
+    env.writes_until_failure = writes;
+    env.partial_bytes = 10;
+    Status s = WriteSampleTable(dir + "/demo.dbf", options, &env);
+    if (s.ok()) {
+      EXPECT_GT(writes, 2);
+      break;
+    }
+    EXPECT_EQ(s.code(), Status::Code::kIOError) << s.message();
+    EXPECT_EQ(testing::ReadFile(dir + "/demo.dbf"), "older table") << writes;
+    EXPECT_EQ(testing::ReadFile(dir + "/demo.dbt"), "older memo") << writes;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2)
+        << writes;
+  }
+  auto t = Table::Open(dir + "/demo.dbf", OpenMode::kReadOnly);
+  ASSERT_TRUE(t.ok()) << t.status().message();
+  EXPECT_EQ((*t)->RecCount(), 3000u);
 }
 
 TEST(TableSample, DemoHasEveryTypeDeletedRecordsMemosAndCodePage437Text) {

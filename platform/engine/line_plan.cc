@@ -1,0 +1,207 @@
+#include "platform/engine/line_plan.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "platform/base/date.h"
+#include "platform/base/value.h"
+#include "platform/engine/byte_marks.h"
+#include "platform/engine/dbf_field_codec.h"
+#include "platform/engine/expr/text_util.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::string_view kLineEnd = "\r\n";
+constexpr size_t kSlack = LinePlan::kSlack;
+
+// Each writer puts its text at `at` and returns where it ended.
+char* Put(char* at, std::string_view bytes) {
+  std::memcpy(at, bytes.data(), bytes.size());
+  return at + bytes.size();
+}
+
+// Reads and writes up to kSlack bytes past the end (see LinePlan::kSlack).
+char* PutField(char* at, std::string_view bytes) {
+  static_assert(kSlack >= 8);
+  for (size_t i = 0; i < bytes.size(); i += 8) std::memcpy(at + i, bytes.data() + i, 8);
+  return at + bytes.size();
+}
+
+// Where the number's text starts when the stored bytes already are the
+// standard text of a number (blanks, an optional minus, digits, and "."
+// with exactly `decimals` digits); npos when they are not. The marks cover
+// the last 64 bytes of a wider field; what is before them must be blank (a
+// number of more than 64 characters is re-made from its value).
+size_t StandardNumberStart(std::string_view raw, int decimals) {
+  constexpr size_t kNot = std::string_view::npos;
+  const size_t skipped = raw.size() > kMostMarkedBytes ? raw.size() - kMostMarkedBytes : 0;
+  if (!TrimLeft(raw.substr(0, skipped)).empty()) return kNot;
+  raw.remove_prefix(skipped);
+  const size_t n = raw.size();
+  const size_t fraction = decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0;  // ".dd"
+  if (n <= fraction) return kNot;
+  const size_t whole = n - fraction;  // the integer part is raw[0, whole)
+  const ByteMarks marks = MarkBytes(raw);
+  const size_t start = LeadingCount(marks.blanks);
+  if (start >= whole) return kNot;
+  const size_t digits_from = start + (raw[start] == '-');
+  const uint64_t wanted = MarkRange(digits_from, whole) | MarkRange(whole + 1, n);
+  const bool sound =
+      digits_from < whole && (marks.digits & wanted) == wanted && (fraction == 0 || raw[whole] == '.');
+  return sound ? skipped + start : kNot;
+}
+
+// Without its trailing blanks.
+std::string_view TextOf(std::string_view raw) {
+  if (raw.size() > kMostMarkedBytes) return TrimRight(raw);
+  return raw.substr(0, raw.size() - TrailingCount(MarkBytes(raw).blanks, raw.size()));
+}
+
+// The number at the field's width (SDF) or without its blanks (delimited);
+// well-formed stored numbers go out as stored.
+char* PutNumber(char* at, const FieldInfo& field, std::string_view raw, bool trimmed) {
+  size_t start = StandardNumberStart(raw, field.decimals);
+  if (start != std::string_view::npos) return PutField(at, trimmed ? raw.substr(start) : raw);
+  std::string text = NumberText(DecodeFieldValue(field, raw));
+  return Put(at, trimmed ? TrimLeft(text) : std::string_view(text));
+}
+
+// Eight digits, not all zero: a date whose stored bytes are its text.
+bool IsStoredDate(std::string_view raw) {
+  return raw.size() == 8 && MarkBytes(raw).digits == 0xFF && raw != "00000000";
+}
+
+// YYYYMMDD as stored; an empty or unreadable date is eight blanks (SDF) or
+// nothing (delimited).
+char* PutDate(char* at, const FieldInfo& field, std::string_view raw, bool blank_is_empty) {
+  if (IsStoredDate(raw)) return PutField(at, raw);
+  Date date = DecodeFieldValue(field, raw).date;
+  if (date.empty() && blank_is_empty) return at;
+  return Put(at, date.Dtos());
+}
+
+char LogicalLetter(std::string_view raw) {
+  char c = raw.empty() ? ' ' : raw[0];
+  return (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 'T' : 'F';
+}
+
+}  // namespace
+
+LinePlan::Step LinePlan::StepFor(const FieldInfo& field, bool sdf) {
+  Step step{Step::kRaw, static_cast<size_t>(field.offset), static_cast<size_t>(field.length), &field};
+  switch (field.type) {
+    case 'N':
+      step.kind = Step::kNumber;
+      break;
+    case 'D':
+      step.kind = Step::kDate;
+      break;
+    case 'L':
+      step.kind = Step::kLogical;
+      break;
+    default:
+      step.kind = sdf ? Step::kRaw : Step::kDelimitedText;
+      break;
+  }
+  return step;
+}
+
+// The most bytes a step writes into a line: a text as stored (with its
+// delimiters in delimited text), a number at its field's width, a date at
+// eight places, a logical at one. An SDF step writes exactly that many.
+size_t LinePlan::MostBytes(const Step& step) {
+  switch (step.kind) {
+    case Step::kDelimitedText:
+      return step.length + 2;
+    case Step::kDate:
+      return 8;
+    case Step::kLogical:
+      return 1;
+    default:
+      return step.length;
+  }
+}
+
+// An SDF line keeps every field at a fixed width, so a field whose text is
+// as wide as its stored bytes is copied raw (and repaired in place when
+// needed), and raw fields side by side in the record merge into one step.
+LinePlan::LinePlan(std::vector<FieldInfo> fields, LineKind kind, char delimiter)
+    : fields_(std::move(fields)), sdf_(kind == LineKind::kSdf), delimiter_(delimiter) {
+  size_t at = 0;
+  for (const FieldInfo& field : fields_) {
+    Step step = StepFor(field, sdf_);
+    if (sdf_ && MostBytes(step) == step.length) {
+      if (step.kind != Step::kRaw) repairs_.push_back({step.kind, at, step.field});
+      step.kind = Step::kRaw;
+    }
+    at += MostBytes(step);  // the place in the line (SDF only)
+    longest_ += MostBytes(step) + (sdf_ ? 0 : 1);
+    if (step.kind == Step::kRaw && !steps_.empty() && steps_.back().kind == Step::kRaw &&
+        steps_.back().offset + steps_.back().length == step.offset) {
+      steps_.back().length += step.length;
+      continue;
+    }
+    step.separated = !sdf_ && !steps_.empty();
+    steps_.push_back(step);
+  }
+  longest_ += kLineEnd.size();
+}
+
+// Inline: called for every field of every line, only from Write.
+inline char* LinePlan::PutStep(char* at, const Step& step, std::string_view record) const {
+  // Field offsets and lengths were checked against the record length when
+  // the table was opened.
+  std::string_view raw(record.data() + step.offset, step.length);
+  switch (step.kind) {
+    case Step::kRaw:
+      return PutField(at, raw);
+    case Step::kNumber:
+      return PutNumber(at, *step.field, raw, !sdf_);
+    case Step::kDate:
+      return PutDate(at, *step.field, raw, !sdf_);
+    case Step::kLogical:
+      *at = LogicalLetter(raw);
+      return at + 1;
+    case Step::kDelimitedText:
+      *at = delimiter_;
+      at = PutField(at + 1, TextOf(raw));
+      *at = delimiter_;
+      return at + 1;
+  }
+  return at;
+}
+
+inline void LinePlan::PutRepair(char* place, const Repair& repair) {
+  const FieldInfo& field = *repair.field;
+  std::string_view shown(place, static_cast<size_t>(field.length));
+  switch (repair.kind) {
+    case Step::kNumber:
+      if (StandardNumberStart(shown, field.decimals) == std::string_view::npos) {
+        std::string text = NumberText(DecodeFieldValue(field, shown));
+        std::memcpy(place, text.data(), std::min(text.size(), shown.size()));
+      }
+      break;
+    case Step::kDate:
+      if (!IsStoredDate(shown)) PutDate(place, field, shown, false);
+      break;
+    case Step::kLogical:
+      *place = LogicalLetter(shown);
+      break;
+    default:
+      break;
+  }
+}
+
+char* LinePlan::Write(char* line, std::string_view record) const {
+  char* at = line;
+  for (const Step& step : steps_) {
+    *at = ',';  // kept only where the step asks for a separator
+    at = PutStep(at + step.separated, step, record);
+  }
+  for (const Repair& repair : repairs_) PutRepair(line + repair.at, repair);
+  return Put(at, kLineEnd);
+}
+
+}  // namespace quillon

@@ -1,0 +1,99 @@
+#include "platform/engine/staged_file.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+
+#include "platform/engine/file_names.h"
+
+namespace quillon {
+namespace {
+
+// Room beyond the buffer's limit for one more line or record, so that it
+// rarely grows.
+constexpr size_t kBufferSpareBytes = 64 << 10;
+// Temporary names taken by others (a crashed run's leftovers) are skipped
+// at most this often.
+constexpr int kMostNameAttempts = 100;
+
+std::string TemporaryName(const std::string& final_path) {
+  static std::atomic<unsigned> counter{0};
+  std::string folder = FolderOf(final_path);
+  return (folder == "/" ? "" : folder) + "/." + FileNameOf(final_path) + "." + std::to_string(::getpid()) +
+         "." + std::to_string(counter++) + ".tmp";
+}
+
+}  // namespace
+
+Result<std::unique_ptr<StagedFile>> StagedFile::Create(Env* env, const std::string& final_path) {
+  for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
+    std::string temp = TemporaryName(final_path);
+    Result<std::unique_ptr<File>> file = env->CreateNew(temp);
+    if (file.ok()) return std::unique_ptr<StagedFile>(new StagedFile(env, std::move(*file), temp, final_path));
+    // A name in use is tried again under the next one; any other failure
+    // (no such folder, no right to write there) would be the same again.
+    if (!env->Exists(temp))
+      return Status::IOError(final_path + ": cannot be created: " + FailureCause(file.status()));
+  }
+  return Status::IOError(final_path + ": cannot be created: no free temporary name");
+}
+
+StagedFile::StagedFile(Env* env, std::unique_ptr<File> file, std::string temp, std::string final_path)
+    : env_(env), file_(std::move(file)), temp_(std::move(temp)), final_(std::move(final_path)) {
+  buffer_.resize(kWriteBufferBytes + kBufferSpareBytes);
+}
+
+StagedFile::~StagedFile() {
+  file_.reset();
+  if (!committed_) env_->Remove(temp_);
+}
+
+Status StagedFile::Append(std::string_view bytes) {
+  char* at = Room(bytes.size());
+  std::memcpy(at, bytes.data(), bytes.size());
+  return Advance(at + bytes.size());
+}
+
+Status StagedFile::WriteAt(uint64_t offset, std::string_view bytes) {
+  Status flushed = Flush();
+  if (!flushed.ok()) return flushed;
+  Status written = file_->WriteAt(offset, bytes);
+  return written.ok() ? written : Failed(written);
+}
+
+Status StagedFile::Flush() {
+  if (!failure_.ok()) return failure_;
+  if (used_ == 0) return Status::Ok();
+  Status written = file_->WriteAt(written_, std::string_view(buffer_.data(), used_));
+  if (!written.ok()) return Failed(written);
+  written_ += used_;
+  used_ = 0;
+  return Status::Ok();
+}
+
+Status StagedFile::Complete(bool durable) {
+  Status flushed = Flush();
+  if (!flushed.ok() || !durable) return flushed;
+  Status synced = file_->Sync();
+  return synced.ok() ? synced : Failed(synced);
+}
+
+Status StagedFile::Commit(bool durable) {
+  if (!failure_.ok()) return failure_;
+  file_.reset();
+  Status renamed = env_->Rename(temp_, final_);
+  if (!renamed.ok()) return Failed(renamed);
+  committed_ = true;
+  // The file is whole under its name by now; a folder that cannot be
+  // synced only leaves the rename to the system's own schedule.
+  if (durable) env_->SyncFolderOf(final_);
+  return Status::Ok();
+}
+
+Status StagedFile::Failed(const Status& cause) {
+  if (failure_.ok()) failure_ = Status::IOError(final_ + ": cannot be written: " + FailureCause(cause));
+  return failure_;
+}
+
+}  // namespace quillon
