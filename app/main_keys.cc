@@ -30,7 +30,7 @@ void WriteHtmlTable(AppContext&, const std::string& /*html_name*/, const std::st
 
 LoopStep GenerateHtml(AppContext& context) {
   if (Alert(context.console, "Generate HTML table?", {"Yes", "No"}) != 1) return LoopStep::kContinue;
-  if (!context.table.LockFile()) {
+  if (!context.table.LockFile().ok()) {
     Alert(context.console, "Database is being edited remotely;can't perform request");
     return LoopStep::kContinue;
   }

@@ -10,7 +10,7 @@ void AppendRecord(AppContext& context) {
   if (RefuseReadOnly(context.console, table)) return;
   Status appended = table.AppendBlank();
   if (!appended.ok()) {
-    if (table.NetErr()) {
+    if (appended.code() == Status::Code::kLocked) {
       Alert(context.console, kTableLockedText);
     } else {
       ShowWriteFailure(context.console, appended);

@@ -7,8 +7,8 @@ namespace quillon {
 void ToggleDeletion(AppContext& context) {
   Table& table = context.table;
   if (table.Eof() || RefuseReadOnly(context.console, table)) return;
-  if (!table.LockRecord()) {
-    ShowRecordLockRefusal(context.console, table);
+  if (Status locked = table.LockRecord(); !locked.ok()) {
+    ShowRecordLockRefusal(context.console, locked);
     return;
   }
   Status changed = table.Deleted() ? table.Recall() : table.Delete();

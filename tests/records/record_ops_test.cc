@@ -111,7 +111,7 @@ TEST_F(RecordOpsTest, F8MarksAndF8AgainRecalls) {
   // The record stays in the grid in its place; no lock is left behind.
   EXPECT_EQ(s.Row(5).substr(1, 5), "ADAMS");
   auto other = Table::Open(path_);
-  EXPECT_TRUE((*other)->LockRecord(2));
+  EXPECT_TRUE((*other)->LockRecord(2).ok());
 }
 
 TEST_F(RecordOpsTest, F12AddsExactlyOneRecordAndMakesItCurrent) {
@@ -127,7 +127,7 @@ TEST_F(RecordOpsTest, F12AddsExactlyOneRecordAndMakesItCurrent) {
 TEST_F(RecordOpsTest, RecordLockedElsewhereRefusesEnterAndF8) {
   for (std::string key : {"<Enter>", "<F8>"}) {
     auto other = Table::Open(path_);
-    ASSERT_TRUE((*other)->LockRecord(1));
+    ASSERT_TRUE((*other)->LockRecord(1).ok());
     Station s(path_);
     EXPECT_FALSE(s.Run(key + "X"));
     EXPECT_TRUE(s.ScreenHas("Record locked by another workstation")) << key;
