@@ -34,14 +34,14 @@ void DrawMainScreen(Console& console, const std::string& file_name) {
   console.DispEnd();
 }
 
-// The value operation of a column: the field's get-and-set operation, or for
+// The value operation of a column: the field's value, or for
 // a memo field the constant "<Memo>", so that the grid never reads memos.
 GetSetBlock ColumnBlock(Table& table, int field) {
-  FieldBlock block = table.MakeFieldBlock(table.FieldName(field));
-  if (table.FieldType(field) == 'M' || block(std::nullopt).type == ValueType::kMemo) {
+  if (table.FieldType(field) == 'M' || table.FieldGet(field).type == ValueType::kMemo) {
     return [](const std::optional<Value>&) { return Value::Character("<Memo>"); };
   }
-  return block;
+  // The grid only reads; an edit writes through a block of its own.
+  return [&table, field](const std::optional<Value>&) { return table.FieldGet(field); };
 }
 
 // A new screen size: everything is drawn again at the new size, on the same

@@ -30,7 +30,7 @@ void WriteHtmlTable(Session&, const std::string& /*html_name*/, const std::strin
 
 LoopStep GenerateHtml(Session& session) {
   if (Alert(session.console(), "Generate HTML table?", {"Yes", "No"}) != 1) return LoopStep::kContinue;
-  if (!session.table().LockFile()) {
+  if (!session.table().LockFile().ok()) {
     Alert(session.console(), "Database is being edited remotely;can't perform request");
     return LoopStep::kContinue;
   }

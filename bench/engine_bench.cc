@@ -7,6 +7,7 @@
 // 2. A full pass over 1 million records (go top, skip to the end, read one
 //    character field per record) against `cat FILE > /dev/null` on a warm
 //    cache, measured in the same run; target within 8 times.
+//    The same pass through EvaluateRecords (printing, HTML, filtered copies).
 // 3. Peak resident memory of a process doing all of it; target below 16 MB.
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -89,6 +90,23 @@ double FullPass(const std::string& path, uint64_t* records) {
   return seconds;
 }
 
+// The same pass through EvaluateRecords, as printing and filtered copies run it.
+double RecordPass(const std::string& path, uint64_t* records) {
+  auto start = Clock::now();
+  auto table = quillon::Table::Open(path);
+  if (!table.ok()) std::exit(1);
+  size_t bytes = 0;
+  *records = 0;
+  quillon::Status s = quillon::EvaluateRecords(**table, quillon::PassScope{}, [&](quillon::Table& t) {
+    bytes += t.FieldGet(1).text.size();
+    ++*records;
+    return quillon::Status::Ok();
+  });
+  double seconds = Seconds(start);
+  if (!s.ok() || bytes == 0) std::exit(1);
+  return seconds;
+}
+
 double Cat(const std::string& path) {
   std::string command = "cat '" + path + "' > /dev/null";
   if (std::system(command.c_str()) != 0) std::exit(1);  // warm the cache
@@ -117,16 +135,19 @@ int main(int argc, char** argv) {
         "open + first 21 records:   1 thousand records %8.1f us   10 million records %8.1f us   ratio %.2f\n",
         small_open * 1e6, huge_open * 1e6, huge_open / small_open);
 
-    double best_pass = 1e9, best_cat = 1e9;
-    uint64_t records = 0;
+    double best_pass = 1e9, best_cat = 1e9, best_evaluate = 1e9;
+    uint64_t records = 0, evaluated = 0;
     for (int run = 0; run < 3; ++run) {
       best_cat = std::min(best_cat, Cat(million));
       best_pass = std::min(best_pass, FullPass(million, &records));
+      best_evaluate = std::min(best_evaluate, RecordPass(million, &evaluated));
     }
     std::printf(
         "full pass over %llu records (%.1f MB): engine %.3f s   cat %.3f s   ratio %.2f (target < 8)\n",
         static_cast<unsigned long long>(records), FileSize(million) / 1e6, best_pass, best_cat,
         best_pass / best_cat);
+    std::printf("record pass (EvaluateRecords) over %llu records: %.3f s   ratio to cat %.2f (target < 8)\n",
+                static_cast<unsigned long long>(evaluated), best_evaluate, best_evaluate / best_cat);
     uint64_t huge_records = 0;
     double huge_pass = FullPass(huge, &huge_records);
     std::printf("full pass over %llu records (%.1f MB): engine %.3f s\n",

@@ -7,6 +7,7 @@
 #include "platform/engine/copy_out.h"
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/expr/key_text.h"
+#include "platform/engine/field_block.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/ntx_order.h"
 #include "platform/engine/record_pass.h"

@@ -10,7 +10,7 @@ void AppendRecord(Session& session) {
   if (RefuseReadOnly(session.console(), table)) return;
   Status appended = table.AppendBlank();
   if (!appended.ok()) {
-    if (table.NetErr()) {
+    if (appended.code() == Status::Code::kLocked) {
       Alert(session.console(), kTableLockedText);
     } else {
       ShowWriteFailure(session.console(), appended);

@@ -58,15 +58,19 @@ void DoGet(Session& session) {
   std::shared_ptr<TBColumn> column = browser.getColumn(browser.colPos());
   if (!column) return;
   const std::string picture = EntryPicture(column->block(std::nullopt).type);
+  // Columns are numbered as the fields are; the grid's own blocks only read.
+  Status written_status;
+  FieldBlock field = MakeFieldBlock(table, table.FieldName(browser.colPos()),
+                                    [&written_status](const Status& outcome) { written_status = outcome; });
   std::vector<FieldEntry> entries;
-  entries.emplace_back(console.row(), console.col(), column->block, column->heading, picture, "W+/BG,GR+/B");
+  entries.emplace_back(console.row(), console.col(), field, column->heading, picture, "W+/BG,GR+/B");
 
   const IndexKeyProbe key(table, console.settings().date_format);
   const std::optional<Value> key_before = key.Current();
   const bool written = ReadModal(console, entries);
   const int leaving_key = console.last_key();  // before an alert reads keys of its own
   console.SetCursor(0);
-  if (written) ShowWriteFailure(console, table.last_status());
+  if (written) ShowWriteFailure(console, written_status);
   const std::optional<Value> key_after = key.Current();
 
   if (key_after && !SameKey(key_before, key_after)) {
@@ -91,11 +95,11 @@ void EnterCell(Session& session) {
     return;
   }
   if (!table.Eof() && !RefuseReadOnly(session.console(), table)) {
-    if (table.LockRecord()) {
+    if (Status locked = table.LockRecord(); locked.ok()) {
       DoGet(session);
       table.UnlockAll();
     } else {
-      ShowRecordLockRefusal(session.console(), table);
+      ShowRecordLockRefusal(session.console(), locked);
     }
   }
   browser.refreshAll();

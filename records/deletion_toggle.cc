@@ -7,8 +7,8 @@ namespace quillon {
 void ToggleDeletion(Session& session) {
   Table& table = session.table();
   if (table.Eof() || RefuseReadOnly(session.console(), table)) return;
-  if (!table.LockRecord()) {
-    ShowRecordLockRefusal(session.console(), table);
+  if (Status locked = table.LockRecord(); !locked.ok()) {
+    ShowRecordLockRefusal(session.console(), locked);
     return;
   }
   Status changed = table.Deleted() ? table.Recall() : table.Delete();

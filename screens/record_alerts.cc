@@ -23,12 +23,22 @@ bool RefuseReadOnly(Console& console, Table& table) {
   return true;
 }
 
-void ShowRecordLockRefusal(Console& console, const Table& table) {
-  if (table.last_refusal() == Refusal::kIOError) {
-    Alert(console, "Can't lock the record;" + AlertLine(table.last_status().message()));
-  } else {
-    Alert(console, kRecordLockedText);
+void ShowRecordLockRefusal(Console& console, const Status& refusal) {
+  switch (refusal.code()) {
+    case Status::Code::kOk:
+      return;
+    case Status::Code::kIOError:
+    case Status::Code::kCorruption:
+      Alert(console, "Can't lock the record;" + AlertLine(refusal.message()));
+      return;
+    default:
+      Alert(console, kRecordLockedText);
   }
+}
+
+void ShowReadFailure(Console& console, const Status& status) {
+  if (status.ok()) return;
+  Alert(console, "Can't read the table;" + AlertLine(status.message()));
 }
 
 void ShowWriteFailure(Console& console, const Status& status) {

@@ -17,8 +17,12 @@ inline constexpr std::string_view kReadOnlyText = "Table is read-only;can't perf
 bool RefuseReadOnly(Console& console, Table& table);
 
 // The alert for a refused record lock: another station holds it, or the
-// system said why not.
-void ShowRecordLockRefusal(Console& console, const Table& table);
+// system said why not; nothing when `refusal` is ok.
+void ShowRecordLockRefusal(Console& console, const Status& refusal);
+
+// The alert for a move or read the table could not make (a damaged index,
+// a refused read), with its reason; nothing when `status` is ok.
+void ShowReadFailure(Console& console, const Status& status);
 
 // The alert for a write the system refused (disk full, the file gone), with
 // its reason; nothing when `status` is ok.

@@ -1,22 +1,39 @@
 #include "screens/table_browse.h"
 
+#include "records/record_alerts.h"
+
 namespace quillon {
 
-long SkipRecords(Table& table, long n) {
-  if (n == 0 || (n > 0 && table.Eof())) return 0;
-  long moved = static_cast<long>(table.Skip(n));
+Result<long> SkipRecords(Table& table, long n) {
+  if (n == 0 || (n > 0 && table.Eof())) return 0L;
+  Result<int64_t> moved = table.Skip(n);
+  if (!moved.ok()) return moved.status();
+  long total = static_cast<long>(*moved);
   if (table.Eof()) {
-    table.Skip(-1);
-    --moved;
+    Result<int64_t> back = table.Skip(-1);
+    if (!back.ok()) return back.status();
+    --total;
   }
-  return moved;
+  return total;
 }
 
 std::unique_ptr<TBrowse> TBrowseDB(Console& console, Table& table, int top, int left, int bottom, int right) {
   auto browser = TBrowseNew(console, top, left, bottom, right);
-  browser->goTopBlock = [&table] { table.GoTop(); };
-  browser->goBottomBlock = [&table] { table.GoBottom(); };
-  browser->skipBlock = [&table](long n) { return SkipRecords(table, n); };
+  // A move the table cannot make is told once, not at every redraw that runs
+  // into it; the grid then shows what the table could reach.
+  auto told = std::make_shared<bool>(false);
+  auto tell = [&console, told](const Status& status) {
+    if (status.ok() || *told) return;
+    *told = true;
+    ShowReadFailure(console, status);
+  };
+  browser->goTopBlock = [&table, tell] { tell(table.GoTop()); };
+  browser->goBottomBlock = [&table, tell] { tell(table.GoBottom()); };
+  browser->skipBlock = [&table, tell](long n) {
+    Result<long> moved = SkipRecords(table, n);
+    tell(moved.status());
+    return moved.ok() ? *moved : 0L;
+  };
   return browser;
 }
 

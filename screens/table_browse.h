@@ -13,11 +13,14 @@ namespace quillon {
 
 // Skips n records (negative: back) as far as the table allows, without
 // resting on the end position: a skip past the last record stops on it.
-// Returns the records moved; 0 in an empty table.
-long SkipRecords(Table& table, long n);
+// Returns the records moved (0 in an empty table), or why the table could
+// not move (a damaged index).
+Result<long> SkipRecords(Table& table, long n);
 
 // A browser over rows top..bottom, columns left..right, reading the table
 // only through go top, go bottom and SkipRecords. Columns are the caller's.
+// The first move that fails is shown in an alert with its reason (once per
+// browser); the failed move counts as none.
 std::unique_ptr<TBrowse> TBrowseDB(Console& console, Table& table, int top, int left, int bottom, int right);
 
 }  // namespace quillon

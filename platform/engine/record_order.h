@@ -20,13 +20,17 @@ class RecordOrder {
   // Key expression text, as stored in the index.
   virtual std::string KeyText() const = 0;
 
-  // Record numbers in key order; nothing when there is none.
-  virtual std::optional<uint32_t> First() = 0;
-  virtual std::optional<uint32_t> Last() = 0;
+  // A move gives a record number, nothing when there is none that way, or
+  // the status of a damaged (kCorruption) or unreadable (kIOError) index.
+  using Step = Result<std::optional<uint32_t>>;
+
+  // Record numbers in key order.
+  virtual Step First() = 0;
+  virtual Step Last() = 0;
   // The record after / before `recno` in key order; the current record's key
   // is passed along so that the order can find its place.
-  virtual std::optional<uint32_t> Next(uint32_t recno) = 0;
-  virtual std::optional<uint32_t> Prev(uint32_t recno) = 0;
+  virtual Step Next(uint32_t recno) = 0;
+  virtual Step Prev(uint32_t recno) = 0;
 
   // Called by the table around every write of a record (field write, append)
   // while the current record is `recno`: before, with the old field values

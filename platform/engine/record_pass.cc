@@ -22,10 +22,10 @@ Result<bool> Condition(const Evaluator& condition, Table& table, const char* cla
 
 Status EvaluateRecords(Table& table, const PassScope& scope, const RecordAction& action) {
   if (scope.record) {
-    table.GoTo(*scope.record);
+    if (Status s = table.GoTo(*scope.record); !s.ok()) return s;
     if (table.Eof()) return Status::Ok();
   } else if (!scope.rest && !scope.next_count) {
-    table.GoTop();
+    if (Status s = table.GoTop(); !s.ok()) return s;
   }
   // Conditions that always hold are not evaluated at all.
   const bool check_while = !scope.while_condition.IsConstantTrue();
@@ -50,7 +50,8 @@ Status EvaluateRecords(Table& table, const PassScope& scope, const RecordAction&
       if (!done.ok()) return done;
     }
     if (scope.record) break;
-    table.Skip(1);
+    Result<int64_t> skipped = table.Skip(1);
+    if (!skipped.ok()) return skipped.status();
   }
   return Status::Ok();
 }

@@ -35,7 +35,9 @@ using RecordAction = std::function<Status(Table&)>;
 // WHILE first fails. The table is left where the pass ended: at the end
 // position, on the record that failed WHILE, or after the NEXT count.
 // A FOR or WHILE condition that does not give a logical value on some
-// record ends the pass with kInvalidArgument.
+// record ends the pass with kInvalidArgument; a move the table cannot make
+// (a damaged index: kCorruption, a refused read: kIOError) ends it with
+// that status.
 Status EvaluateRecords(Table& table, const PassScope& scope, const RecordAction& action);
 
 }  // namespace quillon

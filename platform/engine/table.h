@@ -5,14 +5,15 @@
 // go through to the file at once. Records count from 1; the end position is
 // record count + 1 and has blank fields. Deleted records stay visible.
 //
-// Failures that another station or the user can cause come back as results
-// (a Status or false); nothing here throws.
+// Every operation that can fail says so in its result: a Status whose code
+// a caller can switch on (kLocked: another station holds a conflicting lock;
+// kReadOnly; kIOError: the system refused; kCorruption: a damaged table or
+// index). Nothing is remembered for later, and nothing here throws.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,12 +22,15 @@
 #include "platform/base/date.h"
 #include "platform/base/status.h"
 #include "platform/base/value.h"
+#include "platform/engine/dbf_header.h"
 #include "platform/engine/env.h"
 #include "platform/engine/field_info.h"
 #include "platform/engine/record_context.h"
+#include "platform/engine/record_store.h"
 
 namespace quillon {
 
+class MemoFile;     // see memo_file.h
 class RecordOrder;  // a controlling index order; see record_order.h
 
 enum class OpenMode {
@@ -34,19 +38,6 @@ enum class OpenMode {
   kExclusive,  // no other open of this engine may use it (other programs cannot tell)
   kReadOnly,   // never written; locks are read locks
 };
-
-// Why the last lock, append or write did not happen.
-enum class Refusal {
-  kNone,
-  kLockedElsewhere,  // another station holds a conflicting lock
-  kReadOnly,         // the file cannot be written by this user
-  kIOError,          // the operating system refused the write (message in last_status())
-};
-
-// A get-and-set operation on one field of the current record: called with
-// nothing it reads the field; called with a value it writes it and returns
-// it. Writing outside a record (end position) does nothing.
-using FieldBlock = std::function<Value(const std::optional<Value>&)>;
 
 class Table : public RecordContext {
  public:
@@ -65,27 +56,27 @@ class Table : public RecordContext {
   // Releases all locks and closes the files (also done by the destructor).
   void Close();
 
-  const std::string& path() const;
-  bool read_only() const;
+  const std::string& path() const { return path_; }
+  bool read_only() const { return read_only_; }
   // Why the table is read-only (names the file and the cause); ok when not.
-  const Status& read_only_reason() const;
+  const Status& read_only_reason() const { return read_only_reason_; }
   // The memo file, empty when the table has none.
-  const std::string& memo_path() const;
+  const std::string& memo_path() const { return memo_path_; }
   // The version byte (0x03, or 0x83 with a memo file).
-  uint8_t version() const;
+  uint8_t version() const { return header_.version; }
   // Code page of the table's text: the .cpg file, else the language driver
   // byte, else 437.
-  CodePage code_page() const;
+  CodePage code_page() const { return code_page_; }
 
   // ---- Structure --------------------------------------------------------
-  int FieldCount() const;
+  int FieldCount() const { return static_cast<int>(fields_.size()); }
   // Empty text when pos is out of range.
   std::string FieldName(int pos) const;
   // 0 when there is no such field (any case; an empty name gives 0).
   int FieldPos(std::string_view name) const override;
   // Nothing when pos is out of range.
   const FieldInfo* Field(int pos) const;
-  const std::vector<FieldInfo>& Structure() const;
+  const std::vector<FieldInfo>& Structure() const { return fields_; }
 
   // ---- Values of the current record -------------------------------------
   // Typed value of field pos: character at full width, numeric with the
@@ -105,29 +96,33 @@ class Table : public RecordContext {
   // The raw bytes of the current record: the deletion mark, then each field
   // at its offset (blanks at the end position). Valid until the record
   // pointer moves or the record is written.
-  std::string_view RecordView() const;
+  std::string_view RecordView() const { return records_.current(); }
   // For passes over the whole table in record-number order, such as copy
   // out: the raw bytes of up to `max_records` records from record `first`
   // on, into `bytes`, without moving the record pointer. Gives the number of
   // whole records read: fewer at the end of the table, 0 past it (records
   // appended elsewhere meanwhile are seen).
   Result<uint32_t> ReadRecords(uint32_t first, uint32_t max_records, std::string& bytes);
-  FieldBlock MakeFieldBlock(std::string_view name);
 
   // ---- Position -----------------------------------------------------------
   // The record count, re-read from the header where records appended
   // elsewhere matter (go bottom, going past the known end, append, lock).
-  uint32_t RecCount() override;
-  uint32_t RecNo() const override;
-  // Outside 1..count: the end position.
-  void GoTo(uint32_t recno);
+  uint32_t RecCount() override { return count_; }
+  uint32_t RecNo() const override { return recno_; }
+  // Outside 1..count: the end position. kIOError when the record cannot be
+  // read (it then reads as blanks).
+  Status GoTo(uint32_t recno);
   // Moves n records in the controlling order (negative: back), stopping at
-  // the first record and at the end position. Returns the count moved.
-  int64_t Skip(int64_t n = 1);
-  void GoTop();
-  void GoBottom();
-  bool Eof() const;  // at the end position
-  bool Bof() const;  // the last skip tried to go before the first record
+  // the first record and at the end position; gives the count moved. A
+  // damaged index gives kCorruption and leaves the table where the move
+  // stopped.
+  Result<int64_t> Skip(int64_t n = 1);
+  // The first / last record in the controlling order, or the end position
+  // in an empty table. A damaged index gives kCorruption and the end position.
+  Status GoTop();
+  Status GoBottom();
+  bool Eof() const { return at_end_; }  // at the end position
+  bool Bof() const { return bof_; }  // the last skip tried to go before the first record
 
   // ---- Deletion marks -------------------------------------------------------
   bool Deleted() override;
@@ -136,42 +131,39 @@ class Table : public RecordContext {
 
   // ---- Append --------------------------------------------------------------
   // Appends a blank record under the append lock and makes it current; the
-  // new record stays locked until UnlockAll.
+  // new record stays locked until UnlockAll. kLocked when another station
+  // holds the append lock or the new record's lock; kIOError when the
+  // system refused a write, and then the table is as it was.
   Status AppendBlank();
-  // True when the last append failed because another station's lock prevented it.
-  bool NetErr() const;
 
   // ---- Locks ---------------------------------------------------------------
-  // True when granted, false while another station holds a conflicting lock
-  // (see last_refusal). Locks add up: a record lock keeps the others, and a
-  // file lock takes in the record locks held. A granted lock re-reads the
-  // count and the current record. At the end position LockRecord() locks
-  // the next record number.
-  bool LockRecord();  // the current record
-  bool LockRecord(uint32_t recno);
-  bool LockFile();
+  // Ok when granted, kLocked while another station holds a conflicting lock,
+  // kIOError when the system could not lock at all. Locks add up: a record
+  // lock keeps the others, and a file lock takes in the record locks held.
+  // A granted lock re-reads the count and the current record. At the end
+  // position LockRecord() locks the next record number.
+  Status LockRecord();  // the current record
+  Status LockRecord(uint32_t recno);
+  Status LockFile();
   void UnlockAll();
-  // Why the last lock, append or write was refused.
-  Refusal last_refusal() const;
-  const Status& last_status() const;
 
   // ---- Header facts ----------------------------------------------------------
-  uint32_t HeaderSize() const;
-  uint32_t RecordSize() const;
-  Date LastUpdate() const;
+  uint32_t HeaderSize() const { return header_.header_length; }
+  uint32_t RecordSize() const { return header_.record_length; }
+  Date LastUpdate() const { return header_.LastUpdate(); }
 
   // Whether each write is flushed to disk before the next step depends on it
   // (default on; a bulk writer of a new file may turn it off).
-  void set_sync_writes(bool sync);
+  void set_sync_writes(bool sync) { sync_writes_ = sync; }
 
-  // Drops every read-ahead buffer and re-reads the current record and the
-  // count, so that what other stations wrote is seen.
-  void Refresh();
+  // Re-reads the current record and the count, so that what other
+  // stations wrote is seen.
+  Status Refresh();
 
   // ---- Controlling order (an index) -------------------------------------------
-  // Installs an order (nothing: natural order) and goes top.
-  void SetOrder(std::unique_ptr<RecordOrder> order);
-  RecordOrder* order() const;
+  // Installs an order (nothing: natural order) and goes top (GoTop's result).
+  Status SetOrder(std::unique_ptr<RecordOrder> order);
+  RecordOrder* order() const { return order_.get(); }
   // Takes the controlling order away (the table is then in natural order)
   // without moving the record pointer; for a scan in record-number order
   // that puts it back afterwards.
@@ -180,16 +172,71 @@ class Table : public RecordContext {
   std::string IndexKey() const;
 
   // ---- RecordContext ---------------------------------------------------------------
-  std::string Alias() const override;
+  std::string Alias() const override { return alias_; }
   char FieldType(int pos) const override;
   int FieldLength(int pos) const override;
   int FieldDecimals(int pos) const override;
   Value FieldValue(int pos) override { return FieldGet(pos); }
 
  private:
-  struct Impl;
-  explicit Table(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  Table();
+  // Opening (table_open.cc).
+  Status OpenFiles(const std::string& path, OpenMode mode, Env* env);
+  Status OpenMemo(bool has_memo_fields);
+  Status TakeOpenMarker(bool exclusive);
+
+  // The cursor (table_cursor.cc).
+  void ReadCount();
+  uint32_t EffectiveCount(uint32_t header_count, uint64_t size) const;
+  void GoEnd();
+  Status Load(uint32_t recno, bool sequential = false);
+  Status GoEdge(bool last);
+  Result<int64_t> SkipNatural(int64_t n);
+  Result<int64_t> SkipOrdered(int64_t n);
+
+  // Writing (table_write.cc).
+  Status RefuseReadOnly() const;
+  void TouchLastUpdate();
+  Status WriteRecordBytes(size_t offset, std::string_view bytes, bool keys_change);
+  Result<std::string> EncodeMemo(const FieldInfo& field, const Value& value);
+  Status SetMark(char mark);
+  Status AppendUnderHeaderLock();
+  Status AppendRecord(uint32_t new_recno, std::string_view old_stamp, bool ends_at_last_record);
+
+  // Locking (table_locks.cc).
+  LockKind Kind() const { return read_only_ ? LockKind::kRead : LockKind::kWrite; }
+  Status TakeLock(uint64_t offset, uint64_t length, LockKind kind, const std::string& what);
+  Status LockHeader();
+  void UnlockHeader();
+  Status AfterLock();
+
+  Env* env_ = nullptr;
+  std::unique_ptr<File> file_;
+  std::string path_;
+  std::string alias_;
+  bool read_only_ = false;
+  Status read_only_reason_;
+  bool sync_writes_ = true;
+
+  DbfHeader header_;
+  std::vector<FieldInfo> fields_;
+  CodePage code_page_;
+  std::unique_ptr<MemoFile> memo_;
+  std::string memo_path_;
+
+  // Records the table holds: the header's count, or fewer when the file is
+  // shorter (never more: half-appended records past the count stay unseen).
+  uint32_t count_ = 0;
+  uint32_t recno_ = 1;
+  bool at_end_ = true;
+  bool bof_ = false;
+  RecordStore records_;
+
+  std::unique_ptr<RecordOrder> order_;
+
+  bool file_locked_ = false;
+  std::set<uint32_t> record_locks_;
+  bool open_marker_held_ = false;
 };
 
 }  // namespace quillon

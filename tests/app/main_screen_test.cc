@@ -176,7 +176,7 @@ TEST_F(MainScreenTest, HtmlKeyAsksFirstAndNoChangesNothing) {
 TEST_F(MainScreenTest, HtmlKeyNeedsTheFileLock) {
   auto other = Table::Open("t.dbf");
   ASSERT_TRUE(other.ok());
-  ASSERT_TRUE((*other)->LockRecord(2));
+  ASSERT_TRUE((*other)->LockRecord(2).ok());
   HeadlessSession refused;
   refused.backend->Type("<F6>y");
   ASSERT_EQ(refused.Run({"t"}), std::nullopt);

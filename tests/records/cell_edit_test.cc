@@ -80,7 +80,7 @@ TEST_F(CellEditTest, EachFieldTypeIsWrittenToTheFile) {
     EXPECT_EQ(s.Status(), "          Record:      1/     3") << c.keys;
     EXPECT_EQ(s.backend().cursor().shape, 0);
     auto other = Table::Open(path_);
-    EXPECT_TRUE((*other)->LockRecord(1)) << c.keys;
+    EXPECT_TRUE((*other)->LockRecord(1).ok()) << c.keys;
   }
 }
 

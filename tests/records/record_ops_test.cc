@@ -11,10 +11,12 @@
 
 #include "app/browse_dbf.h"
 #include "support/test_table.h"
+#include "platform/engine/dbf_header.h"
 #include "platform/engine/ntx/create_index.h"
 #include "screens/record_alerts.h"
 #include "records/station.h"
 #include "support/faulty_env.h"
+#include "support/file_bytes.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
 
@@ -111,7 +113,7 @@ TEST_F(RecordOpsTest, F8MarksAndF8AgainRecalls) {
   // The record stays in the grid in its place; no lock is left behind.
   EXPECT_EQ(s.Row(5).substr(1, 5), "ADAMS");
   auto other = Table::Open(path_);
-  EXPECT_TRUE((*other)->LockRecord(2));
+  EXPECT_TRUE((*other)->LockRecord(2).ok());
 }
 
 TEST_F(RecordOpsTest, F12AddsExactlyOneRecordAndMakesItCurrent) {
@@ -127,7 +129,7 @@ TEST_F(RecordOpsTest, F12AddsExactlyOneRecordAndMakesItCurrent) {
 TEST_F(RecordOpsTest, RecordLockedElsewhereRefusesEnterAndF8) {
   for (std::string key : {"<Enter>", "<F8>"}) {
     auto other = Table::Open(path_);
-    ASSERT_TRUE((*other)->LockRecord(1));
+    ASSERT_TRUE((*other)->LockRecord(1).ok());
     Station s(path_);
     EXPECT_FALSE(s.Run(key + "X"));
     EXPECT_TRUE(s.ScreenHas("Record locked by another workstation")) << key;
@@ -258,6 +260,40 @@ TEST_F(RecordOpsTest, FailedEditIsReportedAndTheFieldKeepsItsOldValue) {
     ASSERT_TRUE(fresh.ok());
     EXPECT_EQ((*fresh)->FieldGet(1).text, "SMITH     ") << "partial " << partial;
   }
+}
+
+// A controlling index that another program damaged: the grid says so once,
+// in an alert with the reason, instead of showing an empty table in silence.
+TEST_F(RecordOpsTest, DamagedIndexIsToldOnceOnTheMainScreen) {
+  {
+    auto table = Table::Open(path_);
+    ASSERT_TRUE(table.ok());
+    IndexSpec request;
+    request.file_name = "names";
+    request.key_text = "NAME";
+    request.key = *Compile(**table, "NAME");
+    ASSERT_TRUE(CreateIndex(**table, request).ok());
+  }
+  const std::string ntx = dir_ + "/names.ntx";
+  std::string bytes = testing::ReadFile(ntx);
+  PutU16(bytes, ReadU32(bytes, 4), 0xFFFF);  // the root page holds more keys than fit
+  testing::WriteFile(ntx, bytes);
+  auto with_damaged_index = [&](Station& s) {
+    auto order = NtxOrder::Open(s.table(), ntx);
+    ASSERT_TRUE(order.ok()) << order.status().message();
+    EXPECT_EQ(s.table().SetOrder(std::move(*order)).code(), Status::Code::kCorruption);
+  };
+  {
+    Station s(path_);
+    with_damaged_index(s);
+    EXPECT_FALSE(s.Run(""));  // the alert waits for a key
+    EXPECT_TRUE(s.ScreenHas("Can't read the table"));
+    EXPECT_TRUE(s.ScreenHas("names.ntx"));
+  }
+  Station s(path_);
+  with_damaged_index(s);
+  EXPECT_FALSE(s.Run("<Enter><Down><PgDn><Up><C-PgUp><C-PgDn>"));
+  EXPECT_FALSE(s.ScreenHas("Can't read the table"));  // not again at each move
 }
 
 TEST_F(RecordOpsTest, IndependentReadersSeeEditsMarksAndAppends) {

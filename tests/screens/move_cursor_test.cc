@@ -29,7 +29,7 @@ class MoveCursorTest : public ::testing::Test {
     ASSERT_TRUE(console_->TakeOver().ok());
     browser_ = TBrowseDB(*console_, *table_, 2, 1, 22, 77);
     for (int i = 1; i <= table_->FieldCount(); ++i) {
-      browser_->addColumn(TBColumnNew(table_->FieldName(i), table_->MakeFieldBlock(table_->FieldName(i))));
+      browser_->addColumn(TBColumnNew(table_->FieldName(i), MakeFieldBlock(*table_, table_->FieldName(i), {})));
     }
     browser_->forceStable();
   }

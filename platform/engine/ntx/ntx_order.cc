@@ -93,20 +93,23 @@ Result<std::optional<ntx::NtxEntry>> NtxOrder::EntryOf(Table& table) {
       ntx::NtxEntry{NtxKeyText(*key, header.key_size, header.decimals), table.RecNo()});
 }
 
-std::optional<uint32_t> NtxOrder::Answer(const Status& status) {
-  last_status_ = status;
-  if (!status.ok()) cursor_.valid = false;
-  if (!status.ok() || !cursor_.valid) return std::nullopt;
-  return cursor_.entry.recno;
+// The cursor's record after a move, or why the move failed.
+RecordOrder::Step NtxOrder::Answer(const Status& status) {
+  if (!status.ok()) {
+    cursor_.valid = false;
+    return status;
+  }
+  if (!cursor_.valid) return std::optional<uint32_t>();
+  return std::optional<uint32_t>(cursor_.entry.recno);
 }
 
-std::optional<uint32_t> NtxOrder::First() {
+RecordOrder::Step NtxOrder::First() {
   Result<bool> refreshed = tree_->Refresh();
   if (!refreshed.ok()) return Answer(refreshed.status());
   return Answer(tree_->First(cursor_));
 }
 
-std::optional<uint32_t> NtxOrder::Last() {
+RecordOrder::Step NtxOrder::Last() {
   Result<bool> refreshed = tree_->Refresh();
   if (!refreshed.ok()) return Answer(refreshed.status());
   return Answer(tree_->Last(cursor_));
@@ -133,7 +136,7 @@ Result<bool> NtxOrder::Place(uint32_t recno) {
   return false;
 }
 
-std::optional<uint32_t> NtxOrder::Next(uint32_t recno) {
+RecordOrder::Step NtxOrder::Next(uint32_t recno) {
   Result<bool> placed = Place(recno);
   if (!placed.ok()) return Answer(placed.status());
   // A record the index leaves out has the cursor on the entry after it.
@@ -141,7 +144,7 @@ std::optional<uint32_t> NtxOrder::Next(uint32_t recno) {
   return Answer(tree_->Next(cursor_));
 }
 
-std::optional<uint32_t> NtxOrder::Prev(uint32_t recno) {
+RecordOrder::Step NtxOrder::Prev(uint32_t recno) {
   Result<bool> placed = Place(recno);
   if (!placed.ok()) return Answer(placed.status());
   if (!*placed && !cursor_.valid) return Answer(tree_->Last(cursor_));

@@ -29,10 +29,10 @@ class NtxOrder final : public RecordOrder {
                                                 Env* env = Env::Default());
 
   std::string KeyText() const override;
-  std::optional<uint32_t> First() override;
-  std::optional<uint32_t> Last() override;
-  std::optional<uint32_t> Next(uint32_t recno) override;
-  std::optional<uint32_t> Prev(uint32_t recno) override;
+  Step First() override;
+  Step Last() override;
+  Step Next(uint32_t recno) override;
+  Step Prev(uint32_t recno) override;
   Status BeforeChange(Table& table, uint32_t recno) override;
   Status AfterChange(Table& table, uint32_t recno) override;
 
@@ -41,13 +41,11 @@ class NtxOrder final : public RecordOrder {
   // The index entry of the table's current record, or nothing when the
   // record is left out (FOR condition) or its key cannot be evaluated.
   Result<std::optional<ntx::NtxEntry>> EntryOf(Table& table);
-  // Why the last move found nothing when it should have (a damaged file).
-  const Status& last_status() const { return last_status_; }
 
  private:
   NtxOrder(Table& table, std::string path, std::unique_ptr<ntx::NtxTree> tree, Evaluator key,
            std::optional<Evaluator> condition, bool writable);
-  std::optional<uint32_t> Answer(const Status& status);
+  Step Answer(const Status& status);
   // Puts the cursor on `recno` (the table's current record), or where its
   // key would stand when the index does not hold it; returns whether the
   // cursor stands on the record itself.
@@ -60,7 +58,6 @@ class NtxOrder final : public RecordOrder {
   std::optional<Evaluator> condition_;
   bool writable_;
   ntx::NtxCursor cursor_;
-  Status last_status_;
   // The entry of the record being written, taken before the write.
   std::optional<uint32_t> pending_recno_;
   std::optional<ntx::NtxEntry> pending_entry_;

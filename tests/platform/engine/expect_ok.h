@@ -13,6 +13,9 @@ namespace quillon::testing {
 // The open table, or null (after a failure) when the open was refused.
 std::unique_ptr<Table> OpenOk(const std::string& path, OpenMode mode = OpenMode::kShared, Env* env = nullptr);
 
+// The records table.Skip(n) moved, or 0 (after a failure) when it failed.
+int64_t SkipOk(Table& table, int64_t n);
+
 // The expression "{||text}" compiled against the table, or a constant .F.
 // (after a failure) when it does not compile.
 Evaluator BlockOk(Table& table, const std::string& text);

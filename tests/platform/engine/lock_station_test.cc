@@ -20,6 +20,7 @@ namespace {
 using testing::DbfBuilder;
 using testing::OpenOk;
 using testing::ReadFile;
+using testing::SkipOk;
 
 std::string ThreeRecordTable() {
   DbfBuilder b({{"NAME", 'C', 8}});
@@ -53,38 +54,35 @@ TEST(Lock, RecordLocksConflictBetweenTwoOpens) {
   auto a = OpenOk(path), b = OpenOk(path);
   ASSERT_TRUE(a && b);
   a->GoTo(2);
-  EXPECT_TRUE(a->LockRecord());
-  EXPECT_TRUE(a->LockRecord());  // again: still ours
+  EXPECT_TRUE(a->LockRecord().ok());
+  EXPECT_TRUE(a->LockRecord().ok());  // again: still ours
   b->GoTo(2);
-  EXPECT_FALSE(b->LockRecord());
-  EXPECT_EQ(b->last_refusal(), Refusal::kLockedElsewhere);
-  EXPECT_EQ(b->last_status().code(), Status::Code::kLocked);
-  EXPECT_TRUE(b->LockRecord(3));  // other records are free
-  EXPECT_FALSE(b->LockFile());    // not while a holds a record
-  EXPECT_EQ(b->last_refusal(), Refusal::kLockedElsewhere);
+  EXPECT_EQ(b->LockRecord().code(), Status::Code::kLocked);
+  EXPECT_TRUE(b->LockRecord(3).ok());  // other records are free
+  EXPECT_EQ(b->LockFile().code(), Status::Code::kLocked);  // not while a holds a record
   a->UnlockAll();
-  EXPECT_TRUE(b->LockRecord(2));
-  EXPECT_TRUE(b->LockFile());  // b's own record locks do not stand in its way
-  EXPECT_FALSE(a->LockRecord(1));
-  EXPECT_FALSE(a->LockFile());
+  EXPECT_TRUE(b->LockRecord(2).ok());
+  EXPECT_TRUE(b->LockFile().ok());  // b's own record locks do not stand in its way
+  EXPECT_EQ(a->LockRecord(1).code(), Status::Code::kLocked);
+  EXPECT_EQ(a->LockFile().code(), Status::Code::kLocked);
   b->UnlockAll();
-  EXPECT_TRUE(a->LockFile());
-  EXPECT_TRUE(a->LockRecord(1));  // covered by the file lock
+  EXPECT_TRUE(a->LockFile().ok());
+  EXPECT_TRUE(a->LockRecord(1).ok());  // covered by the file lock
   a->UnlockAll();
-  EXPECT_TRUE(b->LockRecord(1));
+  EXPECT_TRUE(b->LockRecord(1).ok());
 }
 
 TEST(Lock, LocksSitAtTheTraditionalOffsets) {
   std::string path = ThreeRecordTable();
   auto t = OpenOk(path);
   ASSERT_TRUE(t);
-  ASSERT_TRUE(t->LockRecord(2));
+  ASSERT_TRUE(t->LockRecord(2).ok());
   EXPECT_FALSE(ForeignLock(path, 1'000'000'002, 1).granted());
   EXPECT_TRUE(ForeignLock(path, 1'000'000'003, 1).granted());
   EXPECT_TRUE(ForeignLock(path, 1'000'000'000, 1).granted());  // the header byte is free
   t->UnlockAll();
   EXPECT_TRUE(ForeignLock(path, 1'000'000'002, 1).granted());
-  ASSERT_TRUE(t->LockFile());
+  ASSERT_TRUE(t->LockFile().ok());
   EXPECT_FALSE(ForeignLock(path, 1'000'000'001, 1).granted());
   EXPECT_FALSE(ForeignLock(path, 2'000'000'000, 1).granted());
   EXPECT_TRUE(ForeignLock(path, 2'000'000'001, 1).granted());
@@ -93,15 +91,15 @@ TEST(Lock, LocksSitAtTheTraditionalOffsets) {
   {
     ForeignLock theirs(path, 1'000'000'001, 1'000'000'000);
     ASSERT_TRUE(theirs.granted());
-    EXPECT_FALSE(t->LockRecord(1));
+    EXPECT_EQ(t->LockRecord(1).code(), Status::Code::kLocked);
   }
-  EXPECT_TRUE(t->LockRecord(1));
+  EXPECT_TRUE(t->LockRecord(1).ok());
 }
 
 TEST(Lock, ClosingAnotherDescriptorKeepsOurLocks) {
   std::string path = ThreeRecordTable();
   auto t = OpenOk(path);
-  ASSERT_TRUE(t && t->LockRecord(1));
+  ASSERT_TRUE(t && t->LockRecord(1).ok());
   int fd = open(path.c_str(), O_RDONLY);
   close(fd);  // would drop a classic process lock
   EXPECT_FALSE(ForeignLock(path, 1'000'000'001, 1).granted());
@@ -115,25 +113,20 @@ TEST(Lock, AppendUnderAHeldAppendLockFailsAndAddsNothing) {
   {
     ForeignLock header(path, lock_scheme::kHeaderOffset, 1);
     ASSERT_TRUE(header.granted());
-    EXPECT_FALSE(t->AppendBlank().ok());
-    EXPECT_TRUE(t->NetErr());
-    EXPECT_EQ(t->last_refusal(), Refusal::kLockedElsewhere);
+    EXPECT_EQ(t->AppendBlank().code(), Status::Code::kLocked);
     EXPECT_EQ(t->RecCount(), 3u);
     EXPECT_EQ(ReadFile(path), before);
   }
   {
     ForeignLock next_record(path, lock_scheme::RecordOffset(4), 1);
-    EXPECT_FALSE(t->AppendBlank().ok());
-    EXPECT_TRUE(t->NetErr());
+    EXPECT_EQ(t->AppendBlank().code(), Status::Code::kLocked);
     EXPECT_EQ(ReadFile(path), before);
   }
   {
     ForeignLock whole(path, lock_scheme::kFileOffset, lock_scheme::kFileLength);
-    EXPECT_FALSE(t->AppendBlank().ok());
-    EXPECT_TRUE(t->NetErr());
+    EXPECT_EQ(t->AppendBlank().code(), Status::Code::kLocked);
   }
   ASSERT_TRUE(t->AppendBlank().ok());
-  EXPECT_FALSE(t->NetErr());
   EXPECT_EQ(t->RecNo(), 4u);
   // The new record stays locked until unlock all, the header lock does not.
   EXPECT_FALSE(ForeignLock(path, lock_scheme::RecordOffset(4), 1).granted());
@@ -165,7 +158,7 @@ TEST(Lock, OtherStationsChangesAreSeenWhereTheyMatter) {
   ASSERT_TRUE(theirs->AppendBlank().ok());
   ASSERT_TRUE(theirs->FieldPut(1, Value::Character("NEW")).ok());
   // Skipping past the known end finds the new record.
-  EXPECT_EQ(mine->Skip(1), 1);
+  EXPECT_EQ(SkipOk(*mine, 1), 1);
   EXPECT_FALSE(mine->Eof());
   EXPECT_EQ(mine->FieldGet(1).text, "NEW     ");
   // Going to a record beyond the known end.
@@ -184,7 +177,7 @@ TEST(Lock, OtherStationsChangesAreSeenWhereTheyMatter) {
   mine->Refresh();
   EXPECT_EQ(mine->FieldGet(1).text, "AGAIN   ");
   ASSERT_TRUE(theirs->FieldPut(1, Value::Character("LOCKED")).ok());
-  ASSERT_TRUE(mine->LockRecord());
+  ASSERT_TRUE(mine->LockRecord().ok());
   EXPECT_EQ(mine->FieldGet(1).text, "LOCKED  ");
   mine->UnlockAll();
   // A sequential pass with read-ahead drops it on refresh.
@@ -200,15 +193,15 @@ TEST(Lock, OtherStationsChangesAreSeenWhereTheyMatter) {
 TEST(Lock, SecondProcessSeesAndRespectsOurLocks) {
   std::string path = ThreeRecordTable();
   auto t = OpenOk(path);
-  ASSERT_TRUE(t && t->LockRecord(2));
+  ASSERT_TRUE(t && t->LockRecord(2).ok());
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     auto other = Table::Open(path);
     if (!other.ok()) _exit(2);
     Table& o = **other;
-    bool ok = !o.LockRecord(2) && o.last_refusal() == Refusal::kLockedElsewhere && o.LockRecord(1) &&
-              !o.LockFile() && o.AppendBlank().ok() && o.RecNo() == 4;
+    bool ok = o.LockRecord(2).code() == Status::Code::kLocked && o.LockRecord(1).ok() &&
+              o.LockFile().code() == Status::Code::kLocked && o.AppendBlank().ok() && o.RecNo() == 4;
     _exit(ok ? 0 : 3);  // exit releases the child's locks
   }
   int status = 0;
@@ -216,7 +209,7 @@ TEST(Lock, SecondProcessSeesAndRespectsOurLocks) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   t->UnlockAll();
-  EXPECT_TRUE(t->LockFile());
+  EXPECT_TRUE(t->LockFile().ok());
   t->GoBottom();
   EXPECT_EQ(t->RecNo(), 4u);
 }
@@ -244,13 +237,11 @@ TEST(Lock, ReadOnlyOpensTakeReadLocks) {
   auto reader = OpenOk(path, OpenMode::kReadOnly);
   auto writer = OpenOk(path);
   ASSERT_TRUE(reader && writer);
-  EXPECT_TRUE(reader->LockRecord(1));
-  EXPECT_FALSE(writer->LockRecord(1));
-  EXPECT_EQ(writer->last_refusal(), Refusal::kLockedElsewhere);
+  EXPECT_TRUE(reader->LockRecord(1).ok());
+  EXPECT_EQ(writer->LockRecord(1).code(), Status::Code::kLocked);
   reader->UnlockAll();
-  EXPECT_TRUE(writer->LockRecord(1));
-  EXPECT_FALSE(reader->LockRecord(1));
-  EXPECT_EQ(reader->last_refusal(), Refusal::kLockedElsewhere);
+  EXPECT_TRUE(writer->LockRecord(1).ok());
+  EXPECT_EQ(reader->LockRecord(1).code(), Status::Code::kLocked);
 }
 
 }  // namespace

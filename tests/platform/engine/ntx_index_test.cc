@@ -12,10 +12,12 @@
 
 #include "expect_ok.h"
 #include "support/faulty_env.h"
+#include "support/file_bytes.h"
 #include "support/forwarding_env.h"
 #include "support/forwarding_file.h"
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
+#include "platform/engine/dbf_header.h"
 #include "platform/engine/ntx/ntx_order.h"
 #include "platform/table_engine.h"
 #include "support/test_paths.h"
@@ -61,7 +63,9 @@ std::vector<uint32_t> Backward(Table& t) {
   t.GoBottom();
   while (!t.Eof()) {
     out.insert(out.begin(), t.RecNo());
-    if (t.Skip(-1) == 0) break;
+    Result<int64_t> moved = t.Skip(-1);
+    EXPECT_TRUE(moved.ok()) << moved.status().message();
+    if (!moved.ok() || *moved == 0) break;
   }
   return out;
 }
@@ -69,7 +73,8 @@ std::vector<uint32_t> Backward(Table& t) {
 // "recno<TAB>key" lines of an index, by our reader and by ntx-walk.
 std::string OurWalk(const std::string& path) {
   auto file = Env::Default()->Open(path, false);
-  EXPECT_TRUE(file.ok());
+  EXPECT_TRUE(file.ok()) << file.status().message();
+  if (!file.ok()) return "";
   auto tree = ntx::NtxTree::Open(std::move(*file), path);
   EXPECT_TRUE(tree.ok()) << tree.status().message();
   if (!tree.ok()) return "";
@@ -256,6 +261,50 @@ TEST(NtxIndex, RecordWritesAndAppendsKeepTheIndexTrue) {
   EXPECT_EQ(OurWalk(ntx), PerlWalk(ntx));
 }
 
+// Another program garbles the root page of an index in use: every move
+// through it says so, and so does a record pass, instead of an empty table.
+TEST(NtxIndex, MovesThroughADamagedIndexReportTheDamage) {
+  std::string dir = quillon::testing::ScratchDir();
+  auto t = OpenOk(NamesTable(dir));
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(CreateIndex(*t, IndexRequest(*t, "names", "NAME")).ok());
+  t->ReleaseOrder();
+  std::string ntx = dir + "/names.ntx";
+  std::string bytes = ReadFile(ntx);
+  PutU16(bytes, ReadU32(bytes, ntx::kRootOffset), 0xFFFF);  // more keys than a page holds
+  quillon::testing::WriteFile(ntx, bytes);
+  auto order = NtxOrder::Open(*t, ntx);
+  ASSERT_TRUE(order.ok()) << order.status().message();
+
+  Status top = t->SetOrder(std::move(*order));
+  EXPECT_EQ(top.code(), Status::Code::kCorruption);
+  EXPECT_NE(top.message().find("names.ntx"), std::string::npos) << top.message();
+  EXPECT_TRUE(t->Eof());
+  EXPECT_EQ(t->GoTop().code(), Status::Code::kCorruption);
+  EXPECT_EQ(t->GoBottom().code(), Status::Code::kCorruption);
+  EXPECT_EQ(t->Skip(-1).status().code(), Status::Code::kCorruption);
+  ASSERT_TRUE(t->GoTo(2).ok());  // record numbers need no index
+  EXPECT_EQ(t->Skip(1).status().code(), Status::Code::kCorruption);
+  EXPECT_EQ(t->RecNo(), 2u);  // left where the move stopped
+
+  int visited = 0;
+  Status pass = EvaluateRecords(*t, PassScope{}, [&](Table&) {
+    ++visited;
+    return Status::Ok();
+  });
+  EXPECT_EQ(pass.code(), Status::Code::kCorruption);
+  EXPECT_EQ(visited, 0);
+  PassScope rest;
+  rest.rest = true;
+  ASSERT_TRUE(t->GoTo(1).ok());
+  pass = EvaluateRecords(*t, rest, [&](Table&) {
+    ++visited;
+    return Status::Ok();
+  });
+  EXPECT_EQ(pass.code(), Status::Code::kCorruption);
+  EXPECT_EQ(visited, 1);  // the record it stood on, then the skip failed
+}
+
 TEST(NtxIndex, AnotherStationsChangesAreSeenAndTheIndexLockIsHonoured) {
   std::string dir = quillon::testing::ScratchDir();
   std::string path = NamesTable(dir);
@@ -269,7 +318,7 @@ TEST(NtxIndex, AnotherStationsChangesAreSeenAndTheIndexLockIsHonoured) {
   b->SetOrder(std::move(*order));
   // Station A renames SMITH to AARON: B's next top is record 1.
   a->GoTo(1);
-  ASSERT_TRUE(a->LockRecord());
+  ASSERT_TRUE(a->LockRecord().ok());
   ASSERT_TRUE(a->FieldPut(1, Value::Character("AARON")).ok());
   a->UnlockAll();
   b->GoTop();

@@ -73,10 +73,10 @@ class SequenceOrder : public RecordOrder {
   explicit SequenceOrder(std::vector<uint32_t> sequence, std::string key_text = "NAME")
       : sequence_(std::move(sequence)), key_text_(std::move(key_text)) {}
   std::string KeyText() const override { return key_text_; }
-  std::optional<uint32_t> First() override;
-  std::optional<uint32_t> Last() override;
-  std::optional<uint32_t> Next(uint32_t recno) override;
-  std::optional<uint32_t> Prev(uint32_t recno) override;
+  Step First() override;
+  Step Last() override;
+  Step Next(uint32_t recno) override;
+  Step Prev(uint32_t recno) override;
   Status BeforeChange(Table& table, uint32_t recno) override;
   Status AfterChange(Table& table, uint32_t recno) override;
 

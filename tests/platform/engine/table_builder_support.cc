@@ -29,26 +29,26 @@ std::string WritePeopleTable(const std::string& dir) {
   return b.WriteTo(dir, "people");
 }
 
-std::optional<uint32_t> SequenceOrder::First() {
-  if (sequence_.empty()) return std::nullopt;
-  return sequence_.front();
+RecordOrder::Step SequenceOrder::First() {
+  if (sequence_.empty()) return std::optional<uint32_t>();
+  return std::optional<uint32_t>(sequence_.front());
 }
 
-std::optional<uint32_t> SequenceOrder::Last() {
-  if (sequence_.empty()) return std::nullopt;
-  return sequence_.back();
+RecordOrder::Step SequenceOrder::Last() {
+  if (sequence_.empty()) return std::optional<uint32_t>();
+  return std::optional<uint32_t>(sequence_.back());
 }
 
-std::optional<uint32_t> SequenceOrder::Next(uint32_t recno) {
+RecordOrder::Step SequenceOrder::Next(uint32_t recno) {
   for (size_t i = 0; i + 1 < sequence_.size(); ++i)
-    if (sequence_[i] == recno) return sequence_[i + 1];
-  return std::nullopt;
+    if (sequence_[i] == recno) return std::optional<uint32_t>(sequence_[i + 1]);
+  return std::optional<uint32_t>();
 }
 
-std::optional<uint32_t> SequenceOrder::Prev(uint32_t recno) {
+RecordOrder::Step SequenceOrder::Prev(uint32_t recno) {
   for (size_t i = 1; i < sequence_.size(); ++i)
-    if (sequence_[i] == recno) return sequence_[i - 1];
-  return std::nullopt;
+    if (sequence_[i] == recno) return std::optional<uint32_t>(sequence_[i - 1]);
+  return std::optional<uint32_t>();
 }
 
 Status SequenceOrder::BeforeChange(Table& table, uint32_t recno) {

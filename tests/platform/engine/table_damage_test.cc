@@ -175,7 +175,6 @@ TEST(TableDamage, AppendRefusesATruncatedTable) {
   Status s = (*t)->AppendBlank();
   EXPECT_EQ(s.code(), Status::Code::kCorruption);
   EXPECT_NE(s.message().find("record count 5 but the file holds 3"), std::string::npos) << s.message();
-  EXPECT_FALSE((*t)->NetErr());
   EXPECT_EQ(ReadFile(path), bytes);
 }
 

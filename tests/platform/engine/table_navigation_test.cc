@@ -12,6 +12,7 @@ namespace {
 
 using testing::DbfBuilder;
 using testing::OpenOk;
+using testing::SkipOk;
 using testing::SampleFields;
 
 std::string FiveRecordTable(const std::string& dir) { return testing::WritePeopleTable(dir); }
@@ -123,7 +124,7 @@ TEST(TableNavigation, SkipStopsAtFirstRecordAndEndPosition) {
   };
   for (const auto& c : cases) {
     t->GoTo(c.from);
-    int64_t moved = t->Skip(c.n);
+    int64_t moved = SkipOk(*t, c.n);
     EXPECT_EQ(t->RecNo(), c.to) << "from " << c.from << " skip " << c.n;
     EXPECT_EQ(moved, c.moved) << "from " << c.from << " skip " << c.n;
     EXPECT_EQ(t->Eof(), c.eof) << "from " << c.from << " skip " << c.n;
@@ -203,8 +204,8 @@ TEST(TableNavigation, EmptyTableIsAtEndAndBeginning) {
   t->GoBottom();
   EXPECT_TRUE(t->Eof());
   EXPECT_TRUE(t->Bof());
-  EXPECT_EQ(t->Skip(1), 0);
-  EXPECT_EQ(t->Skip(-1), 0);
+  EXPECT_EQ(SkipOk(*t, 1), 0);
+  EXPECT_EQ(SkipOk(*t, -1), 0);
   EXPECT_TRUE(t->Bof());
   EXPECT_EQ(t->RecNo(), 1u);
 }
@@ -212,16 +213,23 @@ TEST(TableNavigation, EmptyTableIsAtEndAndBeginning) {
 TEST(TableNavigation, FieldBlockGetsAndSets) {
   auto t = OpenOk(FiveRecordTable(testing::ScratchDir()));
   ASSERT_TRUE(t);
-  FieldBlock name = t->MakeFieldBlock("name");
+  std::vector<Status::Code> outcomes;
+  FieldBlock name = MakeFieldBlock(*t, "name", [&](const Status& s) { outcomes.push_back(s.code()); });
   EXPECT_EQ(name(std::nullopt).text, "SMITH     ");
   EXPECT_EQ(name(Value::Character("NEW")).text, "NEW");
+  EXPECT_EQ(t->FieldGet(1).text, "NEW       ");
+  EXPECT_EQ(name(Value::Numeric(3)).type, ValueType::kNumeric);  // refused, and told so
   EXPECT_EQ(t->FieldGet(1).text, "NEW       ");
   t->GoTo(6);
   name(Value::Character("NOTHING"));  // does nothing at the end position
   t->GoBottom();
   EXPECT_EQ(t->FieldGet(1).text, "WHITE     ");
-  FieldBlock missing = t->MakeFieldBlock("NOSUCH");
+  EXPECT_EQ(outcomes, (std::vector<Status::Code>{Status::Code::kOk, Status::Code::kInvalidArgument,
+                                                 Status::Code::kOk}));
+  FieldBlock missing = MakeFieldBlock(*t, "NOSUCH", [&](const Status& s) { outcomes.push_back(s.code()); });
   EXPECT_EQ(missing(std::nullopt).type, ValueType::kUndefined);
+  EXPECT_EQ(missing(Value::Character("X")).type, ValueType::kUndefined);
+  EXPECT_EQ(outcomes.size(), 3u);
 }
 
 TEST(TableNavigation, ControllingOrderDrivesTopBottomAndSkip) {
@@ -233,20 +241,20 @@ TEST(TableNavigation, ControllingOrderDrivesTopBottomAndSkip) {
   t->SetOrder(std::move(order));
   EXPECT_EQ(t->IndexKey(), "NAME");
   EXPECT_EQ(t->RecNo(), 2u);  // installing goes top
-  EXPECT_EQ(t->Skip(2), 2);
+  EXPECT_EQ(SkipOk(*t, 2), 2);
   EXPECT_EQ(t->RecNo(), 3u);
-  EXPECT_EQ(t->Skip(-5), -2);
+  EXPECT_EQ(SkipOk(*t, -5), -2);
   EXPECT_TRUE(t->Bof());
   EXPECT_EQ(t->RecNo(), 2u);
   t->GoBottom();
   EXPECT_EQ(t->RecNo(), 5u);
-  EXPECT_EQ(t->Skip(1), 1);
+  EXPECT_EQ(SkipOk(*t, 1), 1);
   EXPECT_TRUE(t->Eof());
-  EXPECT_EQ(t->Skip(-1), -1);
+  EXPECT_EQ(SkipOk(*t, -1), -1);
   EXPECT_EQ(t->RecNo(), 5u);
   t->GoTo(4);  // go to stays physical
   EXPECT_EQ(t->RecNo(), 4u);
-  EXPECT_EQ(t->Skip(1), 1);
+  EXPECT_EQ(SkipOk(*t, 1), 1);
   EXPECT_EQ(t->RecNo(), 3u);
 
   ASSERT_TRUE(t->FieldPut(1, Value::Character("ZED")).ok());

@@ -91,7 +91,6 @@ TEST(TableWrite, AppendBlankWritesRecordEndMarkerAndCount) {
   auto t = OpenOk(path);
   ASSERT_TRUE(t);
   ASSERT_TRUE(t->AppendBlank().ok());
-  EXPECT_FALSE(t->NetErr());
   EXPECT_EQ(t->RecNo(), 3u);
   EXPECT_EQ(t->RecCount(), 3u);
   EXPECT_FALSE(t->Eof());
@@ -155,12 +154,9 @@ void ExpectReadOnlyBehaviour(Table& t, const std::string& path) {
   EXPECT_FALSE(t.read_only_reason().ok());
   EXPECT_EQ(t.FieldGet(1).text, "SMITH     ");  // reading works
   EXPECT_EQ(t.FieldPut(1, Value::Character("X")).code(), Status::Code::kReadOnly);
-  EXPECT_EQ(t.last_refusal(), Refusal::kReadOnly);
   EXPECT_EQ(t.Delete().code(), Status::Code::kReadOnly);
-  EXPECT_EQ(t.AppendBlank().code(), Status::Code::kReadOnly);
-  EXPECT_FALSE(t.NetErr());  // not another station's doing
-  EXPECT_EQ(t.last_refusal(), Refusal::kReadOnly);
-  EXPECT_TRUE(t.LockRecord());  // a read lock
+  EXPECT_EQ(t.AppendBlank().code(), Status::Code::kReadOnly);  // not another station's doing
+  EXPECT_TRUE(t.LockRecord().ok());  // a read lock
   t.UnlockAll();
   EXPECT_EQ(ReadFile(path), before);
 }
@@ -194,8 +190,7 @@ TEST(TableWrite, FileWithoutWritePermissionOpensReadOnly) {
     if (!t.ok()) _exit(3);
     bool ok = (*t)->read_only() && (*t)->FieldGet(1).text == "SMITH     " &&
               (*t)->FieldPut(1, Value::Character("X")).code() == Status::Code::kReadOnly &&
-              (*t)->last_refusal() == Refusal::kReadOnly && !(*t)->AppendBlank().ok() && !(*t)->NetErr() &&
-              (*t)->last_refusal() == Refusal::kReadOnly;
+              (*t)->AppendBlank().code() == Status::Code::kReadOnly;
     _exit(ok ? 0 : 4);
   }
   int status = 0;
@@ -226,8 +221,8 @@ TEST(TableWrite, ClosedTableAnswersWithoutTouchingTheFile) {
   t->GoTop();
   t->Skip(1);
   EXPECT_EQ(t->FieldGet(1).text, std::string(10, ' '));
-  EXPECT_FALSE(t->LockRecord(1));
-  EXPECT_FALSE(t->LockFile());
+  EXPECT_FALSE(t->LockRecord(1).ok());
+  EXPECT_FALSE(t->LockFile().ok());
   EXPECT_FALSE(t->AppendBlank().ok());
   t->Refresh();
   t->Close();
@@ -249,7 +244,6 @@ TEST(TableWrite, FailedFieldWriteKeepsTheOldValue) {
     Status s = t->FieldPut(1, Value::Character("JOHNSTON"));
     EXPECT_EQ(s.code(), Status::Code::kIOError);
     EXPECT_NE(s.message().find("disk full"), std::string::npos);
-    EXPECT_EQ(t->last_refusal(), Refusal::kIOError);
     EXPECT_EQ(t->FieldGet(1).text, "SMITH     ");
     auto fresh = OpenOk(path);
     EXPECT_EQ(fresh->FieldGet(1).text, "SMITH     ") << "partial " << partial;
@@ -265,8 +259,7 @@ TEST(TableWrite, FailedAppendLeavesTheTableAsItWas) {
     env.partial_bytes = 2;  // a part of the record, or only the date of the header
     env.writes_until_failure = failing_write;
     EXPECT_EQ(t->AppendBlank().code(), Status::Code::kIOError);
-    EXPECT_FALSE(t->NetErr());
-    EXPECT_EQ(t->RecCount(), 2u);
+      EXPECT_EQ(t->RecCount(), 2u);
     auto fresh = OpenOk(path);
     EXPECT_EQ(fresh->RecCount(), 2u);
     fresh->GoBottom();
@@ -278,6 +271,56 @@ TEST(TableWrite, FailedAppendLeavesTheTableAsItWas) {
     ASSERT_TRUE(t->AppendBlank().ok());
     EXPECT_EQ(OpenOk(path)->RecCount(), 3u);
   }
+}
+
+// A disk that fills up on a day other than the table's last update: a
+// failed append leaves every byte other programs read as it was, the date
+// included, and counts no half record.
+TEST(TableWrite, FullDiskDuringAppendChangesNoByteOthersRead) {
+  class FixedDayEnv : public FaultyEnv {
+   public:
+    Date Today() override { return *Date::FromYmd(2031, 7, 9); }
+  };
+  for (int failing_write : {0, 1}) {  // the record, then the header's count and date
+    for (size_t partial : {size_t{0}, size_t{3}}) {
+      SCOPED_TRACE("write " + std::to_string(failing_write) + ", partial " + std::to_string(partial));
+      std::string path = TwoRecordTable(testing::ScratchDir());
+      const std::string before = ReadFile(path);
+      FixedDayEnv env;
+      auto t = OpenOk(path, OpenMode::kShared, &env);
+      ASSERT_TRUE(t);
+      env.partial_bytes = partial;
+      env.writes_until_failure = failing_write;
+      Status s = t->AppendBlank();
+      EXPECT_EQ(s.code(), Status::Code::kIOError);
+      EXPECT_NE(s.message().find("disk full"), std::string::npos) << s.message();
+      EXPECT_EQ(t->RecCount(), 2u);
+      EXPECT_TRUE(t->Eof());
+      // Bytes past the old end may stay behind; the header does not count them.
+      const std::string after = ReadFile(path);
+      ASSERT_GE(after.size(), before.size());
+      EXPECT_EQ(after.substr(0, before.size()), before);
+      auto fresh = OpenOk(path);
+      ASSERT_TRUE(fresh);
+      EXPECT_EQ(fresh->RecCount(), 2u);
+      EXPECT_NE(fresh->LastUpdate(), *Date::FromYmd(2031, 7, 9));
+    }
+  }
+}
+
+TEST(TableWrite, AppendStampsTheEnvironmentsDate) {
+  class FixedDayEnv : public testing::ForwardingEnv {
+   public:
+    Date Today() override { return *Date::FromYmd(2031, 7, 9); }
+  };
+  std::string path = TwoRecordTable(testing::ScratchDir());
+  FixedDayEnv env;
+  auto t = OpenOk(path, OpenMode::kShared, &env);
+  ASSERT_TRUE(t);
+  ASSERT_TRUE(t->AppendBlank().ok());
+  EXPECT_EQ(OpenOk(path)->LastUpdate(), *Date::FromYmd(2031, 7, 9));
+  const std::string header = ReadFile(path).substr(1, 3);
+  EXPECT_EQ(header, std::string("\x83\x07\x09", 3));  // 2031 as years since 1900
 }
 
 TEST(TableWrite, FailedMemoWriteKeepsTheOldMemo) {

@@ -1,0 +1,18 @@
+#include "platform/engine/field_block.h"
+
+#include "platform/engine/table.h"
+
+namespace quillon {
+
+FieldBlock MakeFieldBlock(Table& table, std::string_view name, WriteOutcome written) {
+  const int pos = table.FieldPos(name);
+  return [&table, pos, written = std::move(written)](const std::optional<Value>& value) -> Value {
+    if (pos == 0) return Value::Undefined();
+    if (!value) return table.FieldGet(pos);
+    Status outcome = table.FieldPut(pos, *value);
+    if (written) written(outcome);
+    return *value;
+  };
+}
+
+}  // namespace quillon

@@ -1,0 +1,164 @@
+// The table's record pointer: going to a record, to the top or bottom and
+// skipping, in record-number order or through the controlling order.
+// Forward skips of one record read through the store's read-ahead block;
+// every other move reads the record fresh, so that other stations' writes
+// are seen where the user moves to.
+#include <algorithm>
+
+#include "platform/engine/record_order.h"
+#include "platform/engine/table.h"
+
+namespace quillon {
+
+uint32_t Table::EffectiveCount(uint32_t header_count, uint64_t size) const {
+  uint64_t held = size > header_.header_length ? (size - header_.header_length) / header_.record_length : 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(header_count, held));
+}
+
+// Re-reads the header's date and record count and the file size.
+void Table::ReadCount() {
+  if (!file_) return;
+  char bytes[8];
+  auto got = file_->ReadAt(0, bytes, sizeof bytes);
+  auto size = file_->Size();
+  if (!got.ok() || *got != sizeof bytes || !size.ok()) return;
+  std::string_view view(bytes, sizeof bytes);
+  header_.year_byte = static_cast<uint8_t>(bytes[1]);
+  header_.month = static_cast<uint8_t>(bytes[2]);
+  header_.day = static_cast<uint8_t>(bytes[3]);
+  header_.record_count = ReadU32(view, DbfHeader::kCountOffset);
+  count_ = EffectiveCount(header_.record_count, *size);
+  if (at_end_) recno_ = count_ + 1;
+}
+
+void Table::GoEnd() {
+  at_end_ = true;
+  recno_ = count_ + 1;
+  records_.LoadBlank();
+}
+
+Status Table::Load(uint32_t recno, bool sequential) {
+  if (recno < 1 || recno > count_ || !file_) {
+    GoEnd();
+    return Status::Ok();
+  }
+  at_end_ = false;
+  recno_ = recno;
+  return records_.Load(recno, count_, sequential);
+}
+
+Status Table::GoTo(uint32_t recno) {
+  if (recno > count_) ReadCount();
+  Status loaded = Load(recno);
+  bof_ = count_ == 0;
+  return loaded;
+}
+
+Status Table::GoTop() {
+  if (count_ == 0) ReadCount();
+  return GoEdge(false);
+}
+
+Status Table::GoBottom() {
+  ReadCount();
+  return GoEdge(true);
+}
+
+Status Table::GoEdge(bool last) {
+  records_.Drop();
+  if (!order_) {
+    bof_ = count_ == 0;
+    return Load(last ? count_ : 1);
+  }
+  Result<std::optional<uint32_t>> edge = last ? order_->Last() : order_->First();
+  bof_ = !edge.ok() || !edge->has_value();
+  if (bof_) {
+    GoEnd();
+    return edge.status();
+  }
+  return Load(**edge);
+}
+
+Result<int64_t> Table::Skip(int64_t n) {
+  if (n == 0) {
+    // Skipping nothing reads the current record again.
+    Status loaded = at_end_ ? Status::Ok() : Load(recno_);
+    if (!loaded.ok()) return loaded;
+    return int64_t{0};
+  }
+  return order_ ? SkipOrdered(n) : SkipNatural(n);
+}
+
+Result<int64_t> Table::SkipNatural(int64_t n) {
+  bof_ = false;
+  if (n > 0) {
+    if (at_end_) return int64_t{0};
+    int64_t target = static_cast<int64_t>(recno_) + n;
+    if (target > count_) ReadCount();
+    if (target > count_) {
+      int64_t moved = static_cast<int64_t>(count_) + 1 - recno_;
+      records_.Drop();
+      GoEnd();
+      return moved;
+    }
+    if (Status s = Load(static_cast<uint32_t>(target), n == 1); !s.ok()) return s;
+    return n;
+  }
+  int64_t from = at_end_ ? static_cast<int64_t>(count_) + 1 : recno_;
+  int64_t target = from + n;
+  if (count_ == 0) {
+    bof_ = true;
+    GoEnd();
+    return int64_t{0};
+  }
+  if (target < 1) {
+    bof_ = true;
+    if (Status s = Load(1); !s.ok()) return s;
+    return 1 - from;
+  }
+  if (Status s = Load(static_cast<uint32_t>(target)); !s.ok()) return s;
+  return n;
+}
+
+Result<int64_t> Table::SkipOrdered(int64_t n) {
+  bof_ = false;
+  records_.Drop();
+  int64_t moved = 0;
+  for (; n > 0; --n) {
+    if (at_end_) break;
+    Result<std::optional<uint32_t>> next = order_->Next(recno_);
+    if (!next.ok()) return next.status();
+    ++moved;
+    if (!next->has_value()) {
+      GoEnd();
+      break;
+    }
+    if (Status s = Load(**next); !s.ok()) return s;
+  }
+  for (; n < 0; ++n) {
+    Result<std::optional<uint32_t>> prev = at_end_ ? order_->Last() : order_->Prev(recno_);
+    if (!prev.ok()) return prev.status();
+    if (!prev->has_value()) {
+      bof_ = true;
+      // The first record (or the end of an empty order) is read again.
+      if (at_end_) {
+        GoEnd();
+      } else if (Status s = Load(recno_); !s.ok()) {
+        return s;
+      }
+      break;
+    }
+    --moved;
+    if (Status s = Load(**prev); !s.ok()) return s;
+  }
+  if (count_ == 0) bof_ = true;
+  return moved;
+}
+
+Status Table::Refresh() {
+  records_.Drop();
+  ReadCount();
+  return at_end_ ? Status::Ok() : Load(recno_);
+}
+
+}  // namespace quillon

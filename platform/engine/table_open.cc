@@ -1,0 +1,182 @@
+// Opening a table: the .dbf header and field checks, the memo file and the
+// code page beside it, and the open marker that keeps exclusive opens apart.
+#include <algorithm>
+#include <cctype>
+
+#include "platform/engine/code_page_file.h"
+#include "platform/engine/dbf_field_descriptor.h"
+#include "platform/engine/lock_scheme.h"
+#include "platform/engine/memo_file.h"
+#include "platform/engine/record_order.h"
+#include "platform/engine/table.h"
+
+namespace quillon {
+namespace {
+
+std::string Hex(unsigned value) {
+  const char* digits = "0123456789ABCDEF";
+  return std::string("0x") + digits[(value >> 4) & 15] + digits[value & 15];
+}
+
+// "dir/name.dbf" -> "dir/name" (the extension, if the file name has one, goes).
+std::string StripExtension(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+  return path.substr(0, dot);
+}
+
+bool EndsUpper(const std::string& path) {
+  size_t dot = path.find_last_of('.');
+  return dot != std::string::npos && dot + 1 < path.size() &&
+         std::isupper(static_cast<unsigned char>(path[dot + 1]));
+}
+
+// A sidecar of the table with another extension: the same base name in the
+// extension's case that matches the table's, else in any case.
+std::string FindSidecar(Env* env, const std::string& path, const std::string& lower_ext) {
+  std::string upper_ext = lower_ext;
+  for (char& c : upper_ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  std::string base = StripExtension(path);
+  std::string preferred = base + (EndsUpper(path) ? upper_ext : lower_ext);
+  return env->FindIgnoringCase(preferred);
+}
+
+std::string AliasOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string name = StripExtension(slash == std::string::npos ? path : path.substr(slash + 1));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+Status CheckHeader(const DbfHeader& h, uint64_t size, const std::string& path) {
+  if (h.version != DbfHeader::kVersionPlain && h.version != DbfHeader::kVersionWithMemo)
+    return Status::Corruption(path + ": not a dBase III table (version byte " + Hex(h.version) + ")");
+  if (h.header_length < DbfHeader::kSize + kFieldDescriptorSize)
+    return Status::Corruption(path + ": header length " + std::to_string(h.header_length) +
+                              " is too short to describe any field");
+  if (h.header_length > size)
+    return Status::Corruption(path + ": header length " + std::to_string(h.header_length) +
+                              " but the file holds only " + std::to_string(size) + " bytes");
+  if (h.record_length < 2)
+    return Status::Corruption(path + ": record length " + std::to_string(h.record_length) + " is too short");
+  return Status::Ok();
+}
+
+CodePage FindCodePage(Env* env, const std::string& path, uint8_t ldid) {
+  if (auto cpg = ReadCodePageFile(*env, path)) {
+    if (auto page = CodePageFromCpgText(cpg->text)) return *page;
+  }
+  if (auto page = CodePageFromLanguageDriver(ldid)) return *page;
+  return CodePage{437};
+}
+
+// The whole header (file header and field descriptors), checked.
+Result<std::string> ReadHeaderBytes(File& file, uint64_t size, const std::string& path, DbfHeader& header) {
+  if (size < DbfHeader::kSize)
+    return Status::Corruption(path + ": too short to be a table (" + std::to_string(size) + " bytes)");
+  std::string head(DbfHeader::kSize, '\0');
+  Result<size_t> got = file.ReadAt(0, head.data(), head.size());
+  if (!got.ok()) return got.status();
+  if (*got != head.size()) return Status::Corruption(path + ": the header cannot be read in full");
+  header = DecodeDbfHeader(head);
+  if (Status s = CheckHeader(header, size, path); !s.ok()) return s;
+  std::string bytes(header.header_length, '\0');
+  got = file.ReadAt(0, bytes.data(), bytes.size());
+  if (!got.ok()) return got.status();
+  if (*got != bytes.size()) return Status::Corruption(path + ": the header cannot be read in full");
+  return bytes;
+}
+
+}  // namespace
+
+Table::Table() = default;
+
+Result<std::unique_ptr<Table>> Table::Open(const std::string& path, OpenMode mode) {
+  return Open(path, mode, Env::Default());
+}
+
+Result<std::unique_ptr<Table>> Table::Open(const std::string& path, OpenMode mode, Env* env) {
+  std::unique_ptr<Table> table(new Table());
+  if (Status s = table->OpenFiles(path, mode, env == nullptr ? Env::Default() : env); !s.ok()) return s;
+  table->GoTop();  // natural order: reading the first record is all it does
+  return table;
+}
+
+Status Table::OpenFiles(const std::string& path, OpenMode mode, Env* env) {
+  env_ = env;
+  path_ = path;
+  alias_ = AliasOf(path);
+
+  auto file = env->Open(path, mode != OpenMode::kReadOnly);
+  if (!file.ok() && file.status().code() == Status::Code::kReadOnly && mode == OpenMode::kShared) {
+    read_only_reason_ = file.status();
+    file = env->Open(path, false);
+  }
+  if (!file.ok()) return file.status();
+  file_ = std::move(*file);
+  read_only_ = mode == OpenMode::kReadOnly || !read_only_reason_.ok();
+  if (mode == OpenMode::kReadOnly) read_only_reason_ = Status::ReadOnly(path + ": opened read-only");
+
+  Result<uint64_t> size = file_->Size();
+  if (!size.ok()) return size.status();
+  Result<std::string> header_bytes = ReadHeaderBytes(*file_, *size, path, header_);
+  if (!header_bytes.ok()) return header_bytes.status();
+  auto fields = DecodeFieldLayout(*header_bytes, header_.record_length, path);
+  if (!fields.ok()) return fields.status();
+  fields_ = std::move(*fields);
+  count_ = EffectiveCount(header_.record_count, *size);
+  records_.Attach(file_.get(), header_.header_length, header_.record_length);
+
+  if (!read_only_ && *size > lock_scheme::kMaxTableBytes) {
+    read_only_ = true;
+    read_only_reason_ = Status::ReadOnly(path +
+                                         ": larger than 1,000,000,000 bytes, so it cannot be shared for "
+                                         "writing under the usual lock scheme");
+  }
+
+  bool has_memo_fields =
+      std::any_of(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return f.type == 'M'; });
+  if (has_memo_fields || header_.version == DbfHeader::kVersionWithMemo) {
+    if (Status s = OpenMemo(has_memo_fields); !s.ok()) return s;
+  }
+  code_page_ = FindCodePage(env, path, header_.language_driver);
+  return TakeOpenMarker(mode == OpenMode::kExclusive);
+}
+
+Status Table::OpenMemo(bool has_memo_fields) {
+  memo_path_ = FindSidecar(env_, path_, ".dbt");
+  if (memo_path_.empty()) {
+    if (header_.version == DbfHeader::kVersionWithMemo && has_memo_fields)
+      return Status::NotFound(StripExtension(path_) + ".dbt: the memo file of " + path_ + " is missing");
+    return Status::Ok();
+  }
+  bool memo_writable = !read_only_;
+  auto memo = env_->Open(memo_path_, memo_writable);
+  if (!memo.ok() && memo.status().code() == Status::Code::kReadOnly) {
+    memo_writable = false;
+    memo = env_->Open(memo_path_, false);
+  }
+  if (!memo.ok()) return memo.status();
+  memo_ = std::make_unique<MemoFile>(std::move(*memo), memo_path_, memo_writable);
+  return Status::Ok();
+}
+
+// Exclusive opens hold our open marker for writing, every other open for
+// reading, so that each side refuses the other.
+Status Table::TakeOpenMarker(bool exclusive) {
+  switch (file_->Lock(lock_scheme::kOpenMarkerOffset, 1, exclusive ? LockKind::kWrite : LockKind::kRead)) {
+    case LockOutcome::kGranted:
+      open_marker_held_ = true;
+      return Status::Ok();
+    case LockOutcome::kRefused:
+      return Status::Locked(
+          path_ + (exclusive ? ": in use by another station" : ": opened exclusively by another station"));
+    case LockOutcome::kFailed:
+      if (exclusive) return Status::IOError(path_ + ": the system refused the exclusive lock");
+      return Status::Ok();  // a file system without locks still reads
+  }
+  return Status::Ok();
+}
+
+}  // namespace quillon

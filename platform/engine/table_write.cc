@@ -1,0 +1,178 @@
+// Writing the table: field values, deletion marks and appended records,
+// each through to the file at once, with the header's last-update date and
+// the controlling index kept true.
+#include "platform/engine/dbf_field_codec.h"
+#include "platform/engine/lock_scheme.h"
+#include "platform/engine/memo_block.h"
+#include "platform/engine/memo_file.h"
+#include "platform/engine/record_order.h"
+#include "platform/engine/table.h"
+
+namespace quillon {
+namespace {
+
+constexpr char kEndOfFile = 0x1A;
+
+}  // namespace
+
+Status Table::RefuseReadOnly() const {
+  return read_only_reason_.ok() ? Status::ReadOnly(path_ + ": the table is open read-only") : read_only_reason_;
+}
+
+// Sets the header's last-update date to today when it says otherwise.
+void Table::TouchLastUpdate() {
+  DbfHeader today = header_;
+  today.SetLastUpdate(env_->Today());
+  if (today.year_byte == header_.year_byte && today.month == header_.month && today.day == header_.day) return;
+  std::string stamp = EncodeUpdateStamp(today).substr(0, 3);
+  if (file_->WriteAt(kUpdateStampOffset, stamp).ok()) header_ = today;
+}
+
+// Writes `bytes` at `offset` within the current record, telling the
+// controlling order before and after when `keys_change`.
+Status Table::WriteRecordBytes(size_t offset, std::string_view bytes, bool keys_change) {
+  if (keys_change && order_) {
+    if (Status s = order_->BeforeChange(*this, recno_); !s.ok()) return s;
+  }
+  std::string old(RecordView().substr(offset, bytes.size()));
+  Status written = records_.Write(recno_, offset, bytes);
+  if (written.ok()) {
+    TouchLastUpdate();
+  } else {
+    // The old bytes go back so that the field holds its old value, not a mix.
+    records_.Write(recno_, offset, old);
+  }
+  if (keys_change && order_) {
+    Status s = order_->AfterChange(*this, recno_);
+    if (written.ok()) return s;
+  }
+  return written;
+}
+
+Result<std::string> Table::EncodeMemo(const FieldInfo& field, const Value& value) {
+  if (!value.is_text()) {
+    return Status::InvalidArgument("field " + field.name + " of type M cannot hold a value of type " +
+                                   std::string(1, value.type_letter()));
+  }
+  size_t width = static_cast<size_t>(field.length);
+  if (value.text.empty()) return FormatMemoPointer(std::nullopt, width);
+  if (!memo_) return Status::IOError(path_ + ": the table has no memo file");
+  if (Status s = LockHeader(); !s.ok()) return s;
+  auto block = memo_->Append(value.text, sync_writes_);
+  UnlockHeader();
+  if (!block.ok()) return block.status();
+  std::string pointer = FormatMemoPointer(*block, width);
+  if (ParseMemoPointer(pointer) != *block)
+    return Status::InvalidArgument("field " + field.name + " is too narrow for memo block numbers");
+  return pointer;
+}
+
+Status Table::FieldPut(int pos, const Value& value) {
+  const FieldInfo* field = Field(pos);
+  if (field == nullptr) return Status::InvalidArgument(path_ + ": there is no field number " + std::to_string(pos));
+  if (at_end_ || !file_) return Status::Ok();  // the end position holds nothing to write
+  if (read_only_) return RefuseReadOnly();
+  auto bytes = field->type == 'M' ? EncodeMemo(*field, value) : EncodeFieldValue(*field, value);
+  if (!bytes.ok()) return bytes.status();
+  return WriteRecordBytes(static_cast<size_t>(field->offset), *bytes, true);
+}
+
+Status Table::SetMark(char mark) {
+  if (at_end_ || !file_) return Status::Ok();
+  if (read_only_) return RefuseReadOnly();
+  if (RecordView()[0] == mark) return Status::Ok();
+  return WriteRecordBytes(0, std::string(1, mark), false);
+}
+
+bool Table::Deleted() { return !at_end_ && RecordView()[0] == kDeletedMark; }
+Status Table::Delete() { return SetMark(kDeletedMark); }
+Status Table::Recall() { return SetMark(kActiveMark); }
+
+// ---- Append ----
+
+Status Table::AppendBlank() {
+  if (!file_) return Status::IOError(path_ + ": the table is closed");
+  if (read_only_) return RefuseReadOnly();
+  if (Status s = LockHeader(); !s.ok()) return s;
+  Status s = AppendUnderHeaderLock();
+  UnlockHeader();
+  return s;
+}
+
+// Under the append lock the header's count is the truth: records appended
+// elsewhere since we last looked count too.
+Status Table::AppendUnderHeaderLock() {
+  char bytes[8];
+  auto got = file_->ReadAt(0, bytes, sizeof bytes);
+  auto size = file_->Size();
+  if (!got.ok()) return got.status();
+  if (!size.ok()) return size.status();
+  if (*got != sizeof bytes) return Status::Corruption(path_ + ": header cut short");
+  const std::string_view head(bytes, sizeof bytes);
+  uint32_t header_count = ReadU32(head, DbfHeader::kCountOffset);
+  uint32_t held = EffectiveCount(UINT32_MAX, *size);
+  if (held < header_count) {
+    return Status::Corruption(path_ + ": record count " + std::to_string(header_count) + " but the file holds " +
+                              std::to_string(held) + " records; nothing is appended to a damaged table");
+  }
+  uint32_t new_recno = header_count + 1;
+  uint64_t new_end = records_.Offset(new_recno) + header_.record_length + 1;
+  if (new_recno > lock_scheme::kMaxRecordNumber || new_end > lock_scheme::kMaxTableBytes) {
+    return Status::IOError(path_ + ": the table is full (tables stay below 1,000,000,000 bytes)");
+  }
+  bool locked_here = false;
+  if (!file_locked_ && !record_locks_.count(new_recno)) {
+    if (Status s = TakeLock(lock_scheme::RecordOffset(new_recno), 1, LockKind::kWrite, "the new record"); !s.ok())
+      return s;
+    locked_here = true;
+  }
+  Status appended = AppendRecord(new_recno, head.substr(kUpdateStampOffset, 7), header_count == held);
+  if (locked_here) {
+    if (!at_end_) {  // the new record is current, even if the index refused it
+      record_locks_.insert(new_recno);
+    } else {
+      file_->Unlock(lock_scheme::RecordOffset(new_recno), 1);
+    }
+  }
+  return appended;
+}
+
+// Writes record `new_recno` (blank), then the header's count and date. On a
+// failed write the header keeps its old stamp (`old_stamp`) and the end
+// mark goes back where it was (when the file ended at the last record), so
+// that every reader sees the table as before.
+Status Table::AppendRecord(uint32_t new_recno, std::string_view old_stamp, bool ends_at_last_record) {
+  // The order sees the end position (blank fields) before and the new
+  // record after.
+  count_ = new_recno - 1;
+  GoEnd();
+  if (order_) {
+    if (Status s = order_->BeforeChange(*this, new_recno); !s.ok()) return s;
+  }
+  std::string blank = BlankRecord(header_.record_length);
+  Status written = records_.WriteFrom(new_recno, blank + kEndOfFile);
+  if (written.ok() && sync_writes_) written = file_->Sync();
+  DbfHeader updated = header_;
+  updated.record_count = new_recno;
+  updated.SetLastUpdate(env_->Today());
+  bool header_written = false;
+  if (written.ok()) {
+    header_written = true;
+    written = file_->WriteAt(kUpdateStampOffset, EncodeUpdateStamp(updated));
+  }
+  if (written.ok() && sync_writes_) written = file_->Sync();
+  if (!written.ok()) {
+    if (header_written) file_->WriteAt(kUpdateStampOffset, old_stamp);
+    if (ends_at_last_record) records_.WriteFrom(new_recno, std::string(1, kEndOfFile));
+    if (order_) order_->AfterChange(*this, new_recno);
+    return written;
+  }
+  header_ = updated;
+  count_ = new_recno;
+  bof_ = false;
+  Load(new_recno);
+  if (order_) return order_->AfterChange(*this, new_recno);
+  return Status::Ok();
+}
+
+}  // namespace quillon
