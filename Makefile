@@ -8,7 +8,7 @@ BUILD_REL  ?= build-release
 JOBS       ?= $(shell nproc)
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON
 
-.PHONY: all deps build run test test-plain test-sanitize release fuzz clean
+.PHONY: all deps build run test test-plain test-sanitize release format-check fuzz clean
 
 all: build
 
@@ -37,6 +37,10 @@ test-sanitize: deps
 	@cmake --build $(BUILD_SAN) -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
+
+# The tree follows its .clang-format (CI checks it).
+format-check: deps
+	@scripts/check-format
 
 # The program as a packager builds it: the Release type, warnings still
 # errors here so that CI sees what a packager's compiler would warn about.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/engine/field_block.h"
 #include "screens/table_browse.h"
 #include "support/test_table.h"
 #include "platform/console/headless_backend.h"

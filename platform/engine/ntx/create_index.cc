@@ -142,8 +142,8 @@ Status BuildAndInstall(Table& table, const IndexSpec& request, const std::string
   if (!s.ok()) return s;
   Result<std::unique_ptr<NtxOrder>> order = NtxOrder::Open(table, path, env);
   if (!order.ok()) return order.status();
-  table.SetOrder(std::move(*order));
-  return Status::Ok();
+  // The new order goes top; a failure there is the build's.
+  return table.SetOrder(std::move(*order));
 }
 
 }  // namespace
