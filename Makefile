@@ -6,22 +6,34 @@ BUILD_SAN  ?= build-san
 BUILD_FUZZ ?= build-fuzz
 BUILD_REL  ?= build-release
 JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON
 
-.PHONY: all deps build run test test-plain test-sanitize release format-check fuzz clean
+.PHONY: all deps deps-program program install build run test test-plain test-sanitize release format-check fuzz clean
 
 all: build
 
 deps:
 	@scripts/ensure-deps
 
+deps-program:
+	@scripts/ensure-deps --program
+
 build: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQUILLON_TESTS=ON -DQUILLON_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
+
+# Only the program: what make run and make install need.
+program: deps-program
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target quillon
+
+install: program
+	@cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The demo table is copied beside the build so that edits made while trying
 # the program never change the bundled one.
-run: build
+run: program
 	@mkdir -p $(BUILD)/demo
 	@cp -f demo/demo.dbf demo/demo.dbt $(BUILD)/demo/
 	@$(BUILD)/quillon $(BUILD)/demo/demo.dbf

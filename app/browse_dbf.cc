@@ -1,5 +1,6 @@
 #include "app/browse_dbf.h"
 
+#include "app/command_line.h"
 #include "app/main_keys.h"
 #include "app/start_up.h"
 #include "screens/key_bar.h"
@@ -109,7 +110,7 @@ void RunMainLoop(Session& session) {
   }
 }
 
-int BrowseDBF(Console& console, std::string_view argument) {
+int BrowseDBF(Console& console, std::string_view argument, std::optional<CodePage> code_page) {
   MakeGlobalSettings(console);
   std::optional<std::string> file_name = CheckTableArgument(console, argument);
   if (!file_name) return 1;
@@ -120,6 +121,7 @@ int BrowseDBF(Console& console, std::string_view argument) {
     return 1;
   }
   Table& table = **opened;
+  if (code_page) table.OverrideCodePage(*code_page);
   Status screen = console.TakeOver();
   if (!screen.ok()) {
     console.LineBreak();
@@ -145,16 +147,21 @@ int BrowseDBF(Console& console, std::string_view argument) {
 }
 
 int RunQuillon(Console& console, const std::vector<std::string>& args) {
-  std::string_view first = args.empty() ? std::string_view() : std::string_view(args[0]);
-  if (first == "--help") {
-    WriteUsage(console);
-    return 0;
+  CommandLine line = ParseCommandLine(args);
+  switch (line.action) {
+    case CommandLine::Action::kHelp:
+      WriteHelp(console, KnownCodePageList());
+      return 0;
+    case CommandLine::Action::kVersion:
+      WriteVersion(console);
+      return 0;
+    case CommandLine::Action::kRefuse:
+      WriteOptionRefusal(console, line.refusal);
+      return 1;
+    case CommandLine::Action::kBrowse:
+      break;
   }
-  if (first == "--version") {
-    WriteVersion(console);
-    return 0;
-  }
-  return BrowseDBF(console, first);
+  return BrowseDBF(console, line.table, line.code_page);
 }
 
 }  // namespace quillon

@@ -4,11 +4,13 @@
 // and the program's one event loop.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "screens/session.h"
+#include "platform/base/code_page.h"
 #include "platform/console/console_core.h"
 
 namespace quillon {
@@ -16,11 +18,14 @@ namespace quillon {
 // Returns the exit status: 0 after a quit, 1 after a refusal (no argument,
 // no such file, not a dBase III table, a table the engine cannot open, a
 // screen too small).
-int BrowseDBF(Console& console, std::string_view argument);
+// `code_page`: read and write the table's text in this page instead of the
+// one its marks name.
+int BrowseDBF(Console& console, std::string_view argument, std::optional<CodePage> code_page = std::nullopt);
 
 // The whole program as main() runs it, on any console: "--help" writes the
-// usage text, "--version" the version line (both exit 0); otherwise the
-// first argument is the table and further ones are ignored.
+// usage text and the options, "--version" the version line (both exit 0);
+// otherwise the options come first (a wrong one is refused on the console
+// with exit status 1), then the table; further arguments are ignored.
 int RunQuillon(Console& console, const std::vector<std::string>& args);
 
 // The browser of the main screen for the console's current size: rows 2 to

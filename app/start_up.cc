@@ -79,6 +79,27 @@ void WriteCannotOpen(Console& console, std::string_view file_name, std::string_v
   WriteFileRefusal(console, file_name, tail);
 }
 
+void WriteHelp(Console& console, std::string_view known_code_pages) {
+  WriteUsage(console);
+  console.LineText("  options:", kTextColour);
+  console.LineBreak();
+  console.LineText("    --codepage PAGE  read and write the table's text in code page PAGE", kTextColour);
+  console.LineBreak();
+  console.LineText("                     (" + std::string(known_code_pages) + ")", kTextColour);
+  console.LineBreak();
+  console.LineText("    --help, --version", kTextColour);
+  console.LineBreak();
+  console.LineBreak();
+  console.LineText("  The manual: man quillon", kTextColour);
+  console.LineBreak();
+}
+
+void WriteOptionRefusal(Console& console, std::string_view why) {
+  console.LineBreak();
+  console.LineText(" " + std::string(why), kTextColour);
+  console.LineBreak();
+}
+
 void WriteVersion(Console& console) {
   console.LineText("Quillon version " QUILLON_VERSION, "W/N");
   console.LineBreak();

@@ -38,6 +38,10 @@ void WriteNotATable(Console& console, std::string_view file_name);
 void WriteCannotOpen(Console& console, std::string_view file_name, std::string_view reason);
 // The version line of --version.
 void WriteVersion(Console& console);
+// --help: the usage text, then the options and where the manual is.
+void WriteHelp(Console& console, std::string_view known_code_pages);
+// A wrong option, with why.
+void WriteOptionRefusal(Console& console, std::string_view why);
 
 // Checks the argument in the order users see the refusals: usage, not
 // found, not a table. Writes the refusal and gives nothing, or gives the

@@ -130,18 +130,35 @@ std::optional<char32_t> NextUtf8(std::string_view text, size_t& pos) {
   return cp;
 }
 
-// The glyph of a byte 0x80-0xFF.
+const PageTable& TableOf(CodePage page) {
+  const PageTable* table = FindTable(page.number);
+  return table != nullptr ? *table : *FindTable(437);
+}
+
+// The character a byte 0x80-0xFF stands for in its own page; 0 where the
+// page leaves the byte undefined.
+char32_t DefinedHighGlyph(unsigned char byte, CodePage page) {
+  return TableOf(page).high[(byte - 0x80) & 0x7F];
+}
+
+// The glyph of a byte 0x80-0xFF: an undefined one shows as in code page 437.
 char32_t HighGlyph(unsigned char byte, CodePage page) {
   if (page.is_utf8()) return kReplacement;
-  const PageTable* table = FindTable(page.number);
-  if (table == nullptr) table = FindTable(437);
-  char32_t glyph = table->high[(byte - 0x80) & 0x7F];
+  char32_t glyph = DefinedHighGlyph(byte, page);
   return glyph != 0 ? glyph : Cp437High(byte);
 }
 
 }  // namespace
 
 bool IsKnownCodePage(int number) { return number == CodePage::kUtf8 || FindTable(number) != nullptr; }
+
+std::vector<int> KnownCodePages() {
+  std::vector<int> numbers;
+  for (const PageTable& table : kPageTables) numbers.push_back(table.number);
+  numbers.push_back(CodePage::kUtf8);
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
 
 std::optional<CodePage> CodePageFromCpgText(std::string_view text) {
   std::string name = Upper(Trim(text));
@@ -337,8 +354,11 @@ std::optional<std::string> EncodeGlyph(char32_t glyph, CodePage page) {
     AppendUtf8(out, glyph);
     return out;
   }
+  // Only a byte the page itself defines: the code page 437 look of an
+  // undefined byte is for showing it, and other programs would not read
+  // that byte as the character typed.
   for (int byte = 0x80; byte <= 0xFF; ++byte) {
-    if (HighGlyph(static_cast<unsigned char>(byte), page) == glyph)
+    if (DefinedHighGlyph(static_cast<unsigned char>(byte), page) == glyph)
       return std::string(1, static_cast<char>(byte));
   }
   return std::nullopt;

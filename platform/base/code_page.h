@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillon {
 
@@ -24,6 +25,8 @@ struct CodePage {
 
 // True when the translation tables below know this code page.
 bool IsKnownCodePage(int number);
+// Every code page known, in increasing order (UTF-8 as 65001).
+std::vector<int> KnownCodePages();
 
 // The code page named by the text of a .cpg file ("UTF-8", "1252", "CP1251",
 // "ISO-8859-1", "LDID/87", ...); nothing when the text names none we know.

@@ -67,6 +67,10 @@ class Table : public RecordContext {
   // Code page of the table's text: the .cpg file, else the language driver
   // byte, else 437.
   CodePage code_page() const { return code_page_; }
+  // Reads and writes the table's text in `page` for this open, whatever the
+  // table's own marks say (a table written on a system whose code page it
+  // does not name). Nothing is written to the table or beside it.
+  void OverrideCodePage(CodePage page) { code_page_ = page; }
 
   // ---- Structure --------------------------------------------------------
   int FieldCount() const { return static_cast<int>(fields_.size()); }

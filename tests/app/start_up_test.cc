@@ -77,10 +77,16 @@ TEST_F(StartUpTest, MissingEmptyOrBlankArgumentWritesTheUsageText) {
   }
 }
 
-TEST_F(StartUpTest, HelpWritesTheUsageTextAndSucceeds) {
+TEST_F(StartUpTest, HelpWritesTheUsageTextThenTheOptionsAndSucceeds) {
   HeadlessSession session;
   EXPECT_EQ(session.Run({"--help"}), 0);
-  EXPECT_EQ(Pieces(*session.backend), UsagePieces());
+  std::vector<std::string> pieces = Pieces(*session.backend);
+  ASSERT_GT(pieces.size(), UsagePieces().size());
+  pieces.resize(UsagePieces().size());
+  EXPECT_EQ(pieces, UsagePieces());
+  const std::string text = session.backend->line_output();
+  EXPECT_NE(text.find("--codepage PAGE"), std::string::npos) << text;
+  EXPECT_NE(text.find("man quillon"), std::string::npos) << text;
   ExpectScreenUntouched(session);
 }
 

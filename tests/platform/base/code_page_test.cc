@@ -90,6 +90,24 @@ TEST(CodePageTest, EncodesTypedGlyphs) {
   }
 }
 
+// Bytes a Windows page leaves undefined show as in code page 437 (0x90 as
+// "É" in 1252), but a typed letter is stored as the page's own byte, the
+// one other programs read as that letter.
+TEST(CodePageTest, TypedLettersTakeThePagesOwnByteNotAnUndefinedOnesLook) {
+  const CodePage k1252{1252};
+  EXPECT_EQ(GlyphOf(0x90, k1252), U'É');
+  struct Case {
+    char32_t glyph;
+    const char* byte;
+  };
+  for (const Case& c : {Case{U'É', "\xC9"}, Case{U'Å', "\xC5"}, Case{U'ü', "\xFC"}, Case{U'ì', "\xEC"},
+                        Case{U'¥', "\xA5"}}) {
+    EXPECT_EQ(EncodeGlyph(c.glyph, k1252), std::string(c.byte)) << static_cast<uint32_t>(c.glyph);
+  }
+  // A character only an undefined byte would show is refused, not stored.
+  EXPECT_FALSE(EncodeGlyph(U'ü', CodePage{1253}));  // 0x81 is undefined in 1253
+}
+
 TEST(CodePageTest, UpperCase) {
   EXPECT_EQ(UpperBytes("abc xyz 123", k437), "ABC XYZ 123");
   EXPECT_EQ(UpperBytes("\x82\x81", k437), "\x90\x9A");   // éü -> ÉÜ

@@ -1,0 +1,33 @@
+// The command line: options before the table file name, then the name;
+// whatever follows the name is ignored.
+//
+//   quillon [--codepage PAGE] TABLE
+//   quillon --help | --version
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/base/code_page.h"
+
+namespace quillon {
+
+struct CommandLine {
+  enum class Action { kBrowse, kHelp, kVersion, kRefuse };
+  Action action = Action::kBrowse;
+  // The first argument that is not an option (empty when there is none).
+  std::string table;
+  // --codepage: the code page the table's text is read and written in for
+  // this run, whatever the table's own marks say.
+  std::optional<CodePage> code_page;
+  // Why the command line is refused (kRefuse), fit for the console.
+  std::string refusal;
+};
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// "437, 737, 850, ..., utf-8": the pages --codepage takes.
+std::string KnownCodePageList();
+
+}  // namespace quillon
