@@ -1,5 +1,7 @@
 #include "find/column_match.h"
 
+#include <cctype>
+
 #include "platform/base/value.h"
 #include "platform/engine/dbf_field_codec.h"
 
@@ -24,6 +26,35 @@ bool HasHighByte(std::string_view bytes) {
   unsigned char any = 0;
   for (char c : bytes) any |= static_cast<unsigned char>(c);
   return (any & 0x80) != 0;
+}
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Runs of d, m and y in a date format are filled from their right end with
+// the day, month and year digits, as the date text is made; the digits are
+// those stored, so each place of the text can be taken from a stored byte.
+std::vector<int> DatePlan(std::string_view format) {
+  std::vector<int> plan(format.size(), -1);
+  for (size_t i = 0; i < format.size();) {
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
+    if (c != 'd' && c != 'm' && c != 'y') {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < format.size() && std::tolower(static_cast<unsigned char>(format[end])) == c) ++end;
+    // The part's digits in "YYYYMMDD": first and one past the last.
+    const int first = c == 'y' ? 0 : c == 'm' ? 4 : 6;
+    int digit = c == 'y' ? 4 : c == 'm' ? 6 : 8;
+    for (size_t k = end; k > i; --k) plan[k - 1] = --digit >= first ? digit : -2;
+    i = end;
+  }
+  return plan;
 }
 
 }  // namespace
@@ -56,7 +87,8 @@ ColumnMatch::ColumnMatch(const FieldInfo& field, char type, std::string_view tex
       page_(page),
       date_format_(std::move(date_format)),
       text_(UpperBytes(text, page)),
-      upper_(UpperTable(page)) {}
+      upper_(UpperTable(page)),
+      date_plan_(DatePlan(date_format_)) {}
 
 std::string ColumnMatch::ComparisonText(std::string_view bytes) const {
   switch (type_) {
@@ -104,12 +136,28 @@ bool ColumnMatch::CharacterMatches(std::string_view bytes) const {
   return false;
 }
 
-bool ColumnMatch::DateMatches(std::string_view bytes) {
-  if (bytes != last_date_bytes_) {
-    last_date_bytes_.assign(bytes);
-    last_date_text_ = ComparisonText(bytes);
+bool ColumnMatch::DateTextOf(std::string_view bytes, std::string& text) const {
+  if (bytes.size() != 8) return false;
+  for (char c : bytes)
+    if (!IsDigit(c)) return false;
+  auto number = [&bytes](size_t from, size_t count) {
+    int value = 0;
+    for (size_t i = from; i < from + count; ++i) value = value * 10 + (bytes[i] - '0');
+    return value;
+  };
+  const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+  text.assign(date_format_);
+  for (size_t i = 0; i < date_plan_.size(); ++i) {
+    if (date_plan_[i] >= 0) text[i] = bytes[static_cast<size_t>(date_plan_[i])];
+    if (date_plan_[i] == -2) text[i] = '0';
   }
-  return last_date_text_.find(text_) != std::string::npos;
+  return true;
+}
+
+bool ColumnMatch::DateMatches(std::string_view bytes) {
+  if (!DateTextOf(bytes, date_text_)) date_text_ = ComparisonText(bytes);
+  return date_text_.find(text_) != std::string::npos;
 }
 
 }  // namespace quillon

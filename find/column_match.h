@@ -12,6 +12,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/code_page.h"
 #include "platform/engine/field_info.h"
@@ -36,6 +37,9 @@ class ColumnMatch {
  private:
   bool CharacterMatches(std::string_view bytes) const;
   bool DateMatches(std::string_view bytes);
+  // The date text straight from stored digits "YYYYMMDD" of a real date;
+  // false when they are not that.
+  bool DateTextOf(std::string_view bytes, std::string& text) const;
 
   FieldInfo field_;
   char type_;
@@ -43,9 +47,11 @@ class ColumnMatch {
   std::string date_format_;
   std::string text_;                    // upper-cased
   std::array<unsigned char, 256> upper_;  // a byte's upper case (ASCII only in UTF-8)
-  // The last date compared: neighbouring records often share their date.
-  std::string last_date_bytes_;
-  std::string last_date_text_;
+  // For each character of the date format: the stored digit that fills it
+  // (0..7), or -1 for a character of the format kept as it is, -2 for a
+  // leading zero.
+  std::vector<int> date_plan_;
+  std::string date_text_;
 };
 
 // True when `bytes` already are the standard text of a number at their

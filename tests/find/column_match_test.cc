@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "find/column_match.h"
+#include "platform/base/date.h"
 
 namespace quillon {
 namespace {
@@ -89,6 +90,25 @@ TEST(ColumnMatchTest, ComparisonTextsByType) {
   EXPECT_EQ(ColumnMatch(Field('N', 8, 2), 'N', "", CodePage{}, "").ComparisonText("12.5"), "   12.50");
   EXPECT_EQ(ColumnMatch(Field('N', 8, 2), 'N', "", CodePage{}, "").ComparisonText("   -0.00"), "    0.00");
   EXPECT_EQ(ColumnMatch(Field('C', 6), 'C', "", CodePage{850}, "").ComparisonText("m\x81ller"), "M\x9ALLER");
+}
+
+// Dates are turned into text straight from their stored digits; the text
+// must be the date's own text in every format, and a day that does not
+// exist must not pass as one.
+TEST(ColumnMatchTest, DateTextsFromStoredDigitsAreTheDatesText) {
+  const FieldInfo field = Field('D', 8);
+  for (const std::string format : {"dd-mm-yyyy", "dd-mm-yy", "mm/dd/yyyy", "yyyy.mm.dd", "d.m.y", "dd-mm-yyyyy"}) {
+    for (const std::string stored : {"19981215", "20000229", "00010101", "20241231", "19990105"}) {
+      const std::string text = Date::FromDtos(stored)->Format(format);
+      EXPECT_TRUE(ColumnMatch(field, 'D', text, CodePage{}, format).Matches(" " + stored)) << stored << format;
+      EXPECT_FALSE(ColumnMatch(field, 'D', text + "0", CodePage{}, format).Matches(" " + stored));
+    }
+  }
+  for (const std::string stored : {"19000229", "19981301", "19980100", "00000000", "1998121x"}) {
+    // Not a date: the empty date's text, blanks in place of the digits.
+    EXPECT_TRUE(ColumnMatch(field, 'D', "  -  -    ", CodePage{}, "dd-mm-yyyy").Matches(" " + stored)) << stored;
+    EXPECT_FALSE(ColumnMatch(field, 'D', "19", CodePage{}, "dd-mm-yyyy").Matches(" " + stored)) << stored;
+  }
 }
 
 TEST(ColumnMatchTest, StandardNumberTexts) {
