@@ -117,7 +117,7 @@ int main(int argc, char** argv) {
   line("search N(10,2), nothing found:", amount, "");
   line("search D, nothing found:     ", born, "");
 
-  // Esc: pressed 300 ms into a scan of the large table; how long until the
+  // Esc: pressed 50 ms into a scan of the large table; how long until the
   // search has returned.
   std::string big = quillon::bench::EnsureBenchTable(folder, esc_count, "bench_big.dbf");
   Station b(big);
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
   double worst = 0;
   for (int i = 0; i < 5; ++i) {
     b.table->GoTo(1);
-    b.backend->esc_at = Clock::now() + std::chrono::milliseconds(300);
+    b.backend->esc_at = Clock::now() + std::chrono::milliseconds(50);
     quillon::ExecSearch(*b.session, "zzzz", 1);
     double latency = Seconds(*b.backend->esc_at);
     worst = std::max(worst, latency);
