@@ -3,6 +3,7 @@
 #include "app/command_line.h"
 #include "app/main_keys.h"
 #include "app/start_up.h"
+#include "find/go_to_record.h"
 #include "screens/key_bar.h"
 #include "screens/status_fields.h"
 #include "screens/table_browse.h"
@@ -136,6 +137,7 @@ int BrowseDBF(Console& console, std::string_view argument, std::optional<CodePag
   DrawMainScreen(console, *file_name);
   console.SetMouse(true);
   Session session(console, table, *file_name, MainBrowser(console, table));
+  session.procedures().go_to_record = GOTOREC;
   RunMainLoop(session);
 
   table.Close();

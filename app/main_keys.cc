@@ -3,6 +3,8 @@
 #include <array>
 
 #include "app/key_help.h"
+#include "find/go_to_record.h"
+#include "find/search.h"
 #include "platform/console/alert.h"
 #include "records/append_record.h"
 #include "records/cell_edit.h"
@@ -21,8 +23,14 @@ LoopStep FileInfo(Session&) { return LoopStep::kContinue; }      // DispInfo(fil
 LoopStep FieldDetails(Session&) { return LoopStep::kContinue; }  // DispStru()
 LoopStep IndexForm(Session&) { return LoopStep::kContinue; }     // CreateInd()
 LoopStep RecordView(Session&) { return LoopStep::kContinue; }    // DbfBrw(file name) > 0: quit
-LoopStep GoToRecord(Session&) { return LoopStep::kContinue; }    // GOTOREC()
-LoopStep SearchColumn(Session&) { return LoopStep::kContinue; }  // Search(colPos)
+LoopStep GoToRecord(Session& session) {
+  GOTOREC(session);
+  return LoopStep::kContinue;
+}
+LoopStep SearchColumn(Session& session) {
+  Search(session, session.browser().colPos());
+  return LoopStep::kContinue;
+}
 LoopStep PrintTable(Session&) { return LoopStep::kContinue; }    // PrintDbf()
 LoopStep ExportTable(Session&) { return LoopStep::kContinue; }   // Exporta()
 // TB2Html(browser, HTML file name, caption) runs here, under the file lock.

@@ -12,6 +12,7 @@
 #include "platform/console/browser.h"
 #include "platform/console/console_core.h"
 #include "platform/engine/table.h"
+#include "screens/run_state.h"
 
 namespace quillon {
 
@@ -44,6 +45,8 @@ class Session {
   void ReplaceBrowser(std::unique_ptr<TBrowse> browser) { browser_ = std::move(browser); }
 
   SharedProcedures& procedures() { return procedures_; }
+  // What procedures keep between their calls, for this run.
+  RunState& run_state() { return run_state_; }
 
  private:
   Console& console_;
@@ -51,6 +54,7 @@ class Session {
   const std::string file_name_;
   std::unique_ptr<TBrowse> browser_;
   SharedProcedures procedures_;
+  RunState run_state_;
 };
 
 }  // namespace quillon

@@ -12,9 +12,15 @@ constexpr std::string_view kStatusColour = "N/BG";
 void InfoFile(Console& console, Table& table) {
   console.DispBegin();
   console.Write(0, 49, table.Deleted() ? "<Deleted>" : "         ", kStatusColour);
+  RecordCounter(console, table.RecNo(), table.RecCount());
+  console.DispEnd();
+}
+
+void RecordCounter(Console& console, uint32_t recno, uint32_t count) {
+  console.DispBegin();
   console.Write(0, 59, "Record: ", kStatusColour);
-  console.WriteValue(0, 67, Value::Numeric(table.RecNo()), "999999/", kStatusColour);
-  console.WriteValue(0, 74, Value::Numeric(table.RecCount()), "999999", kStatusColour);
+  console.WriteValue(0, 67, Value::Numeric(recno), "999999/", kStatusColour);
+  console.WriteValue(0, 74, Value::Numeric(count), "999999", kStatusColour);
   console.DispEnd();
 }
 

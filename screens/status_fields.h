@@ -3,6 +3,8 @@
 // current record and the record counter.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/console/console_core.h"
 #include "platform/engine/table.h"
 
@@ -11,5 +13,10 @@ namespace quillon {
 // Row 0, columns 49 to 79 in "N/BG": "<Deleted>" or nine blanks, then
 // "Record: ", the physical record number and the record count.
 void InfoFile(Console& console, Table& table);
+
+// The record counter alone, row 0 from column 59 in "N/BG": "Record: ",
+// `recno` right-aligned in six places and "/", then `count` in six places.
+// A scan shows with it the record it is examining.
+void RecordCounter(Console& console, uint32_t recno, uint32_t count);
 
 }  // namespace quillon

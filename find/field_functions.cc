@@ -1,0 +1,38 @@
+#include "find/field_functions.h"
+
+namespace quillon {
+
+char FType(Table& table, int field) {
+  if (!Fexist(table, field)) return 'U';
+  // A memo's type is known from the field; its text need not be read.
+  if (table.FieldType(field) == 'M') return 'M';
+  return table.FieldGet(field).type_letter();
+}
+
+char FType(Table& table, std::string_view name) { return FType(table, table.FieldPos(name)); }
+
+bool Fexist(Table& table, int field) { return !table.FieldName(field).empty(); }
+
+bool Fexist(Table& table, std::string_view name) { return table.FieldPos(name) > 0; }
+
+int FLen(Table& table, int field, std::string_view date_format) {
+  switch (FType(table, field)) {
+    case 'D':
+      return static_cast<int>(date_format.size());
+    case 'L':
+      return 1;
+    case 'M':
+      return 10;
+    case 'C':
+    case 'N':
+      return table.FieldLength(field);
+    default:
+      return -1;
+  }
+}
+
+int FLen(Table& table, std::string_view name, std::string_view date_format) {
+  return FLen(table, table.FieldPos(name), date_format);
+}
+
+}  // namespace quillon

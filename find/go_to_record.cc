@@ -1,0 +1,62 @@
+#include "find/go_to_record.h"
+
+#include <vector>
+
+#include "platform/console/field_entry.h"
+#include "screens/centre_text.h"
+#include "screens/record_alerts.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::string_view kDialogColour = "N/W,n/w*";
+constexpr int kTop = 12, kLeft = 17, kBottom = 14, kRight = 62;
+constexpr int kTitleWidth = 42;
+
+void DrawDialog(Console& console) {
+  console.Clear(kTop, kLeft, kBottom, kRight);
+  console.Box(kTop, kLeft, kBottom, kRight, Console::kDoubleFrame);
+  console.Write(kTop, kLeft + 1, CentreText("Go to Record", kTitleWidth, "═"));
+  console.Write(kTop + 1, kLeft + 2, "Enter record number to go to:");
+}
+
+// An untouched entry passes (it keeps 0); a typed number must name a record
+// that existed when the dialog opened.
+FieldEntry::ValidCheck RecordNumberCheck(uint32_t count) {
+  return [count](const Value& value, bool changed) {
+    return !changed || (value.number >= 1 && value.number <= static_cast<double>(count));
+  };
+}
+
+}  // namespace
+
+void GOTOREC(Session& session) {
+  Console& console = session.console();
+  const ScreenImage saved = console.SaveAll();
+  const int cursor_row = console.row(), cursor_col = console.col();
+  const uint32_t count = session.table().RecCount();
+
+  console.DispBegin();
+  const std::string colour = console.SetColour(kDialogColour);
+  DrawDialog(console);
+  Value record_number = Value::Numeric(0);
+  std::vector<FieldEntry> entries;
+  entries.emplace_back(kTop + 1, 49, VariableBlock(record_number), "nRec");
+  entries.back().valid = RecordNumberCheck(count);
+  entries.back().display(console);
+  console.DispEnd();
+
+  console.SetCursor(1);
+  ReadModal(console, entries);
+  console.SetCursor(0);
+
+  if (console.last_key() != key_code::kEsc) {
+    // 0 (the untouched entry) is the end position.
+    ShowReadFailure(console, session.table().GoTo(static_cast<uint32_t>(record_number.number)));
+  }
+  console.Restore(saved);
+  console.SetColour(colour);
+  console.SetPos(cursor_row, cursor_col);
+}
+
+}  // namespace quillon

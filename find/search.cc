@@ -1,0 +1,121 @@
+#include "find/search.h"
+
+#include <vector>
+
+#include "find/column_match.h"
+#include "find/field_functions.h"
+#include "find/record_scan.h"
+#include "platform/console/alert.h"
+#include "platform/console/field_entry.h"
+#include "screens/centre_text.h"
+#include "screens/record_alerts.h"
+#include "screens/status_fields.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::string_view kDialogColour = "N/W,N/W*";
+constexpr std::string_view kNoSearchText = "No search possible!";
+constexpr std::string_view kNotFoundText = "No matching data found!";
+constexpr int kTop = 12, kLeft = 17, kBottom = 15, kRight = 62;
+constexpr int kTitleWidth = 42;
+
+bool IsSearchable(char type) { return type == 'C' || type == 'N' || type == 'D'; }
+
+bool IsBlank(const std::optional<std::string>& text) {
+  return !text || text->find_first_not_of(' ') == std::string::npos;
+}
+
+std::string_view Trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+// The kept text is offered again only in the column it was typed for.
+void UpdateMemory(SearchMemory& memory, int column, int width) {
+  if (!memory.column) memory.column = column;
+  if (IsBlank(memory.text)) memory.text = std::string(static_cast<size_t>(width), ' ');
+  if (*memory.column != column) {
+    memory.text = std::string(static_cast<size_t>(width), ' ');
+    memory.column = column;
+  }
+}
+
+void DrawDialog(Console& console) {
+  console.Clear(kTop, kLeft, kBottom, kRight);
+  console.Box(kTop, kLeft, kBottom, kRight, Console::kDoubleFrame);
+  console.Write(kTop, kLeft + 1, CentreText(" Search", kTitleWidth, "═"));
+  console.Write(kTop + 1, kLeft + 1, CentreText("Enter data to search for:", kTitleWidth));
+}
+
+// Lets the user edit the kept text; true when the entry was not left with Esc.
+bool AskText(Console& console, std::string& kept) {
+  console.DispBegin();
+  DrawDialog(console);
+  Value text = Value::Character(kept);
+  std::vector<FieldEntry> entries;
+  entries.emplace_back(kTop + 2, 19, VariableBlock(text), "cSearch", "@S40");
+  entries.back().display(console);
+  console.DispEnd();
+
+  console.SetCursor(1);
+  ReadModal(console, entries);
+  console.SetCursor(0);
+  if (console.last_key() == key_code::kEsc) return false;
+  kept = text.text;
+  return true;
+}
+
+}  // namespace
+
+void Search(Session& session, int column) {
+  Console& console = session.console();
+  const ScreenImage saved = console.SaveAll();
+  Table& table = session.table();
+  if (!IsSearchable(FType(table, column))) {
+    Alert(console, kNoSearchText);
+    return;
+  }
+  SearchMemory& memory = session.run_state().Get<SearchMemory>();
+  UpdateMemory(memory, column, FLen(table, column, console.settings().date_format));
+
+  const int cursor_row = console.row(), cursor_col = console.col();
+  const std::string colour = console.SetColour(kDialogColour);
+  if (AskText(console, *memory.text)) ExecSearch(session, Trimmed(*memory.text), column);
+  console.Restore(saved);
+  console.SetColour(colour);
+  console.SetPos(cursor_row, cursor_col);
+}
+
+void ExecSearch(Session& session, std::string_view text, int field) {
+  Console& console = session.console();
+  Table& table = session.table();
+  const FieldInfo* info = table.Field(field);
+  if (info == nullptr) return;
+  ColumnMatch match(*info, FType(table, field), text, table.code_page(), console.settings().date_format);
+
+  ScanWatch watch;
+  watch.tick = [&](uint32_t recno) {
+    RecordCounter(console, recno, table.RecCount());
+    return console.PollKey() == key_code::kEsc;
+  };
+  Result<ScanOutcome> scanned =
+      ScanForward(table, [&match](std::string_view record) { return match.Matches(record); }, watch);
+  if (!scanned.ok()) {
+    ShowReadFailure(console, scanned.status());
+    return;
+  }
+  // The counter ends on the last record examined, whenever it was last sent.
+  if (scanned->last_examined != 0) RecordCounter(console, scanned->last_examined, table.RecCount());
+  if (scanned->found) {
+    ShowReadFailure(console, table.GoTo(*scanned->found));
+  } else if (scanned->stopped) {
+    ShowReadFailure(console, table.GoTo(scanned->next));
+  } else {
+    // The scan never moved the record pointer: it is still on the start record.
+    Alert(console, kNotFoundText);
+  }
+}
+
+}  // namespace quillon

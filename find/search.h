@@ -1,0 +1,40 @@
+// F7: searches the field of the grid's current column for a text, from the
+// current record on, ignoring case, and leaves the table on the first
+// record whose value holds it (or where it was, after an alert, when none
+// does). Esc stops the scan. Character, numeric and date fields can be
+// searched.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "screens/session.h"
+
+namespace quillon {
+
+// What the search keeps for the whole run: the text typed last and the
+// column it was typed for. A search in the same column offers the text
+// again; one in another column offers blanks of its field's width.
+struct SearchMemory {
+  std::optional<int> column;
+  std::optional<std::string> text;  // bytes in the table's code page
+};
+
+// The dialog, then the scan. `column` is the grid's column position, which
+// is the field number. A logical or memo field gets the alert "No search
+// possible!" and nothing else. The screen, the colour and the cursor
+// position are put back.
+void Search(Session& session, int column);
+
+// The scan for `text` (taken as given: the dialog trims it) in field
+// `field`. Shows the record being examined in the record counter on row 0,
+// sent to the terminal every few tens of milliseconds while the keyboard is
+// polled for Esc (other keys are taken and ignored). Leaves the table on
+// the match; after Esc on the record after the last one examined; when
+// nothing matched, shows "No matching data found!" and stays on the start
+// record.
+void ExecSearch(Session& session, std::string_view text, int field);
+
+}  // namespace quillon

@@ -1,0 +1,87 @@
+// Going to a record and searching through the quillon binary in a real
+// terminal (tmux), on the demo table: F5 reaches the typed record, F7 finds
+// the next record whose name holds a text typed in lower case (with a
+// letter beyond ASCII), and a text found nowhere leaves the record as it was.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "e2e/tmux_terminal.h"
+#include "support/run_command.h"
+#include "support/test_paths.h"
+
+namespace quillon {
+namespace {
+
+using testing::TmuxTerminal;
+
+std::string Counter(int recno, int count) {
+  char text[40];
+  std::snprintf(text, sizeof text, "Record: %6d/%6d", recno, count);
+  return text;
+}
+
+// The first record from `from` on whose NAME holds "müller" in any case, as
+// an independent reader of the table sees it.
+int FirstMuellerFrom(const std::string& table, int from) {
+  std::istringstream dump(testing::CommandOutput(testing::ToolsDir() + "/dbf-dump " + table));
+  for (std::string line; std::getline(dump, line);) {
+    int recno = 0;
+    if (std::sscanf(line.c_str(), "{\"recno\": %d", &recno) != 1 || recno < from) continue;
+    size_t name = line.find("\"NAME\": \"");
+    std::string value = line.substr(name + 9, line.find('"', name + 9) - name - 9);
+    if (value.find("üller") != std::string::npos || value.find("ÜLLER") != std::string::npos) return recno;
+  }
+  return 0;
+}
+
+TEST(AppFindEndToEndTest, GoToAndSearchOnTheDemoTable) {
+  const std::string binary = testing::BinaryDir() + "/quillon";
+  if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the quillon target first";
+  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const std::string dir = testing::ScratchDir();
+  ASSERT_EQ(std::system(("cp " + testing::SourceDir() + "/demo/demo.dbf " + testing::SourceDir() +
+                         "/demo/demo.dbt " + dir)
+                            .c_str()),
+            0);
+  const int mueller = FirstMuellerFrom(dir + "/demo.dbf", 150);
+  ASSERT_GT(mueller, 150);
+
+  TmuxTerminal term(dir);
+  ASSERT_TRUE(term.ok());
+  term.Type(binary + " demo");
+  term.Keys("Enter");
+  ASSERT_TRUE(term.WaitForText(Counter(1, 300))) << term.Screen();
+
+  term.Keys("F5");
+  ASSERT_TRUE(term.WaitForText("Enter record number to go to:")) << term.Screen();
+  term.Type("150");
+  term.Keys("Enter");
+  ASSERT_TRUE(term.WaitForText(Counter(150, 300))) << term.Screen();
+  EXPECT_TRUE(term.WaitWhileText("Enter record number to go to:")) << term.Screen();
+
+  term.Keys("F7");
+  ASSERT_TRUE(term.WaitForText("Enter data to search for:")) << term.Screen();
+  term.Type("müller");
+  term.Keys("Enter");
+  ASSERT_TRUE(term.WaitForText(Counter(mueller, 300))) << term.Screen();
+  EXPECT_TRUE(term.WaitWhileText("Enter data to search for:")) << term.Screen();
+
+  // A text found nowhere: the alert, then back on the same record.
+  term.Keys("F7");
+  ASSERT_TRUE(term.WaitForText("Enter data to search for:")) << term.Screen();
+  term.Keys("C-y");
+  term.Type("zzz");
+  term.Keys("Enter");
+  ASSERT_TRUE(term.WaitForText("No matching data found!")) << term.Screen();
+  term.Keys("Enter");
+  ASSERT_TRUE(term.WaitWhileText("No matching data found!")) << term.Screen();
+  EXPECT_TRUE(term.WaitForText(Counter(mueller, 300))) << term.Screen();
+
+  term.Keys("F10");
+  ASSERT_TRUE(term.WaitWhileText(".dbf View")) << term.Screen();
+}
+
+}  // namespace
+}  // namespace quillon

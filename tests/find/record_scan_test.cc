@@ -1,0 +1,177 @@
+// The search's forward scan over a table: records read in blocks cross the
+// block edges at the right record, an index order is followed, the record
+// pointer stays where it was, and the watch is called on time and can stop
+// the scan.
+#include "find/record_scan.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/engine/expr/expression.h"
+#include "platform/engine/ntx/create_index.h"
+#include "support/test_paths.h"
+#include "support/test_table.h"
+
+namespace quillon {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// 3000 records of 51 bytes: about 150 KiB, more than one block.
+constexpr uint32_t kRecords = 3000;
+
+class RecordScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = testing::ScratchDir() + "/t.dbf";
+    std::vector<testing::TestRecord> records;
+    for (uint32_t i = 1; i <= kRecords; ++i) records.push_back({{"R" + std::to_string(i), "x"}});
+    records[2999 - 1].values[0] = "NEEDLE";
+    records[1700 - 1].values[0] = "needle";
+    testing::WriteTestTable(path_, {{"NAME", 'C', 40}, {"PAD", 'C', 10}}, records);
+    auto opened = Table::Open(path_);
+    ASSERT_TRUE(opened.ok());
+    table_ = std::move(*opened);
+  }
+
+  // Matches the records whose NAME starts with `prefix`.
+  static std::function<bool(std::string_view)> NameStarts(std::string prefix) {
+    return [prefix](std::string_view record) { return record.substr(1, prefix.size()) == prefix; };
+  }
+
+  std::string path_;
+  std::unique_ptr<Table> table_;
+};
+
+TEST_F(RecordScanTest, FindsTheFirstMatchFromTheCurrentRecordWithoutMovingThePointer) {
+  struct Case {
+    uint32_t start;
+    std::string prefix;
+    std::optional<uint32_t> found;
+    uint32_t last_examined;
+  };
+  const std::vector<Case> cases = {
+      {1, "NEEDLE", 2999, 2999},   {2999, "NEEDLE", 2999, 2999}, {3000, "NEEDLE", std::nullopt, 3000},
+      {1, "needle", 1700, 1700},   {1701, "needle", std::nullopt, 3000},
+      {1, "R2570 ", 2570, 2570},   {1, "R2571 ", 2571, 2571},     {1, "R3000 ", 3000, 3000},
+      {1, "R1 ", 1, 1},
+      {2000, "R1 ", std::nullopt, 3000},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(table_->GoTo(c.start).ok());
+    Result<ScanOutcome> scanned = ScanForward(*table_, NameStarts(c.prefix));
+    ASSERT_TRUE(scanned.ok());
+    EXPECT_EQ(scanned->found, c.found) << c.start << " " << c.prefix;
+    EXPECT_EQ(scanned->last_examined, c.last_examined) << c.start << " " << c.prefix;
+    EXPECT_FALSE(scanned->stopped);
+    EXPECT_EQ(table_->RecNo(), c.start);
+  }
+}
+
+TEST_F(RecordScanTest, AtTheEndPositionNothingIsExamined) {
+  ASSERT_TRUE(table_->GoTo(0).ok());
+  int examined = 0;
+  Result<ScanOutcome> scanned = ScanForward(*table_, [&](std::string_view) { return ++examined, true; });
+  ASSERT_TRUE(scanned.ok());
+  EXPECT_EQ(examined, 0);
+  EXPECT_FALSE(scanned->found);
+  EXPECT_EQ(scanned->last_examined, 0u);
+  EXPECT_TRUE(table_->Eof());
+}
+
+TEST_F(RecordScanTest, TheWatchIsCalledFirstAndThenWhenItsIntervalHasPassed) {
+  // A clock that stands still: only the call before the first record.
+  Clock::time_point now{};
+  std::vector<uint32_t> ticks;
+  ScanWatch watch;
+  watch.now = [&] { return now; };
+  watch.tick = [&](uint32_t recno) { return ticks.push_back(recno), false; };
+  ASSERT_TRUE(table_->GoTo(5).ok());
+  ASSERT_TRUE(ScanForward(*table_, NameStarts("none"), watch).ok());
+  EXPECT_EQ(ticks, std::vector<uint32_t>{5});
+
+  // A clock that runs fast: calls all along the scan, in record order, never
+  // far apart in records (Esc is seen soon on any table).
+  ticks.clear();
+  watch.now = [&] { return now += std::chrono::seconds(1); };
+  ASSERT_TRUE(ScanForward(*table_, NameStarts("none"), watch).ok());
+  ASSERT_GT(ticks.size(), 5u);
+  EXPECT_EQ(ticks.front(), 5u);
+  for (size_t i = 1; i < ticks.size(); ++i) {
+    EXPECT_GT(ticks[i], ticks[i - 1]);
+    EXPECT_LE(ticks[i] - ticks[i - 1], 256u);
+  }
+  EXPECT_GT(ticks.back(), kRecords - 256);
+}
+
+TEST_F(RecordScanTest, AStopEndsTheScanAfterExaminingThatRecord) {
+  Clock::time_point now{};
+  ScanWatch watch;
+  watch.now = [&] { return now += std::chrono::seconds(1); };
+  uint32_t stop_at = 0;
+  watch.tick = [&](uint32_t recno) {
+    if (stop_at == 0 && recno > 600) stop_at = recno;
+    return recno == stop_at;
+  };
+  Result<ScanOutcome> scanned = ScanForward(*table_, NameStarts("needle"), watch);
+  ASSERT_TRUE(scanned.ok());
+  ASSERT_NE(stop_at, 0u);
+  EXPECT_TRUE(scanned->stopped);
+  EXPECT_FALSE(scanned->found);
+  EXPECT_EQ(scanned->last_examined, stop_at);
+  EXPECT_EQ(scanned->next, stop_at + 1);
+  EXPECT_EQ(table_->RecNo(), 1u);
+
+  // Stopped on a record that matches: the match counts.
+  watch.tick = [](uint32_t) { return true; };
+  ASSERT_TRUE(table_->GoTo(1700).ok());
+  scanned = ScanForward(*table_, NameStarts("needle"), watch);
+  ASSERT_TRUE(scanned.ok());
+  EXPECT_EQ(scanned->found, 1700u);
+
+  // Stopped on the last record: what follows is the end position.
+  ASSERT_TRUE(table_->GoTo(kRecords).ok());
+  scanned = ScanForward(*table_, NameStarts("needle"), watch);
+  ASSERT_TRUE(scanned.ok());
+  EXPECT_TRUE(scanned->stopped);
+  EXPECT_EQ(scanned->next, 0u);
+}
+
+TEST(RecordScanOrderTest, AnIndexOrderIsFollowedFromTheCurrentRecord) {
+  const std::string path = testing::ScratchDir() + "/t.dbf";
+  testing::WriteTestTable(path, {{"NAME", 'C', 10}},
+                          {{{"B SMITH"}}, {{"A"}}, {{"C SMITH"}}, {{"D"}}});
+  auto opened = Table::Open(path);
+  ASSERT_TRUE(opened.ok());
+  Table& table = **opened;
+  IndexSpec request;
+  request.file_name = "names";
+  request.key_text = "NAME";
+  auto key = Compile(table, "NAME");
+  ASSERT_TRUE(key.ok());
+  request.key = *key;
+  ASSERT_TRUE(CreateIndex(table, request).ok());
+  // Key order: A (2), B SMITH (1), C SMITH (3), D (4).
+  ASSERT_EQ(table.RecNo(), 2u);
+  auto smith = [](std::string_view record) { return record.find("SMITH") != std::string_view::npos; };
+  Result<ScanOutcome> scanned = ScanForward(table, smith);
+  ASSERT_TRUE(scanned.ok());
+  EXPECT_EQ(scanned->found, 1u);  // in record-number order it would be 3
+  ASSERT_TRUE(table.GoTo(3).ok());
+  scanned = ScanForward(table, [](std::string_view record) { return record.find("A") != std::string_view::npos; });
+  ASSERT_TRUE(scanned.ok());
+  EXPECT_FALSE(scanned->found);  // A (2) lies before C in key order
+  EXPECT_EQ(scanned->last_examined, 4u);
+
+  // Stopped in key order: the next record is the next key's.
+  ScanWatch watch;
+  watch.tick = [](uint32_t) { return true; };
+  ASSERT_TRUE(table.GoTo(1).ok());
+  scanned = ScanForward(table, [](std::string_view) { return false; }, watch);
+  ASSERT_TRUE(scanned.ok());
+  EXPECT_TRUE(scanned->stopped);
+  EXPECT_EQ(scanned->next, 3u);
+  EXPECT_EQ(table.RecNo(), 1u);
+}
+
+}  // namespace
+}  // namespace quillon
