@@ -1,6 +1,6 @@
 #include "screens/table_browse.h"
 
-#include "records/record_alerts.h"
+#include "screens/record_alerts.h"
 
 namespace quillon {
 
