@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/console/field_entry.h"
+#include "platform/engine/field_block.h"
 #include "records/index_key.h"
 #include "records/memo_window.h"
 #include "screens/record_alerts.h"
