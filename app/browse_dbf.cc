@@ -2,6 +2,7 @@
 
 #include "app/main_keys.h"
 #include "app/start_up.h"
+#include "info/field_structure.h"
 #include "screens/key_bar.h"
 #include "screens/status_fields.h"
 #include "screens/table_browse.h"
@@ -134,6 +135,7 @@ int BrowseDBF(Console& console, std::string_view argument) {
   DrawMainScreen(console, *file_name);
   console.SetMouse(true);
   Session session(console, table, *file_name, MainBrowser(console, table));
+  session.procedures().pick_field = [](Session& s) { return DispStru(s.console(), s.table()); };
   RunMainLoop(session);
 
   table.Close();

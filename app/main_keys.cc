@@ -3,10 +3,13 @@
 #include <array>
 
 #include "app/key_help.h"
+#include "info/field_structure.h"
+#include "info/file_info.h"
+#include "info/record_view.h"
 #include "platform/console/alert.h"
 #include "records/append_record.h"
 #include "records/cell_edit.h"
-#include "records/deletion_toggle.h"
+#include "screens/deletion_toggle.h"
 
 namespace quillon {
 namespace {
@@ -17,10 +20,10 @@ LoopStep Quit(Session&) { return LoopStep::kQuit; }
 
 // Keys whose procedures are not part of the program yet: their entries are
 // in place and each later procedure plugs in at its one call.
-LoopStep FileInfo(Session&) { return LoopStep::kContinue; }      // DispInfo(file name)
-LoopStep FieldDetails(Session&) { return LoopStep::kContinue; }  // DispStru()
+LoopStep FileInfo(Session& s) { return DispInfo(s.console(), s.table(), s.file_name()), LoopStep::kContinue; }
+LoopStep FieldDetails(Session& s) { return DispStru(s.console(), s.table()), LoopStep::kContinue; }
 LoopStep IndexForm(Session&) { return LoopStep::kContinue; }     // CreateInd()
-LoopStep RecordView(Session&) { return LoopStep::kContinue; }    // DbfBrw(file name) > 0: quit
+LoopStep RecordView(Session& s) { return DbfBrw(s) > 0 ? LoopStep::kQuit : LoopStep::kContinue; }
 LoopStep GoToRecord(Session&) { return LoopStep::kContinue; }    // GOTOREC()
 LoopStep SearchColumn(Session&) { return LoopStep::kContinue; }  // Search(colPos)
 LoopStep PrintTable(Session&) { return LoopStep::kContinue; }    // PrintDbf()
