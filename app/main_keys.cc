@@ -73,7 +73,7 @@ constexpr std::array<MainKeyAction, 16> kMainKeys = {{
     {F(1), &FileInfo, Redraw::kNothing},
     {F(2), &FieldDetails, Redraw::kInvalidate},
     {F(3), &IndexForm, Redraw::kInvalidateAndRefresh},
-    {F(4), &RecordView, Redraw::kRefreshAll},
+    {F(4), &RecordView, Redraw::kInvalidateAndRefresh},  // the view covered the whole grid
     {F(5), &GoToRecord, Redraw::kRefreshAll},
     {F(6), &GenerateHtml, Redraw::kNothing},  // re-reads itself after a run
     {F(7), &SearchColumn, Redraw::kRefreshAll},
