@@ -13,7 +13,7 @@ constexpr int kLabelCol = 22;
 constexpr std::string_view kWindowColour = "N/W";
 // "♦" is the code page 437 picture of byte 4.
 constexpr std::string_view kVersionLine = "Quillon ♦ Version 0.99 ";
-constexpr std::string_view kCredits1 = "A dBase III table viewer";
+constexpr std::string_view kCredits1 = "Quillon - a dBase III table viewer";
 constexpr std::string_view kCredits2 = "Free software under the MIT licence";
 
 std::string Repeat(std::string_view piece, int times) {

@@ -32,7 +32,12 @@ std::optional<std::string> StoredNumberText(std::string_view bytes, const FieldI
   const std::string_view text = bytes.substr(first, bytes.find_last_not_of(' ') + 1 - first);
   const size_t point = text.find('.');
   const size_t decimals = point == std::string_view::npos ? 0 : text.size() - point - 1;
-  if (decimals != static_cast<size_t>(field.decimals) || (field.decimals > 0 && point == 0)) return std::nullopt;
+  if (decimals != static_cast<size_t>(field.decimals)) return std::nullopt;
+  // A point needs decimals after it and a digit before it ("12." and
+  // "-.5" are left to the engine's reading).
+  if (point != std::string_view::npos && (field.decimals == 0 || point == 0 || text[point - 1] == '-')) {
+    return std::nullopt;
+  }
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     const bool sign = c == '-' && i == 0 && text.size() > 1;

@@ -88,6 +88,23 @@ TEST_F(RecordViewTest, ShowsEachFieldAsNameEqualsValue) {
                                                 "MARRIED    = N"}));
 }
 
+TEST_F(RecordViewTest, NumbersAreShownFromTheirStoredDigits) {
+  // 20 significant digits: more than a double holds.
+  testing::WriteTestTable(path_, {{"BIG", 'N', 20, 2}, {"WHOLE", 'N', 5}},
+                          {{{"12345678901234567.89", "  12."}}, {{"98765432109876543.2", "  -.5"}}});
+  auto table = Table::Open(path_);
+  ASSERT_TRUE(table.ok());
+  ASSERT_TRUE((*table)->GoTo(1).ok());
+  EXPECT_EQ(RecordText(**table, "dd-mm-yyyy"), "BIG        = 12345678901234567.89\r\nWHOLE      =    12\r\n");
+  // Digits not in the field's standard text go through the engine's reading.
+  ASSERT_TRUE((*table)->GoTo(2).ok());
+  const std::string text = RecordText(**table, "dd-mm-yyyy");
+  EXPECT_EQ(text.substr(text.find("WHOLE")), "WHOLE      = " + NumberText((*table)->FieldGet(2)) + "\r\n");
+  EXPECT_EQ(text.find("-.5"), std::string::npos);
+  EXPECT_EQ(text.substr(0, 13), "BIG        = ");
+  EXPECT_EQ(text.size(), 13u + 20 + 2 + 13 + 5 + 2);
+}
+
 TEST_F(RecordViewTest, MemoLinesAndLongValuesMakeTheirOwnItems) {
   testing::WriteTestTable(path_, {{"NAME", 'C', 80}, {"NOTES", 'M', 10}},
                           {{{std::string(64, 'x') + " tail", "first\r\nsecond\r\nthird"}}});
