@@ -4,6 +4,7 @@
 #include "app/main_keys.h"
 #include "app/start_up.h"
 #include "find/go_to_record.h"
+#include "info/field_structure.h"
 #include "screens/key_bar.h"
 #include "screens/status_fields.h"
 #include "screens/table_browse.h"
@@ -138,6 +139,7 @@ int BrowseDBF(Console& console, std::string_view argument, std::optional<CodePag
   console.SetMouse(true);
   Session session(console, table, *file_name, MainBrowser(console, table));
   session.procedures().go_to_record = GOTOREC;
+  session.procedures().pick_field = [](Session& s) { return DispStru(s.console(), s.table()); };
   RunMainLoop(session);
 
   table.Close();

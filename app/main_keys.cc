@@ -5,10 +5,13 @@
 #include "app/key_help.h"
 #include "find/go_to_record.h"
 #include "find/search.h"
+#include "info/field_structure.h"
+#include "info/file_info.h"
+#include "info/record_view.h"
 #include "platform/console/alert.h"
 #include "records/append_record.h"
 #include "records/cell_edit.h"
-#include "records/deletion_toggle.h"
+#include "screens/deletion_toggle.h"
 
 namespace quillon {
 namespace {
@@ -19,10 +22,10 @@ LoopStep Quit(Session&) { return LoopStep::kQuit; }
 
 // Keys whose procedures are not part of the program yet: their entries are
 // in place and each later procedure plugs in at its one call.
-LoopStep FileInfo(Session&) { return LoopStep::kContinue; }      // DispInfo(file name)
-LoopStep FieldDetails(Session&) { return LoopStep::kContinue; }  // DispStru()
+LoopStep FileInfo(Session& s) { return DispInfo(s.console(), s.table(), s.file_name()), LoopStep::kContinue; }
+LoopStep FieldDetails(Session& s) { return DispStru(s.console(), s.table()), LoopStep::kContinue; }
 LoopStep IndexForm(Session&) { return LoopStep::kContinue; }     // CreateInd()
-LoopStep RecordView(Session&) { return LoopStep::kContinue; }    // DbfBrw(file name) > 0: quit
+LoopStep RecordView(Session& s) { return DbfBrw(s) > 0 ? LoopStep::kQuit : LoopStep::kContinue; }
 LoopStep GoToRecord(Session& session) {
   GOTOREC(session);
   return LoopStep::kContinue;
@@ -78,7 +81,7 @@ constexpr std::array<MainKeyAction, 16> kMainKeys = {{
     {F(1), &FileInfo, Redraw::kNothing},
     {F(2), &FieldDetails, Redraw::kInvalidate},
     {F(3), &IndexForm, Redraw::kInvalidateAndRefresh},
-    {F(4), &RecordView, Redraw::kRefreshAll},
+    {F(4), &RecordView, Redraw::kInvalidateAndRefresh},  // the view covered the whole grid
     {F(5), &GoToRecord, Redraw::kRefreshAll},
     {F(6), &GenerateHtml, Redraw::kNothing},  // re-reads itself after a run
     {F(7), &SearchColumn, Redraw::kRefreshAll},

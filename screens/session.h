@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -19,12 +20,16 @@ namespace quillon {
 class Session;
 
 // Procedures of one folder that a screen of another folder runs from inside
-// (the record detail view opens the index form and the go-to dialog).
+// (the record detail view opens the index form and the go-to dialog; the
+// output forms pick a field from the structure list).
 // Procedure folders never include each other: app/ plugs these in at start;
 // an empty one stands for a procedure that is not there.
 struct SharedProcedures {
   std::function<void(Session&)> index_form;
   std::function<void(Session&)> go_to_record;
+  // The field number chosen in the structure list, nothing after Esc. The
+  // screen under the list is the caller's to save or redraw.
+  std::function<std::optional<int>(Session&)> pick_field;
 };
 
 class Session {

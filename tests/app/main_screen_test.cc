@@ -157,7 +157,7 @@ TEST_F(MainScreenTest, EveryWayOutRestoresTheScreenAndTheCursor) {
 TEST_F(MainScreenTest, KeysWhoseProceduresAreMissingChangeNothing) {
   const CellGrid first = ScreenAfter("");
   for (std::string key :
-       {"<F1>", "<F2>", "<F3>", "<F4>", "<F5><Esc>", "<F7><Esc>", "<F9>", "<F11>", "<A-F2>", "x", "<Tab>"}) {
+       {"<F3>", "<F5><Esc>", "<F7><Esc>", "<F9>", "<F11>", "<A-F2>", "x", "<Tab>"}) {
     EXPECT_EQ(ScreenAfter(key), first) << key;
   }
 }

@@ -8,6 +8,7 @@
 #include "screens/table_browse.h"
 #include "support/test_table.h"
 #include "platform/console/headless_backend.h"
+#include "platform/engine/field_block.h"
 #include "support/test_paths.h"
 
 namespace quillon {

@@ -1,4 +1,4 @@
-#include "records/deletion_toggle.h"
+#include "screens/deletion_toggle.h"
 
 #include "screens/record_alerts.h"
 

@@ -1,6 +1,6 @@
-// F8 on the main screen: the deletion mark of the current record is set
-// when it is clear and cleared when it is set, under the record lock. The
-// record stays in the file and in the grid.
+// F8 on the main screen and in the record detail view: the deletion mark of
+// the current record is set when it is clear and cleared when it is set,
+// under the record lock. The record stays in the file and in the grid.
 #pragma once
 
 #include "screens/session.h"

@@ -1,0 +1,221 @@
+#include "info/record_view.h"
+
+#include <array>
+#include <optional>
+
+#include "info/field_structure.h"
+#include "info/file_info.h"
+#include "platform/console/pick_list.h"
+#include "platform/console/text_wrap.h"
+#include "screens/deletion_toggle.h"
+#include "screens/key_bar.h"
+#include "screens/record_alerts.h"
+#include "screens/status_fields.h"
+
+namespace quillon {
+namespace {
+
+namespace kc = key_code;
+
+// Key code of function key n (F1 28, F2..F10 -1..-9).
+constexpr int FKey(int n) { return n == 1 ? kc::kF1 : 1 - n; }
+
+constexpr std::string_view kViewColour = "BG+/B,N/W";
+constexpr double kEndToneHertz = 100, kEndToneTicks = 3;
+
+// The stored text of a number when it already is the standard text of the
+// field (digits, a sign, exactly the field's decimals), right-aligned in
+// the field's width; nothing when the bytes need the engine's reading.
+std::optional<std::string> StoredNumberText(std::string_view bytes, const FieldInfo& field) {
+  const size_t first = bytes.find_first_not_of(' ');
+  if (first == std::string_view::npos) return std::nullopt;
+  const std::string_view text = bytes.substr(first, bytes.find_last_not_of(' ') + 1 - first);
+  const size_t point = text.find('.');
+  const size_t decimals = point == std::string_view::npos ? 0 : text.size() - point - 1;
+  if (decimals != static_cast<size_t>(field.decimals)) return std::nullopt;
+  // A point needs decimals after it and a digit before it ("12." and
+  // "-.5" are left to the engine's reading).
+  if (point != std::string_view::npos && (field.decimals == 0 || point == 0 || text[point - 1] == '-')) {
+    return std::nullopt;
+  }
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool sign = c == '-' && i == 0 && text.size() > 1;
+    if (!sign && i != point && (c < '0' || c > '9')) return std::nullopt;
+  }
+  return std::string(field.length - text.size(), ' ') + std::string(text);
+}
+
+std::string ValueText(Table& table, int pos, const FieldInfo& field, const std::string& date_format) {
+  switch (field.type) {
+    case 'C':
+      return table.FieldGet(pos).text;
+    case 'D':
+      return table.FieldGet(pos).date.Format(date_format);
+    case 'N': {
+      // Shown from the stored digits where they can be, so that no digit is
+      // lost to a floating-point reading.
+      if (std::optional<std::string> stored = StoredNumberText(table.FieldBytes(pos), field)) return *stored;
+      return NumberText(table.FieldGet(pos));
+    }
+    case 'L':
+      return table.FieldGet(pos).logical ? "Y" : "N";
+    case 'M':
+      return table.FieldGet(pos).text;
+    default:
+      // A type this engine does not read: its bytes, each shown as a glyph.
+      return table.FieldBytes(pos);
+  }
+}
+
+// ---- Keys of the view ------------------------------------------------------
+
+void ShowFileFacts(Session& session) {
+  Console& console = session.console();
+  const std::string colour = console.ColourText();
+  DispInfo(console, session.table(), session.file_name());
+  console.SetColour(colour);
+}
+
+void ShowStructure(Session& session) {
+  Console& console = session.console();
+  const std::string colour = console.ColourText();
+  const ScreenImage screen = console.SaveAll();
+  DispStru(console, session.table());
+  console.Restore(screen);
+  console.SetColour(colour);
+}
+
+void RunIndexForm(Session& session) {
+  Console& console = session.console();
+  const std::string colour = console.ColourText();
+  const ScreenImage screen = console.SaveAll();
+  if (session.procedures().index_form) session.procedures().index_form(session);
+  console.Restore(screen);
+  console.SetColour(colour);
+}
+
+void RunGoTo(Session& session) {
+  Console& console = session.console();
+  const std::string colour = console.ColourText();
+  if (session.procedures().go_to_record) session.procedures().go_to_record(session);
+  InfoFile(console, session.table());
+  console.SetColour(colour);
+}
+
+void ToggleMark(Session& session) {
+  ToggleDeletion(session);
+  InfoFile(session.console(), session.table());
+}
+
+struct ViewKey {
+  int key_code;
+  int answer;  // pick_answer
+  void (*run)(Session& session);
+};
+
+constexpr std::array<ViewKey, 8> kViewKeys = {{
+    {kc::kEsc, pick_answer::kQuit, nullptr},
+    {FKey(10), pick_answer::kChoose, nullptr},
+    {FKey(4), pick_answer::kQuit, nullptr},
+    {FKey(1), pick_answer::kGoOn, &ShowFileFacts},
+    {FKey(2), pick_answer::kGoOn, &ShowStructure},
+    {FKey(3), pick_answer::kGoOn, &RunIndexForm},
+    {FKey(5), pick_answer::kChoose, &RunGoTo},
+    {FKey(8), pick_answer::kGoOn, &ToggleMark},
+}};
+
+int AnswerKey(Session& session, int key) {
+  for (const ViewKey& view_key : kViewKeys) {
+    if (view_key.key_code != key) continue;
+    if (view_key.run != nullptr) view_key.run(session);
+    return view_key.answer;
+  }
+  return pick_answer::kNextLetter;
+}
+
+// aBrow: what the list does after each of its calls. PgUp and PgDn end the
+// list to change the record, wherever the highlight stood; trying to move
+// past either end with another key sounds a tone.
+int aBrow(Session& session, int mode) {
+  Console& console = session.console();
+  const int key = console.last_key();
+  switch (mode) {
+    case pick_mode::kIdle:
+      return key == kc::kPgUp || key == kc::kPgDn ? pick_answer::kChoose : pick_answer::kGoOn;
+    case pick_mode::kTop:
+    case pick_mode::kBottom:
+      if (key == (mode == pick_mode::kTop ? kc::kPgUp : kc::kPgDn)) return pick_answer::kChoose;
+      console.Tone(kEndToneHertz, kEndToneTicks);
+      return pick_answer::kGoOn;
+    case pick_mode::kKey:
+      return AnswerKey(session, key);
+  }
+  return pick_answer::kGoOn;
+}
+
+// One record on or back; a move the table could not make is told.
+void Page(Session& session, int records) {
+  ShowReadFailure(session.console(), session.table().Skip(records).status());
+  InfoFile(session.console(), session.table());
+}
+
+}  // namespace
+
+std::string RecordText(Table& table, const std::string& date_format) {
+  std::string text;
+  const std::vector<FieldInfo>& fields = table.Structure();
+  for (int pos = 1; pos <= static_cast<int>(fields.size()); ++pos) {
+    text += PadToWidth(fields[pos - 1].name, 10, table.code_page());
+    text += " = ";
+    text += ValueText(table, pos, fields[pos - 1], date_format);
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::vector<std::string> RecordLines(const std::string& record_text, int width, CodePage page) {
+  return WrapLines(record_text, width, page);
+}
+
+int DbfBrw(Session& session) {
+  Console& console = session.console();
+  Table& table = session.table();
+  const PickHandler handler = [&session](int mode, int, int) { return aBrow(session, mode); };
+
+  AchOptLine(console);
+  std::optional<std::string> colour_before;
+  int result = kRecordViewBack;
+  for (bool viewing = true; viewing;) {
+    // Another station may have changed the record since it was last read.
+    ShowReadFailure(console, table.Refresh());
+    const int bottom = console.MaxRow() - 2, right = console.MaxCol() - 2;
+    const std::vector<std::string> lines =
+        RecordLines(RecordText(table, console.settings().date_format), right, table.code_page());
+
+    const std::string previous = console.SetColour(kViewColour);
+    if (!colour_before) colour_before = previous;
+    console.Clear(2, 1, bottom, right);
+    if (PickList(console, 2, 1, bottom, right, lines, handler) == 0) break;
+
+    switch (console.last_key()) {
+      case kc::kPgDn:
+        Page(session, 1);
+        break;
+      case kc::kPgUp:
+        Page(session, -1);
+        break;
+      case FKey(10):
+        result = kRecordViewQuit;
+        viewing = false;
+        break;
+      default:
+        break;
+    }
+  }
+  console.SetColour(*colour_before);
+  BottOptLine(console);
+  return result;
+}
+
+}  // namespace quillon
