@@ -24,7 +24,7 @@ constexpr std::chrono::milliseconds kCounterShowInterval{100};
 class RowCounter {
  public:
   RowCounter(Console& console, Env* env, uint64_t total)
-      : console_(console), env_(env), total_("/" + std::to_string(total)) {
+      : console_(console), env_(env), colour_(console.StandardOf(kCounterColour)), total_(Glyphs("/", total)) {
     console_.DispBegin();
   }
   ~RowCounter() {
@@ -33,7 +33,9 @@ class RowCounter {
   }
 
   void Count(uint64_t row) {
-    console_.Write(kCounterRow, kCounterCol, std::to_string(row) + total_, kCounterColour);
+    text_ = Glyphs("", row);
+    text_ += total_;
+    console_.Put(kCounterRow, kCounterCol, text_, colour_);
     auto now = env_->Now();
     if (row == 1 || now - shown_at_ >= kCounterShowInterval) {
       console_.Flush();
@@ -42,9 +44,18 @@ class RowCounter {
   }
 
  private:
+  // Digits are their own glyphs: the counter skips the decoding of a write.
+  static std::u32string Glyphs(std::string_view before, uint64_t number) {
+    std::u32string glyphs(before.begin(), before.end());
+    for (char digit : std::to_string(number)) glyphs += static_cast<char32_t>(digit);
+    return glyphs;
+  }
+
   Console& console_;
   Env* env_;
-  const std::string total_;
+  const Colour colour_;
+  const std::u32string total_;
+  std::u32string text_;
   std::chrono::steady_clock::time_point shown_at_{};
 };
 
