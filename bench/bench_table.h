@@ -16,7 +16,6 @@
 
 namespace quillon::bench {
 
-
 using Clock = std::chrono::steady_clock;
 
 struct BenchField {
@@ -109,7 +108,8 @@ inline std::string BenchTable(const std::string& folder, uint32_t count) {
   size_t record_length = 1;
   for (const BenchField& f : kFields) record_length += f.length;
   size_t expected = 32 + 32 * (sizeof kFields / sizeof kFields[0]) + 1 + record_length * count + 1;
-  if (::stat(path.c_str(), &st) != 0 || static_cast<size_t>(st.st_size) != expected) path = MakeTable(folder, count);
+  if (::stat(path.c_str(), &st) != 0 || static_cast<size_t>(st.st_size) != expected)
+    path = MakeTable(folder, count);
   return path;
 }
 

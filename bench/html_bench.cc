@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
   std::printf("table: %u records, %lld bytes; page %lld bytes; best of %d runs (wall / processor time)\n",
               count, FileBytes(path), FileBytes(page), kRuns);
   std::printf("cp of the table: %7.3f s / %7.3f s\n", cp_time.wall, cp_time.cpu);
-  std::printf("HTML page:       %7.3f s / %7.3f s  (%.2fx / %.2fx cp; target within 5x)\n", html.wall, html.cpu,
-              html.wall / cp_time.wall, html.cpu / cp_time.cpu);
+  std::printf("HTML page:       %7.3f s / %7.3f s  (%.2fx / %.2fx cp; target within 5x)\n", html.wall,
+              html.cpu, html.wall / cp_time.wall, html.cpu / cp_time.cpu);
   std::printf("peak memory: %ld KiB before the pages, %ld KiB after\n", peak_before, PeakKilobytes());
   return 0;
 }

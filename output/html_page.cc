@@ -45,7 +45,8 @@ void AppendCellText(std::string& out, std::string_view bytes, const HtmlTextEnco
 
 HtmlTextEncoder::HtmlTextEncoder(CodePage page) : page_(page) {
   if (page_.is_utf8()) return;
-  for (int byte = 0; byte < 256; ++byte) AppendGlyph(byte_text_[byte], GlyphOf(static_cast<unsigned char>(byte), page_));
+  for (int byte = 0; byte < 256; ++byte)
+    AppendGlyph(byte_text_[byte], GlyphOf(static_cast<unsigned char>(byte), page_));
 }
 
 void HtmlTextEncoder::Append(std::string& out, std::string_view bytes) const {
@@ -112,7 +113,8 @@ void AppendHtmlHeadingCell(std::string& out, std::string_view heading_utf8) {
 
 void AppendHtmlBodyStart(std::string& out) { AppendLine(out, "<TBODY>"); }
 
-void AppendHtmlCell(std::string& out, const Value& value, const Picture* picture, const HtmlCellFormat& format) {
+void AppendHtmlCell(std::string& out, const Value& value, const Picture* picture,
+                    const HtmlCellFormat& format) {
   switch (value.type) {
     case ValueType::kCharacter:
       out += kLeftCell;
@@ -120,7 +122,8 @@ void AppendHtmlCell(std::string& out, const Value& value, const Picture* picture
       return;
     case ValueType::kNumeric:
       out += kRightCell;
-      AppendCellText(out, picture ? FormatValue(value, *picture, format.context) : NumberText(value), format.text);
+      AppendCellText(out, picture ? FormatValue(value, *picture, format.context) : NumberText(value),
+                     format.text);
       return;
     case ValueType::kLogical:
       out += kCentredCell;

@@ -75,7 +75,8 @@ struct HtmlCellFormat {
 
 // One data cell: the opening tag chosen by the value's type and the cell
 // text. `picture` (nothing: none) formats numbers only.
-void AppendHtmlCell(std::string& out, const Value& value, const Picture* picture, const HtmlCellFormat& format);
+void AppendHtmlCell(std::string& out, const Value& value, const Picture* picture,
+                    const HtmlCellFormat& format);
 
 // "</TABLE>", "</CENTER>", "</BODY>", "</HTML>", each with its line end.
 void AppendHtmlPageEnd(std::string& out);

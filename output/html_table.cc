@@ -24,7 +24,10 @@ constexpr std::chrono::milliseconds kCounterShowInterval{100};
 class RowCounter {
  public:
   RowCounter(Console& console, Env* env, uint64_t total)
-      : console_(console), env_(env), colour_(console.StandardOf(kCounterColour)), total_(Glyphs("/", total)) {
+      : console_(console),
+        env_(env),
+        colour_(console.StandardOf(kCounterColour)),
+        total_(Glyphs("/", total)) {
     console_.DispBegin();
   }
   ~RowCounter() {

@@ -18,7 +18,8 @@ double RoundHalfAway(double number, int decimals) {
   // d.ddddddddddddddde+XX, as "%.14e" writes it (to_chars: no locale, and
   // fast enough for every number of a whole-table page).
   char buffer[32];
-  char* end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(number), std::chars_format::scientific, 14).ptr;
+  char* end =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(number), std::chars_format::scientific, 14).ptr;
   *end = '\0';
   std::string digits = std::string(1, buffer[0]) + std::string(buffer + 2, 14);
   int exponent = std::atoi(buffer + 17);

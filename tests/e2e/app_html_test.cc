@@ -47,7 +47,8 @@ Rows DumpedCells(const std::string& dom) {
   for (size_t tr = dom.find("<tr>"); tr != std::string::npos; tr = dom.find("<tr>", tr + 1)) {
     const size_t tr_end = dom.find("</tr>", tr);
     std::vector<std::string> cells;
-    for (size_t td = dom.find("<td", tr); td != std::string::npos && td < tr_end; td = dom.find("<td", td + 1)) {
+    for (size_t td = dom.find("<td", tr); td != std::string::npos && td < tr_end;
+         td = dom.find("<td", td + 1)) {
       const size_t text = dom.find('>', td) + 1;
       cells.push_back(DecodeEntities(dom.substr(text, dom.find("</td>", text) - text)));
     }
@@ -78,12 +79,12 @@ TEST(AppHtmlEndToEndTest, F6PageShowsTheTableInABrowserAndRunsNoScript) {
   const std::string dir = testing::ScratchDir();
   const std::string script = "<script>document.title='ran';document.body.innerHTML='ran'</script>";
   // 0x82 is "é" in code page 437, the code page of a table without a mark.
-  testing::WriteTestTable(dir + "/t.dbf",
-                          {{"NAME", 'C', 12}, {"QTY", 'N', 6, 1}, {"SINCE", 'D', 8}, {"OK", 'L', 1},
-                           {"NOTE", 'C', 80}},
-                          {{{"Caf\x82 & Bar", "  12.5", "20240131", "T", script}},
-                           {{"", "   0.0", "", "F", "x < y > z"}, true},
-                           {{"Zed", "  -3.0", "19991231", "N", ""}}});
+  testing::WriteTestTable(
+      dir + "/t.dbf",
+      {{"NAME", 'C', 12}, {"QTY", 'N', 6, 1}, {"SINCE", 'D', 8}, {"OK", 'L', 1}, {"NOTE", 'C', 80}},
+      {{{"Caf\x82 & Bar", "  12.5", "20240131", "T", script}},
+       {{"", "   0.0", "", "F", "x < y > z"}, true},
+       {{"Zed", "  -3.0", "19991231", "N", ""}}});
 
   TmuxTerminal term(dir);
   ASSERT_TRUE(term.ok());

@@ -26,7 +26,11 @@ TEST(HtmlTextEncoderTest, TableTextBecomesScreenGlyphsWithMarkupEscaped) {
       {"code page 850", 850, "\x81\xD0", "\xC3\xBC\xC3\xB0"},
       {"Windows 1252", 1252, "\x80\xE9", "\xE2\x82\xAC\xC3\xA9"},
       {"UTF-8 table", CodePage::kUtf8, "\xC3\xA9<\xE2\x82\xAC", "\xC3\xA9&lt;\xE2\x82\xAC"},
-      {"malformed UTF-8", CodePage::kUtf8, "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"malformed UTF-8", CodePage::kUtf8,
+       "a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
       {"a control character in UTF-8", CodePage::kUtf8, "a\x1B[2J", "a\xE2\x86\x90[2J"},
   };
   for (const TextCase& c : cases) {
@@ -54,7 +58,8 @@ TEST(HtmlPageTest, BodyTagCarriesTheBackgroundOnlyWhenOneIsSet) {
   AppendHtmlPageStart(pictured, with_image, 12);
   EXPECT_NE(pictured.find("\r\n<BODY BGCOLOR=\"#000080\" TEXT=\"#ffff00\" background=\"paper.gif\">\r\n"),
             std::string::npos);
-  EXPECT_TRUE(pictured.ends_with("<TABLE BGCOLOR=\"#c0c0c0\"BORDER=4 FRAME=ALL CellPadding=4 CellSpacing=2 COLS=12>\r\n"));
+  EXPECT_TRUE(pictured.ends_with(
+      "<TABLE BGCOLOR=\"#c0c0c0\"BORDER=4 FRAME=ALL CellPadding=4 CellSpacing=2 COLS=12>\r\n"));
 
   with_image.background_image = "   ";
   std::string blank_image;
@@ -130,7 +135,8 @@ TEST(HtmlPageTest, DatesFollowTheDateFormatInForce) {
   PictureContext short_years;
   short_years.date_format = "dd-mm-yy";
   std::string out;
-  AppendHtmlCell(out, Value::OfDate(*Date::FromDtos("19991231")), nullptr, HtmlCellFormat{encoder, short_years});
+  AppendHtmlCell(out, Value::OfDate(*Date::FromDtos("19991231")), nullptr,
+                 HtmlCellFormat{encoder, short_years});
   EXPECT_EQ(out, "<TD ALIGN=CENTER>31-12-99");
 }
 

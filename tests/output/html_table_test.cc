@@ -4,10 +4,9 @@
 #include "output/html_table.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
@@ -82,7 +81,8 @@ struct ListBrowser {
   }
   void AddColumn(const std::string& heading, const std::string& picture = "") {
     const size_t column = browser->colCount();
-    auto added = TBColumnNew(heading, [this, column](const std::optional<Value>&) { return rows[at][column]; });
+    auto added =
+        TBColumnNew(heading, [this, column](const std::optional<Value>&) { return rows[at][column]; });
     added->picture = picture;
     browser->addColumn(added);
   }
@@ -103,7 +103,8 @@ class HtmlTableTest : public ::testing::Test {
   std::string WriteSmallTable() {
     std::string path = dir_ + "/small.dbf";
     testing::WriteTestTable(
-        path, {{"NAME", 'C', 12}, {"AMOUNT", 'N', 8, 2}, {"BORN", 'D', 8}, {"PAID", 'L', 1}, {"NOTES", 'M', 10}},
+        path,
+        {{"NAME", 'C', 12}, {"AMOUNT", 'N', 8, 2}, {"BORN", 'D', 8}, {"PAID", 'L', 1}, {"NOTES", 'M', 10}},
         {{{"Smith & Co", "   12.50", "19840229", "T", "a memo never shown"}},
          {{"", "    0.00", "", "F", ""}, true},
          {{"M\x81ller\x01<b>", "   -3.25", "20240131", " ", ""}}});
@@ -163,13 +164,12 @@ Value DateOf(const char* dtos) { return Value::OfDate(*Date::FromDtos(dtos)); }
 // ";", and the counter counts rows against the total it is given.
 TEST_F(HtmlTableTest, AnyBrowserRowsPicturesHeadingsAndCounter) {
   auto console = HeadlessConsole();
-  ListBrowser list(*console,
-                   {{Value::Character("Ann"), Value::Numeric(1234.5, 8, 2), Value::Numeric(0, 5), Value::OfDate({}),
-                     Value::Undefined()},
-                    {Value::Character("Bo"), Value::Numeric(0, 8, 2), Value::Numeric(-7, 5), DateOf("20240131"),
-                     Value::Memo("memo text")},
-                    {Value::Character("  Cy  "), Value::Numeric(-0.5, 8, 2), Value::Numeric(12, 5),
-                     DateOf("19991231"), Value::Logical(true)}});
+  ListBrowser list(*console, {{Value::Character("Ann"), Value::Numeric(1234.5, 8, 2), Value::Numeric(0, 5),
+                               Value::OfDate({}), Value::Undefined()},
+                              {Value::Character("Bo"), Value::Numeric(0, 8, 2), Value::Numeric(-7, 5),
+                               DateOf("20240131"), Value::Memo("memo text")},
+                              {Value::Character("  Cy  "), Value::Numeric(-0.5, 8, 2), Value::Numeric(12, 5),
+                               DateOf("19991231"), Value::Logical(true)}});
   list.AddColumn("FIRST;NAME");
   list.AddColumn("PRICE", "@Z 9,999.99");
   list.AddColumn("N");
@@ -225,8 +225,10 @@ TEST_F(HtmlTableTest, ScriptInAValueIsWrittenAsText) {
   const std::string page = ReadFile(dir_ + "/s.html");
   EXPECT_EQ(Count(page, "<script"), 0u);
   EXPECT_EQ(Count(page, "<SCRIPT"), 0u);
-  EXPECT_EQ(DataRows(page), std::vector<std::string>{"<TD Align=Left>&lt;script&gt;document.title='ran'&lt;/script&gt;"
-                                                     " &amp; more" + std::string(16, ' ')});
+  EXPECT_EQ(DataRows(page),
+            std::vector<std::string>{"<TD Align=Left>&lt;script&gt;document.title='ran'&lt;/script&gt;"
+                                     " &amp; more" +
+                                     std::string(16, ' ')});
   EXPECT_NE(page.find("<B>&lt;script&gt;x&lt;/script&gt;</B>"), std::string::npos);
 }
 
