@@ -8,6 +8,7 @@
 #include "info/field_structure.h"
 #include "info/file_info.h"
 #include "info/record_view.h"
+#include "output/html_table.h"
 #include "platform/console/alert.h"
 #include "records/append_record.h"
 #include "records/cell_edit.h"
@@ -36,8 +37,11 @@ LoopStep SearchColumn(Session& session) {
 }
 LoopStep PrintTable(Session&) { return LoopStep::kContinue; }    // PrintDbf()
 LoopStep ExportTable(Session&) { return LoopStep::kContinue; }   // Exporta()
-// TB2Html(browser, HTML file name, caption) runs here, under the file lock.
-void WriteHtmlTable(Session&, const std::string& /*html_name*/, const std::string& /*caption*/) {}
+// Runs under the file lock; the result is not shown (a page that could not
+// be written leaves no file).
+void WriteHtmlTable(Session& session, const std::string& html_name, const std::string& caption) {
+  TB2Html(session.console(), &session.browser(), html_name, caption, session.table().RecCount());
+}
 
 LoopStep GenerateHtml(Session& session) {
   if (Alert(session.console(), "Generate HTML table?", {"Yes", "No"}) != 1) return LoopStep::kContinue;

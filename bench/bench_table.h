@@ -81,4 +81,10 @@ inline std::string EnsureBenchTable(const std::string& folder, uint32_t count,
   return path;
 }
 
+// The size of a file; -1 when there is none.
+inline long long FileBytes(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+}
+
 }  // namespace quillon::bench

@@ -1,5 +1,6 @@
 #include "platform/base/value.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,12 @@ namespace {
 // Fifteen significant digits are what a double holds faithfully.
 double RoundHalfAway(double number, int decimals) {
   if (number == 0 || !std::isfinite(number)) return number;
+  // d.ddddddddddddddde+XX, as "%.14e" writes it (to_chars: no locale, and
+  // fast enough for every number of a whole-table page).
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(number));  // d.ddddddddddddddde+XX
+  char* end =
+      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(number), std::chars_format::scientific, 14).ptr;
+  *end = '\0';
   std::string digits = std::string(1, buffer[0]) + std::string(buffer + 2, 14);
   int exponent = std::atoi(buffer + 17);
   int keep = exponent + 1 + decimals;  // digits before the rounding place
@@ -36,7 +41,8 @@ double RoundHalfAway(double number, int decimals) {
   // kept holds the leading digits of the rounded number, whose first digit
   // stands at 10^exponent.
   std::string text = "0." + kept + "e" + std::to_string(exponent + 1);
-  double rounded = std::strtod(text.c_str(), nullptr);
+  double rounded = 0;
+  std::from_chars(text.data(), text.data() + text.size(), rounded);
   return number < 0 ? -rounded : rounded;
 }
 
@@ -99,10 +105,14 @@ std::string NumberText(double number, int width, int decimals) {
   if (width <= 0) width = decimals > 0 ? 10 + decimals + 1 : 10;
   if (!std::isfinite(number)) return std::string(width, '*');
   number = RoundHalfAway(number, decimals);
-  char buffer[400];
-  int length = std::snprintf(buffer, sizeof buffer, "%*.*f", width, decimals, number);
-  if (length < 0 || length > width) return std::string(width, '*');
-  std::string text(buffer, length);
+  // The text "%*.*f" gives (exact, correctly rounded), without the
+  // locale and format parsing: a whole-table page shows every number.
+  char digits[400];
+  auto [end, error] = std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed, decimals);
+  const int length = static_cast<int>(end - digits);
+  if (error != std::errc() || length > width) return std::string(width, '*');
+  std::string text(static_cast<size_t>(width - length), ' ');
+  text.append(digits, end);
   // "-0.00" reads oddly in a field; a value that rounds to zero is zero.
   if (text.find_first_of("123456789") == std::string::npos) {
     auto minus = text.find('-');

@@ -1,0 +1,39 @@
+// TB2Html: writes what a table browser shows as one HTML page holding one
+// table: a heading row with the browser's column headings and a data row
+// for every row the browser's go-top and skip operations reach, each cell
+// filled by the column's value operation. It knows nothing of fields or
+// files of the table, so it serves any browser.
+//
+// The page streams: it goes out through a write buffer row by row and is
+// never held whole. It is written under a temporary name beside the final
+// one and renamed into place only when complete, so that a full disk or a
+// crash never leaves half a page under the name: there stays the older
+// file, or none.
+//
+// While it runs, a record counter ("17/250") stands at row 0, column 40;
+// it is wiped at the end. The browser's data source is left on its first
+// row: the caller has the browser re-read its rows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/console/browser.h"
+#include "platform/console/console_core.h"
+#include "platform/engine/env.h"
+
+namespace quillon {
+
+// The name used when the caller gives a blank one.
+inline constexpr std::string_view kDefaultHtmlFileName = "TB2HTML.htm";
+
+// Writes the page of `browser` to `file_name` with the caption `title`
+// (none when blank). `record_total` is the counter's total (the table's
+// record count, also when the browser's order reaches fewer rows). True
+// when the page was written whole and has its name; false, with nothing
+// shown and no file left behind, when there is no browser or the file could
+// not be created or written.
+bool TB2Html(Console& console, TBrowse* browser, const std::string& file_name, const std::string& title,
+             uint64_t record_total, Env* env = Env::Default());
+
+}  // namespace quillon
