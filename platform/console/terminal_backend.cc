@@ -164,7 +164,10 @@ void RemoveHandlers() {
 bool TerminalSize(int fd, int& rows, int& cols) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
-  rows = size.ws_row, cols = size.ws_col;
+  // A terminal may report anything (up to 65535 each way): keep to what a
+  // screen grid holds.
+  rows = std::min<int>(size.ws_row, CellGrid::kMaxRows);
+  cols = std::min<int>(size.ws_col, CellGrid::kMaxCols);
   return true;
 }
 

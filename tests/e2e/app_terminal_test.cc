@@ -70,5 +70,20 @@ TEST_F(AppTerminalTest, RapidSuspendAndResumeEndRunningAndRedrawn) {
   EXPECT_TRUE(program.WaitExit(5000));
 }
 
+TEST_F(AppTerminalTest, AnImplausibleTerminalSizeIsClampedNotTrusted) {
+  for (int size : {65535, 20000}) {
+    PtyProgram::Options options;
+    options.rows = size, options.cols = size;
+    PtyProgram program(dir_, {"t.dbf"}, options);
+    ASSERT_TRUE(program.ok());
+    ASSERT_TRUE(program.WaitForText(kMainScreenShown)) << size << ": " << program.Output().substr(0, 300);
+    // At most the clamped screen is drawn: 1000 columns on at most 500 rows.
+    EXPECT_EQ(program.Output().find("\x1b[501;"), std::string::npos);
+    EXPECT_EQ(program.Output().find(";1001H"), std::string::npos);
+    program.Type("\x1b");
+    EXPECT_EQ(program.WaitExit(10000), 0) << size;
+  }
+}
+
 }  // namespace
 }  // namespace quillon
