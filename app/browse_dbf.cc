@@ -6,6 +6,7 @@
 #include "find/go_to_record.h"
 #include "info/field_structure.h"
 #include "screens/key_bar.h"
+#include "screens/screen_size.h"
 #include "screens/status_fields.h"
 #include "screens/table_browse.h"
 
@@ -69,6 +70,16 @@ Event WaitMainEvent(Console& console) {
   return event;
 }
 
+// While the terminal is below the smallest screen only the quitting keys act.
+LoopStep WaitWhileTooSmall(Console& console) {
+  while (ScreenTooSmall(console)) {
+    ShowScreenTooSmall(console);
+    int code = WaitMainEvent(console).code;
+    if (code == ec::kEsc || code == ec::kF1 + 9) return LoopStep::kQuit;
+  }
+  return LoopStep::kContinue;
+}
+
 }  // namespace
 
 std::unique_ptr<TBrowse> MainBrowser(Console& console, Table& table) {
@@ -86,6 +97,10 @@ void RunMainLoop(Session& session) {
   Console& console = session.console();
   int laid_out_rows = console.MaxRow(), laid_out_cols = console.MaxCol();
   for (;;) {
+    if (ScreenTooSmall(console)) {
+      if (WaitWhileTooSmall(console) == LoopStep::kQuit) return;
+      laid_out_rows = -1;  // the whole screen is drawn again
+    }
     // The size may also have changed while a window of a called procedure
     // had the input.
     if (console.MaxRow() != laid_out_rows || console.MaxCol() != laid_out_cols) {

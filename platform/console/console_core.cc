@@ -5,13 +5,6 @@
 #include "platform/base/picture.h"
 
 namespace quillon {
-namespace {
-
-constexpr int kMinRows = 24;
-constexpr int kMinCols = 80;
-
-}  // namespace
-
 Console::Console(std::unique_ptr<Backend> backend)
     : backend_(std::move(backend)),
       grid_(backend_->rows(), backend_->cols(), Cell{U' ', ColourSpec{}.standard()}) {}

@@ -61,6 +61,9 @@ class Console {
   void LineText(std::string_view utf8, std::string_view colour_spec);
   void LineBreak();
 
+  // The smallest screen the program lays out.
+  static constexpr int kMinRows = 24, kMinCols = 80;
+
   // Takes the screen over; a screen smaller than 80x24 is refused with a
   // clear message. Release gives the screen back (also done on destruction).
   Status TakeOver();

@@ -38,8 +38,9 @@ void HeadlessBackend::MoveMouse(int row, int col) { script_.push_back(MouseEvent
 void HeadlessBackend::PushEvent(const InputEvent& event) { script_.push_back(event); }
 
 void HeadlessBackend::Resize(int rows, int cols) {
-  rows_ = rows, cols_ = cols;
-  script_.push_back(EventOfKind(InputEvent::Kind::kResize));
+  InputEvent resize = EventOfKind(InputEvent::Kind::kResize);
+  resize.row = rows, resize.col = cols;
+  script_.push_back(resize);
 }
 
 void HeadlessBackend::LineText(std::string_view text, Colour colour) {
@@ -80,6 +81,7 @@ std::optional<InputEvent> HeadlessBackend::ReadInput(int timeout_ms) {
   }
   InputEvent event = script_.front();
   script_.pop_front();
+  if (event.kind == InputEvent::Kind::kResize && event.row > 0 && event.col > 0) rows_ = event.row, cols_ = event.col;
   return event;
 }
 

@@ -53,7 +53,8 @@ class HeadlessBackend : public Backend {
   int present_count() const { return present_count_; }
   bool taken_over() const { return taken_over_; }
   bool mouse_on() const { return mouse_on_; }
-  // Changes the size and queues a resize event, as a terminal would.
+  // Queues a change of size: the size changes when the program reads the
+  // resize event, in its place among the keys, as a terminal's would.
   void Resize(int rows, int cols);
 
   // Backend

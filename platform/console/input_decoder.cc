@@ -1,5 +1,6 @@
 #include "platform/console/input_decoder.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/base/code_page.h"
@@ -403,15 +404,27 @@ void InputDecoder::Feed(std::string_view bytes) {
   Decode(false);
 }
 
+int EscDelayFromSetting(const char* escdelay) {
+  if (escdelay == nullptr || *escdelay == '\0') return InputDecoder::kEscTimeoutMs;
+  long value = 0;
+  for (const char* c = escdelay; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return InputDecoder::kEscTimeoutMs;
+    if (value <= InputDecoder::kMaxEscTimeoutMs) value = value * 10 + (*c - '0');
+  }
+  return static_cast<int>(std::clamp<long>(value, 1, InputDecoder::kMaxEscTimeoutMs));
+}
+
+void InputDecoder::set_esc_timeout_ms(int ms) { esc_timeout_ms_ = std::clamp(ms, 1, kMaxEscTimeoutMs); }
+
 void InputDecoder::Tick(int elapsed_ms) {
   if (pending_.empty() || elapsed_ms <= 0) return;
-  waited_ms_ += elapsed_ms;
-  if (waited_ms_ >= kEscTimeoutMs) Decode(true);
+  waited_ms_ = std::min(waited_ms_ + elapsed_ms, esc_timeout_ms_);
+  if (waited_ms_ >= esc_timeout_ms_) Decode(true);
 }
 
 int InputDecoder::ms_until_timeout() const {
   if (pending_.empty()) return -1;
-  return waited_ms_ >= kEscTimeoutMs ? 0 : kEscTimeoutMs - waited_ms_;
+  return esc_timeout_ms_ - waited_ms_;
 }
 
 std::optional<InputEvent> InputDecoder::Next() {

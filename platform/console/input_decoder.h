@@ -9,8 +9,9 @@
 //     PgUp, PgDn and F1-F12, the Linux console's "ESC [ [ A".."E";
 //   - SS3 forms "ESC O A" (arrows, Home, End, F1-F4, keypad);
 //   - Alt as an Esc prefix ("ESC x" is Alt+x);
-//   - a lone Esc once kEscTimeoutMs pass without a following byte, so that
-//     Esc reacts at once while an arrow key is never read as Esc;
+//   - a lone Esc once the Esc delay passes without a following byte
+//     (kEscTimeoutMs unless set otherwise, e.g. from ESCDELAY), long enough
+//     that an arrow key split by a slow link is never read as Esc;
 //   - SGR mouse reports (modes 1000 + 1006) and the older X10 form: each
 //     button press is one left press, releases are dropped, motion is
 //     reported only when asked for, the wheel scrolls as Up and Down;
@@ -26,13 +27,24 @@
 
 namespace quillon {
 
+// The Esc delay a user asks for in the ESCDELAY variable (milliseconds, as
+// curses programs read it); the default when unset or not a number.
+int EscDelayFromSetting(const char* escdelay);
+
 class InputDecoder {
  public:
-  static constexpr int kEscTimeoutMs = 25;
+  // Long enough for the bytes of one key split over a slow remote link.
+  static constexpr int kEscTimeoutMs = 100;
+  static constexpr int kMaxEscTimeoutMs = 10000;
+
+  // The delay after which waiting bytes are settled, clamped to
+  // 1..kMaxEscTimeoutMs.
+  void set_esc_timeout_ms(int ms);
+  int esc_timeout_ms() const { return esc_timeout_ms_; }
 
   void Feed(std::string_view bytes);
   // Time without input; an Esc (or a partial sequence) waiting for more
-  // bytes is settled once kEscTimeoutMs have passed since the last byte.
+  // bytes is settled once the Esc delay has passed since the last byte.
   void Tick(int elapsed_ms);
 
   std::optional<InputEvent> Next();
@@ -48,6 +60,7 @@ class InputDecoder {
 
   std::string pending_;
   int waited_ms_ = 0;
+  int esc_timeout_ms_ = kEscTimeoutMs;
   bool report_motion_ = false;
   std::deque<InputEvent> events_;
 };

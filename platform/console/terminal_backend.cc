@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -33,7 +34,7 @@ volatile sig_atomic_t g_resumed = 0;
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction g_previous_fatal[sizeof kFatalSignals / sizeof kFatalSignals[0]];
-struct sigaction g_previous_stop, g_previous_winch;
+struct sigaction g_previous_stop, g_previous_continue, g_previous_winch;
 
 // Enter the alternate screen (saving the cursor), no auto-wrap.
 constexpr char kSetup[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
@@ -72,21 +73,47 @@ void OnFatalSignal(int signal_number) {
   ::raise(signal_number);  // delivered as the handler returns
 }
 
+// Counts the continue signals received, so that a stop can tell whether it
+// has already been answered. Every continue redraws the screen: whoever
+// stopped the program may have drawn over it.
+volatile sig_atomic_t g_continued = 0;
+
+void OnContinue(int) {
+  g_continued = g_continued + 1;
+  g_resumed = 1;
+  g_resized = 1;
+}
+
+// Ctrl+Z: give the terminal back, stop, and take it again once continued.
+// Stop and continue signals can come in a quick series from another process,
+// and a continue that arrives while this handler is still giving the
+// terminal back must not be lost: stopping after it would leave the program
+// stopped for good. So the stop is first made pending while blocked; a
+// continue generated after that discards it (the kernel drops pending stops),
+// and one that came earlier is seen in the count, in which case the pending
+// stop is dropped here.
 void OnStop(int) {
   int saved_errno = errno;
+  sig_atomic_t continued_before = g_continued;
   RestoreHeldTerminal();
-  // Stop for real: default action, unblocked, raised.
   struct sigaction stop {
   }, mine{};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   ::sigaction(SIGTSTP, &stop, &mine);
-  sigset_t unblock;
-  sigemptyset(&unblock);
-  sigaddset(&unblock, SIGTSTP);
-  ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
-  ::raise(SIGTSTP);
-  // Resumed (SIGCONT): take the terminal again; the back end redraws.
+  sigset_t only_stop;
+  sigemptyset(&only_stop);
+  sigaddset(&only_stop, SIGTSTP);
+  ::raise(SIGTSTP);  // pending: SIGTSTP is blocked while this handler runs
+  if (g_continued != continued_before) {
+    // Already continued: drop the pending stop by ignoring it for a moment.
+    struct sigaction ignore = stop;
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGTSTP, &ignore, nullptr);
+  }
+  ::sigprocmask(SIG_UNBLOCK, &only_stop, nullptr);  // stops here unless continued
+  ::sigprocmask(SIG_BLOCK, &only_stop, nullptr);
+  // Running again: take the terminal back; the back end redraws.
   ::sigaction(SIGTSTP, &mine, nullptr);
   if (g_holding) {
     ::tcsetattr(g_held.in_fd, TCSADRAIN, &g_held.raw);
@@ -118,6 +145,8 @@ void InstallHandlers() {
   }
   action.sa_handler = OnStop;
   ::sigaction(SIGTSTP, &action, &g_previous_stop);
+  action.sa_handler = OnContinue;
+  ::sigaction(SIGCONT, &action, &g_previous_continue);
   // No SA_RESTART: a resize interrupts the wait for input.
   action.sa_handler = OnResize;
   ::sigaction(SIGWINCH, &action, &g_previous_winch);
@@ -128,13 +157,17 @@ void RemoveHandlers() {
     ::sigaction(kFatalSignals[i], &g_previous_fatal[i], nullptr);
   }
   ::sigaction(SIGTSTP, &g_previous_stop, nullptr);
+  ::sigaction(SIGCONT, &g_previous_continue, nullptr);
   ::sigaction(SIGWINCH, &g_previous_winch, nullptr);
 }
 
 bool TerminalSize(int fd, int& rows, int& cols) {
   winsize size{};
   if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return false;
-  rows = size.ws_row, cols = size.ws_col;
+  // A terminal may report anything (up to 65535 each way): keep to what a
+  // screen grid holds.
+  rows = std::min<int>(size.ws_row, CellGrid::kMaxRows);
+  cols = std::min<int>(size.ws_col, CellGrid::kMaxCols);
   return true;
 }
 
@@ -154,6 +187,7 @@ int64_t NowMs() {
 TerminalBackend::TerminalBackend(int in_fd, int out_fd)
     : in_fd_(in_fd), out_fd_(out_fd), renderer_(!IsLinuxConsole()) {
   colour_output_ = ::isatty(out_fd_) != 0;
+  decoder_.set_esc_timeout_ms(EscDelayFromSetting(std::getenv("ESCDELAY")));
   QuerySize();
 }
 
@@ -255,6 +289,18 @@ void TerminalBackend::Present(const CellGrid& screen, const CursorState& cursor)
   if (!out.empty()) Write(out);
 }
 
+// The terminal has gone (hang-up, closed input, a read error): end as a
+// hang-up does, giving the terminal state back first. A program started with
+// SIGHUP blocked or ignored survives the raise; it must still end rather than
+// wait for input that never comes. _Exit writes nothing more (no buffers are
+// flushed, no edit is finished) and the table's locks go with its
+// descriptors.
+[[noreturn]] void TerminalBackend::EndOnLostTerminal() {
+  Release();
+  ::raise(SIGHUP);
+  std::_Exit(128 + SIGHUP);
+}
+
 void TerminalBackend::RedrawAfterResume() {
   renderer_.Invalidate();
   SetMouse(mouse_on_, mouse_motion_);
@@ -292,7 +338,7 @@ std::optional<InputEvent> TerminalBackend::ReadInput(int timeout_ms) {
     int64_t elapsed = NowMs() - before;
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return std::nullopt;
+      EndOnLostTerminal();
     }
     if (ready > 0) {
       char buffer[4096];
@@ -302,11 +348,7 @@ std::optional<InputEvent> TerminalBackend::ReadInput(int timeout_ms) {
         continue;
       }
       if (count < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      // The terminal has gone (hang-up, closed input): end as a hang-up does,
-      // giving the terminal state back first.
-      Release();
-      ::raise(SIGHUP);
-      return std::nullopt;
+      EndOnLostTerminal();
     }
     decoder_.Tick(static_cast<int>(std::max<int64_t>(elapsed, wait)));
     if (decoder_.has_event()) continue;

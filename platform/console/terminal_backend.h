@@ -6,9 +6,12 @@
 // difference to what the terminal shows (TerminalRenderer), sent when the
 // console presents its grid. The terminal is restored on every way out:
 // Release or destruction, exit(), SIGINT, SIGTERM, SIGHUP, SIGQUIT and the
-// crash signals (which are then re-raised), and around a Ctrl+Z suspension,
+// crash signals (which are then re-raised), the end of input or a read error
+// on the terminal (which end the program as a hang-up does, even with SIGHUP
+// blocked), and around a Ctrl+Z suspension,
 // after which the screen is drawn again. A resize is delivered as a kResize
-// event. Only one terminal back end can hold the screen at a time.
+// event. Only one terminal back end can hold the screen at a time. The Esc
+// delay follows the ESCDELAY variable when it is set.
 #pragma once
 
 #include <string>
@@ -42,6 +45,7 @@ class TerminalBackend : public Backend {
   void QuerySize();
   void Write(std::string_view bytes);
   void RedrawAfterResume();
+  [[noreturn]] void EndOnLostTerminal();
 
   int in_fd_, out_fd_;
   int rows_ = 25, cols_ = 80;

@@ -342,15 +342,27 @@ TEST_F(MainScreenTest, ResizeRedrawsEverythingOnTheSameRecordAndColumn) {
   }
   ASSERT_GT(adams_row, 0);
   EXPECT_EQ(s.ColourAt(adams_row, 14), kBlackOnWhite);
-  // Shrinking below the minimum clips the layout but keeps the program
-  // working; growing back shows everything again.
+  // Shrinking below the minimum shows one line in place of the screen and
+  // acts on nothing but the quitting keys; growing back shows everything
+  // again, even at the very size it had.
   HeadlessSession tiny;
-  tiny.backend->Resize(5, 20);
+  tiny.backend->Resize(20, 70);
   tiny.backend->Type("<Down>");
   tiny.backend->Resize(25, 80);
   ASSERT_EQ(tiny.Run({"t"}), std::nullopt);
-  EXPECT_EQ(tiny.Row(0).substr(49), "<Deleted> Record:      2/     3");
-  EXPECT_EQ(tiny.Row(24), ScreenAfter("").RowText(24));
+  EXPECT_EQ(tiny.Row(0).substr(59), "Record:      1/     3");
+  for (int row = 0; row < 25; ++row) EXPECT_EQ(tiny.Row(row), ScreenAfter("").RowText(row)) << row;
+  HeadlessSession small;
+  small.backend->Resize(20, 79);
+  ASSERT_EQ(small.Run({"t"}), std::nullopt);
+  EXPECT_EQ(small.Row(0).rfind("The terminal is 79x20; Quillon needs at least 80x24. ", 0), 0u) << small.Row(0);
+  for (int row = 1; row < 20; ++row) EXPECT_EQ(small.Row(row), std::string(79, ' ')) << row;
+  for (const char* quit : {"<Esc>", "<F10>"}) {
+    HeadlessSession gone;
+    gone.backend->Resize(10, 40);
+    gone.backend->Type(quit);
+    EXPECT_EQ(gone.Run({"t"}), 0) << quit;
+  }
   // A resize while the key help window waits is caught up on its return.
   HeadlessSession modal;
   modal.backend->Type("<A-F1>");

@@ -152,6 +152,45 @@ TEST(InputDecoderTest, ByteByByteGivesTheSameKeys) {
   EXPECT_EQ(notation, "a<C-Right><F1>[mouse]é<F5><A-x>");
 }
 
+TEST(InputDecoderTest, AnArrowSplitByASlowLinkStaysAnArrow) {
+  InputDecoder decoder;
+  decoder.Feed("\x1b");
+  decoder.Tick(40);
+  decoder.Feed("[");
+  decoder.Tick(40);
+  decoder.Feed("A");
+  std::optional<InputEvent> event = decoder.Next();
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->key.name, KeyName::kUp);
+  EXPECT_FALSE(decoder.Next());
+}
+
+TEST(InputDecoderTest, TheEscDelayIsSettable) {
+  InputDecoder decoder;
+  decoder.set_esc_timeout_ms(300);
+  decoder.Feed("\x1b");
+  decoder.Tick(250);
+  EXPECT_FALSE(decoder.has_event());
+  EXPECT_EQ(decoder.ms_until_timeout(), 50);
+  decoder.Tick(50);
+  ASSERT_TRUE(decoder.has_event());
+  EXPECT_EQ(decoder.Next()->key.name, KeyName::kEsc);
+}
+
+TEST(InputDecoderTest, EscDelaySettingIsReadAsCursesDoes) {
+  struct Case {
+    const char* setting;
+    int ms;
+  };
+  const Case cases[] = {
+      {nullptr, InputDecoder::kEscTimeoutMs}, {"", InputDecoder::kEscTimeoutMs},
+      {"250", 250},  {"0", 1},  {"12ms", InputDecoder::kEscTimeoutMs},
+      {"-5", InputDecoder::kEscTimeoutMs},   {"99999999999999999999", InputDecoder::kMaxEscTimeoutMs},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscDelayFromSetting(c.setting), c.ms) << (c.setting ? c.setting : "unset");
+  EXPECT_GE(InputDecoder::kEscTimeoutMs, 80);  // a 40 ms gap inside a key is common over SSH
+}
+
 TEST(InputDecoderTest, GarbageNeverGrowsTheBuffer) {
   InputDecoder decoder;
   decoder.Feed("\x1b[" + std::string(500, '1'));

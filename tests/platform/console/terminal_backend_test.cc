@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 namespace quillon {
 namespace {
@@ -145,6 +146,35 @@ TEST(TerminalBackendTest, KeysAndTheLoneEsc) {
   EXPECT_EQ(esc->key.name, KeyName::kEsc);
   EXPECT_GE(waited.count(), InputDecoder::kEscTimeoutMs - 5);
   EXPECT_LT(waited.count(), 1000);
+}
+
+// Bytes of one key with a gap between them, as a slow remote link delivers.
+std::optional<InputEvent> SplitKey(PseudoTerminal& pty, TerminalBackend& backend, int gap_ms) {
+  pty.Type("\x1b");
+  std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
+  pty.Type("[A");
+  return backend.ReadInput(2000);
+}
+
+TEST(TerminalBackendTest, AnArrowSplitOverASlowLinkIsNotEsc) {
+  PseudoTerminal pty(25, 80);
+  ::unsetenv("ESCDELAY");
+  TerminalBackend backend(pty.terminal(), pty.terminal());
+  ASSERT_TRUE(backend.TakeOver(24, 80).ok());
+  std::optional<InputEvent> key = SplitKey(pty, backend, 40);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->key.name, KeyName::kUp);
+}
+
+TEST(TerminalBackendTest, EscDelayFollowsTheEnvironment) {
+  PseudoTerminal pty(25, 80);
+  ::setenv("ESCDELAY", "600", 1);
+  TerminalBackend slow(pty.terminal(), pty.terminal());
+  ::unsetenv("ESCDELAY");
+  ASSERT_TRUE(slow.TakeOver(24, 80).ok());
+  std::optional<InputEvent> key = SplitKey(pty, slow, 250);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->key.name, KeyName::kUp);
 }
 
 TEST(TerminalBackendTest, PresentSendsOnlyTheDifference) {
