@@ -39,7 +39,7 @@ run: program
 	@$(BUILD)/quillon $(BUILD)/demo/demo.dbf
 
 test: test-plain test-sanitize
-	@if [ "$$CI" = "true" ]; then $(MAKE) --no-print-directory release fuzz; fi
+	@if [ "$$CI" = "true" ]; then $(MAKE) --no-print-directory format-check release fuzz; fi
 
 test-plain: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

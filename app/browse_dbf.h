@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "screens/session.h"
 #include "platform/base/code_page.h"
 #include "platform/console/console_core.h"
+#include "screens/session.h"
 
 namespace quillon {
 

@@ -48,8 +48,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     line.code_page = CodePageNamed(*page_name);
     if (!line.code_page) {
-      return Refuse("Unknown code page \"" + std::string(*page_name) + "\". Known code pages: " +
-                    KnownCodePageList() + ".");
+      return Refuse("Unknown code page \"" + std::string(*page_name) +
+                    "\". Known code pages: " + KnownCodePageList() + ".");
     }
   }
   return line;

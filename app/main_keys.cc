@@ -25,7 +25,7 @@ LoopStep Quit(Session&) { return LoopStep::kQuit; }
 // in place and each later procedure plugs in at its one call.
 LoopStep FileInfo(Session& s) { return DispInfo(s.console(), s.table(), s.file_name()), LoopStep::kContinue; }
 LoopStep FieldDetails(Session& s) { return DispStru(s.console(), s.table()), LoopStep::kContinue; }
-LoopStep IndexForm(Session&) { return LoopStep::kContinue; }     // CreateInd()
+LoopStep IndexForm(Session&) { return LoopStep::kContinue; }  // CreateInd()
 LoopStep RecordView(Session& s) { return DbfBrw(s) > 0 ? LoopStep::kQuit : LoopStep::kContinue; }
 LoopStep GoToRecord(Session& session) {
   GOTOREC(session);
@@ -35,8 +35,8 @@ LoopStep SearchColumn(Session& session) {
   Search(session, session.browser().colPos());
   return LoopStep::kContinue;
 }
-LoopStep PrintTable(Session&) { return LoopStep::kContinue; }    // PrintDbf()
-LoopStep ExportTable(Session&) { return LoopStep::kContinue; }   // Exporta()
+LoopStep PrintTable(Session&) { return LoopStep::kContinue; }   // PrintDbf()
+LoopStep ExportTable(Session&) { return LoopStep::kContinue; }  // Exporta()
 // Runs under the file lock; the result is not shown (a page that could not
 // be written leaves no file).
 void WriteHtmlTable(Session& session, const std::string& html_name, const std::string& caption) {

@@ -18,8 +18,9 @@ struct BenchField {
   int decimals;
 };
 
-inline constexpr BenchField kBenchFields[] = {{"NAME", 'C', 20, 0}, {"CITY", 'C', 15, 0}, {"AMOUNT", 'N', 10, 2},
-                                              {"BORN", 'D', 8, 0},  {"PAID", 'L', 1, 0},  {"QTY", 'N', 6, 0}};
+inline constexpr BenchField kBenchFields[] = {{"NAME", 'C', 20, 0},   {"CITY", 'C', 15, 0},
+                                              {"AMOUNT", 'N', 10, 2}, {"BORN", 'D', 8, 0},
+                                              {"PAID", 'L', 1, 0},    {"QTY", 'N', 6, 0}};
 inline constexpr size_t kBenchFieldCount = sizeof kBenchFields / sizeof kBenchFields[0];
 
 inline void PutLe(std::string& bytes, size_t at, uint32_t value, int width) {
@@ -77,7 +78,8 @@ inline std::string EnsureBenchTable(const std::string& folder, uint32_t count,
   for (const BenchField& f : kBenchFields) record_length += f.length;
   size_t expected = 32 + 32 * kBenchFieldCount + 1 + record_length * count + 1;
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || static_cast<size_t>(st.st_size) != expected) MakeBenchTable(path, count);
+  if (::stat(path.c_str(), &st) != 0 || static_cast<size_t>(st.st_size) != expected)
+    MakeBenchTable(path, count);
   return path;
 }
 

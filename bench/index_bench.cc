@@ -139,7 +139,8 @@ Figures Command(const std::string& command) {
 
 void Print(const char* what, const Figures& f, const Figures& reference) {
   std::printf("  %-34s %7.3f s wall %7.3f s cpu  peak %4ld MB   %5.2f x wall %5.2f x cpu\n", what, f.seconds,
-              f.cpu_seconds, f.peak_kb / 1024, f.seconds / reference.seconds, f.cpu_seconds / reference.cpu_seconds);
+              f.cpu_seconds, f.peak_kb / 1024, f.seconds / reference.seconds,
+              f.cpu_seconds / reference.cpu_seconds);
 }
 
 bool BuildIndex(const std::string& dir, size_t budget) {
@@ -179,8 +180,8 @@ int main(int argc, char** argv) {
     std::string db = dir + "/bench.sqlite";
     // The rows keep the record numbers as rowids, which sqlite3 adds to
     // every index entry: the same (key, record) order as ours.
-    std::string load = "sqlite3 " + db + " \"CREATE TABLE t(name TEXT);\" \".mode csv\" \".import " + dir +
-                       "/keys.txt t\"";
+    std::string load =
+        "sqlite3 " + db + " \"CREATE TABLE t(name TEXT);\" \".mode csv\" \".import " + dir + "/keys.txt t\"";
     std::string drop = "sqlite3 " + db + " \"DROP INDEX IF EXISTS byname;\" && ";
     fs::remove(db);
     if (std::system(load.c_str()) == 0) {

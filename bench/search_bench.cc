@@ -62,7 +62,8 @@ struct Station {
     }
     table = std::move(*opened);
     console->TakeOver();
-    session = std::make_unique<quillon::Session>(*console, *table, path, quillon::MainBrowser(*console, *table));
+    session =
+        std::make_unique<quillon::Session>(*console, *table, path, quillon::MainBrowser(*console, *table));
   }
   BenchBackend* backend;
   std::unique_ptr<quillon::Console> console;

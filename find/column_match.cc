@@ -112,7 +112,8 @@ bool ColumnMatch::Matches(std::string_view record) {
     case 'D':
       return DateMatches(bytes);
     default:
-      if (page_.is_utf8() && HasHighByte(bytes)) return ComparisonText(bytes).find(text_) != std::string::npos;
+      if (page_.is_utf8() && HasHighByte(bytes))
+        return ComparisonText(bytes).find(text_) != std::string::npos;
       return CharacterMatches(bytes);
   }
 }

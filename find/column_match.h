@@ -45,7 +45,7 @@ class ColumnMatch {
   char type_;
   CodePage page_;
   std::string date_format_;
-  std::string text_;                    // upper-cased
+  std::string text_;                      // upper-cased
   std::array<unsigned char, 256> upper_;  // a byte's upper case (ASCII only in UTF-8)
   // For each character of the date format: the stored digit that fills it
   // (0..7), or -1 for a character of the format kept as it is, -2 for a

@@ -100,8 +100,8 @@ void ExecSearch(Session& session, std::string_view text, int field) {
     RecordCounter(console, recno, table.RecCount());
     return console.PollKey() == key_code::kEsc;
   };
-  Result<ScanOutcome> scanned =
-      ScanForward(table, [&match](std::string_view record) { return match.Matches(record); }, watch);
+  Result<ScanOutcome> scanned = ScanForward(
+      table, [&match](std::string_view record) { return match.Matches(record); }, watch);
   if (!scanned.ok()) {
     ShowReadFailure(console, scanned.status());
     return;

@@ -37,11 +37,16 @@ class FuzzRecord : public quillon::RecordContext {
   Value FieldValue(int pos) override {
     bool first = recno_ == 1;
     switch (pos) {
-      case 1: return Value::Character(first ? "SMITH     " : "          ");
-      case 2: return Value::Numeric(first ? 12.5 : -3, 8, 2);
-      case 3: return Value::OfDate(first ? *Date::FromYmd(1980, 1, 15) : Date());
-      case 4: return Value::Logical(first);
-      default: return Value::Memo(first ? "Paid by cheque" : "");
+      case 1:
+        return Value::Character(first ? "SMITH     " : "          ");
+      case 2:
+        return Value::Numeric(first ? 12.5 : -3, 8, 2);
+      case 3:
+        return Value::OfDate(first ? *Date::FromYmd(1980, 1, 15) : Date());
+      case 4:
+        return Value::Logical(first);
+      default:
+        return Value::Memo(first ? "Paid by cheque" : "");
     }
   }
   uint32_t RecNo() const override { return recno_; }

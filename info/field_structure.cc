@@ -20,7 +20,7 @@ constexpr int kListTop = 10, kListLeft = 21, kListBottom = 14, kListRight = 59;
 std::string RightAligned(int number, int width) {
   std::string digits = std::to_string(number);
   return digits.size() >= static_cast<size_t>(width) ? digits
-                                                      : std::string(width - digits.size(), ' ') + digits;
+                                                     : std::string(width - digits.size(), ' ') + digits;
 }
 
 void DrawWindow(Console& console) {

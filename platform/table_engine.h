@@ -10,6 +10,6 @@
 #include "platform/engine/field_block.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/ntx_order.h"
-#include "platform/engine/record_pass.h"
 #include "platform/engine/record_order.h"
+#include "platform/engine/record_pass.h"
 #include "platform/engine/table.h"

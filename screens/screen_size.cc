@@ -12,9 +12,10 @@ void ShowScreenTooSmall(Console& console) {
   console.DispBegin();
   console.ClearAll();
   console.Write(0, 0,
-                "The terminal is " + std::to_string(console.MaxCol() + 1) + "x" + std::to_string(console.MaxRow() + 1) +
-                    "; Quillon needs at least " + std::to_string(Console::kMinCols) + "x" +
-                    std::to_string(Console::kMinRows) + ". Enlarge it, or press Esc to quit.",
+                "The terminal is " + std::to_string(console.MaxCol() + 1) + "x" +
+                    std::to_string(console.MaxRow() + 1) + "; Quillon needs at least " +
+                    std::to_string(Console::kMinCols) + "x" + std::to_string(Console::kMinRows) +
+                    ". Enlarge it, or press Esc to quit.",
                 "W+/N");
   console.DispEnd();
 }

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/console/console_core.h"
 #include "platform/console/browser.h"
+#include "platform/console/console_core.h"
 #include "platform/engine/table.h"
 
 namespace quillon {

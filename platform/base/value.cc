@@ -88,12 +88,17 @@ Value Value::Logical(bool logical) {
 bool operator==(const Value& a, const Value& b) {
   if (a.type != b.type) return false;
   switch (a.type) {
-    case ValueType::kUndefined: return true;
+    case ValueType::kUndefined:
+      return true;
     case ValueType::kCharacter:
-    case ValueType::kMemo: return a.text == b.text;
-    case ValueType::kNumeric: return a.number == b.number;
-    case ValueType::kDate: return a.date == b.date;
-    case ValueType::kLogical: return a.logical == b.logical;
+    case ValueType::kMemo:
+      return a.text == b.text;
+    case ValueType::kNumeric:
+      return a.number == b.number;
+    case ValueType::kDate:
+      return a.date == b.date;
+    case ValueType::kLogical:
+      return a.logical == b.logical;
   }
   return false;
 }
@@ -108,7 +113,8 @@ std::string NumberText(double number, int width, int decimals) {
   // The text "%*.*f" gives (exact, correctly rounded), without the
   // locale and format parsing: a whole-table page shows every number.
   char digits[400];
-  auto [end, error] = std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed, decimals);
+  auto [end, error] =
+      std::to_chars(digits, digits + sizeof digits, number, std::chars_format::fixed, decimals);
   const int length = static_cast<int>(end - digits);
   if (error != std::errc() || length > width) return std::string(width, '*');
   std::string text(static_cast<size_t>(width - length), ' ');

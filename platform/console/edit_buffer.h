@@ -63,8 +63,8 @@ class EditBuffer {
   size_t Advance(size_t from, size_t columns) const;
 
   // ---- Cursor moves (over the places; literals are skipped) -------------
-  void Home();   // the first place
-  void End();    // just after the last non-blank place, or the last place
+  void Home();  // the first place
+  void End();   // just after the last non-blank place, or the last place
   void Left();
   void Right();
 

@@ -31,9 +31,13 @@ void HeadlessBackend::Type(std::string_view notation) {
   }
 }
 
-void HeadlessBackend::Click(int row, int col) { script_.push_back(MouseEvent(MouseAction::kLeftPress, row, col)); }
+void HeadlessBackend::Click(int row, int col) {
+  script_.push_back(MouseEvent(MouseAction::kLeftPress, row, col));
+}
 
-void HeadlessBackend::MoveMouse(int row, int col) { script_.push_back(MouseEvent(MouseAction::kMove, row, col)); }
+void HeadlessBackend::MoveMouse(int row, int col) {
+  script_.push_back(MouseEvent(MouseAction::kMove, row, col));
+}
 
 void HeadlessBackend::PushEvent(const InputEvent& event) { script_.push_back(event); }
 
@@ -81,7 +85,8 @@ std::optional<InputEvent> HeadlessBackend::ReadInput(int timeout_ms) {
   }
   InputEvent event = script_.front();
   script_.pop_front();
-  if (event.kind == InputEvent::Kind::kResize && event.row > 0 && event.col > 0) rows_ = event.row, cols_ = event.col;
+  if (event.kind == InputEvent::Kind::kResize && event.row > 0 && event.col > 0)
+    rows_ = event.row, cols_ = event.col;
   return event;
 }
 

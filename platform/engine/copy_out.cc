@@ -33,13 +33,15 @@ struct Column {
 class TextSink {
  public:
   TextSink(StagedFile& out, const std::vector<Column>& columns, CopyKind kind, char delimiter)
-      : out_(out), plan_(FieldsOf(columns), kind == CopyKind::kSdf ? LineKind::kSdf : LineKind::kDelimited,
-                         delimiter) {}
+      : out_(out),
+        plan_(FieldsOf(columns), kind == CopyKind::kSdf ? LineKind::kSdf : LineKind::kDelimited, delimiter) {}
 
   // Records reach Add() as their raw bytes; the table is not on them.
   bool reads_memos() const { return false; }
 
-  Status Add(std::string_view record, Table&) { return out_.Advance(plan_.Write(out_.Room(plan_.room()), record)); }
+  Status Add(std::string_view record, Table&) {
+    return out_.Advance(plan_.Write(out_.Room(plan_.room()), record));
+  }
 
  private:
   static std::vector<FieldInfo> FieldsOf(const std::vector<Column>& columns) {
@@ -54,7 +56,8 @@ class TextSink {
 
 class TableSink {
  public:
-  TableSink(StagedFile& dbf, StagedFile* dbt, std::vector<Column> columns, uint8_t language_driver, Date today)
+  TableSink(StagedFile& dbf, StagedFile* dbt, std::vector<Column> columns, uint8_t language_driver,
+            Date today)
       : dbf_(dbf), dbt_(dbt), columns_(std::move(columns)) {
     header_.version = dbt_ ? DbfHeader::kVersionWithMemo : DbfHeader::kVersionPlain;
     header_.SetLastUpdate(today);

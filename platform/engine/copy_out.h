@@ -53,8 +53,8 @@ struct CopyOptions {
 };
 
 struct CopyResult {
-  std::string path;       // the file written (with its default extension)
-  uint64_t records = 0;   // records copied
+  std::string path;      // the file written (with its default extension)
+  uint64_t records = 0;  // records copied
 };
 
 // Copies the records in scope. Refuses (kInvalidArgument, nothing written)

@@ -69,7 +69,8 @@ Status RecordStore::Write(uint32_t recno, size_t offset, std::string_view bytes)
   if (BlockHolds(recno)) {
     block_.replace(static_cast<size_t>(recno - block_first_) * record_length_ + offset, bytes.size(), bytes);
   }
-  if (current_recno_ == recno && current_.data() == fresh_.data()) fresh_.replace(offset, bytes.size(), bytes);
+  if (current_recno_ == recno && current_.data() == fresh_.data())
+    fresh_.replace(offset, bytes.size(), bytes);
   return Status::Ok();
 }
 

@@ -27,6 +27,7 @@ struct SampleTableOptions {
 // plain ASCII with code page 437 letters (language driver byte 0x01).
 // Files are made and written through `env`; an older file of the name is
 // replaced only once the new one is whole.
-Status WriteSampleTable(const std::string& path, const SampleTableOptions& options, Env* env = Env::Default());
+Status WriteSampleTable(const std::string& path, const SampleTableOptions& options,
+                        Env* env = Env::Default());
 
 }  // namespace quillon

@@ -30,7 +30,8 @@ Result<std::unique_ptr<StagedFile>> StagedFile::Create(Env* env, const std::stri
   for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
     std::string temp = TemporaryName(final_path);
     Result<std::unique_ptr<File>> file = env->CreateNew(temp);
-    if (file.ok()) return std::unique_ptr<StagedFile>(new StagedFile(env, std::move(*file), temp, final_path));
+    if (file.ok())
+      return std::unique_ptr<StagedFile>(new StagedFile(env, std::move(*file), temp, final_path));
     // A name in use is tried again under the next one; any other failure
     // (no such folder, no right to write there) would be the same again.
     if (!env->Exists(temp))

@@ -79,7 +79,8 @@ Value Table::FieldGet(int pos) {
   const FieldInfo* f = Field(pos);
   if (!f) return Value::Undefined();
   // Decoded straight from the record's bytes: a pass reads a field per record.
-  std::string_view bytes = RecordView().substr(static_cast<size_t>(f->offset), static_cast<size_t>(f->length));
+  std::string_view bytes =
+      RecordView().substr(static_cast<size_t>(f->offset), static_cast<size_t>(f->length));
   if (f->type != 'M') return DecodeFieldValue(*f, bytes);
   auto block = ParseMemoPointer(bytes);
   if (!block || !memo_) return Value::Memo("");

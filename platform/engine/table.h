@@ -126,7 +126,7 @@ class Table : public RecordContext {
   Status GoTop();
   Status GoBottom();
   bool Eof() const { return at_end_; }  // at the end position
-  bool Bof() const { return bof_; }  // the last skip tried to go before the first record
+  bool Bof() const { return bof_; }     // the last skip tried to go before the first record
 
   // ---- Deletion marks -------------------------------------------------------
   bool Deleted() override;

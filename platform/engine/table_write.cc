@@ -16,14 +16,16 @@ constexpr char kEndOfFile = 0x1A;
 }  // namespace
 
 Status Table::RefuseReadOnly() const {
-  return read_only_reason_.ok() ? Status::ReadOnly(path_ + ": the table is open read-only") : read_only_reason_;
+  return read_only_reason_.ok() ? Status::ReadOnly(path_ + ": the table is open read-only")
+                                : read_only_reason_;
 }
 
 // Sets the header's last-update date to today when it says otherwise.
 void Table::TouchLastUpdate() {
   DbfHeader today = header_;
   today.SetLastUpdate(env_->Today());
-  if (today.year_byte == header_.year_byte && today.month == header_.month && today.day == header_.day) return;
+  if (today.year_byte == header_.year_byte && today.month == header_.month && today.day == header_.day)
+    return;
   std::string stamp = EncodeUpdateStamp(today).substr(0, 3);
   if (file_->WriteAt(kUpdateStampOffset, stamp).ok()) header_ = today;
 }
@@ -69,7 +71,8 @@ Result<std::string> Table::EncodeMemo(const FieldInfo& field, const Value& value
 
 Status Table::FieldPut(int pos, const Value& value) {
   const FieldInfo* field = Field(pos);
-  if (field == nullptr) return Status::InvalidArgument(path_ + ": there is no field number " + std::to_string(pos));
+  if (field == nullptr)
+    return Status::InvalidArgument(path_ + ": there is no field number " + std::to_string(pos));
   if (at_end_ || !file_) return Status::Ok();  // the end position holds nothing to write
   if (read_only_) return RefuseReadOnly();
   auto bytes = field->type == 'M' ? EncodeMemo(*field, value) : EncodeFieldValue(*field, value);
@@ -112,8 +115,9 @@ Status Table::AppendUnderHeaderLock() {
   uint32_t header_count = ReadU32(head, DbfHeader::kCountOffset);
   uint32_t held = EffectiveCount(UINT32_MAX, *size);
   if (held < header_count) {
-    return Status::Corruption(path_ + ": record count " + std::to_string(header_count) + " but the file holds " +
-                              std::to_string(held) + " records; nothing is appended to a damaged table");
+    return Status::Corruption(path_ + ": record count " + std::to_string(header_count) +
+                              " but the file holds " + std::to_string(held) +
+                              " records; nothing is appended to a damaged table");
   }
   uint32_t new_recno = header_count + 1;
   uint64_t new_end = records_.Offset(new_recno) + header_.record_length + 1;
@@ -122,7 +126,8 @@ Status Table::AppendUnderHeaderLock() {
   }
   bool locked_here = false;
   if (!file_locked_ && !record_locks_.count(new_recno)) {
-    if (Status s = TakeLock(lock_scheme::RecordOffset(new_recno), 1, LockKind::kWrite, "the new record"); !s.ok())
+    if (Status s = TakeLock(lock_scheme::RecordOffset(new_recno), 1, LockKind::kWrite, "the new record");
+        !s.ok())
       return s;
     locked_here = true;
   }

@@ -27,7 +27,10 @@ TEST(CommandLineTest, OptionsComeBeforeTheTable) {
   const Case cases[] = {
       {{}, CommandLine::Action::kBrowse, "", std::nullopt},
       {{"t"}, CommandLine::Action::kBrowse, "t", std::nullopt},
-      {{"t", "--codepage", "866"}, CommandLine::Action::kBrowse, "t", std::nullopt},  // after the table: ignored
+      {{"t", "--codepage", "866"},
+       CommandLine::Action::kBrowse,
+       "t",
+       std::nullopt},  // after the table: ignored
       {{"--codepage", "866", "t", "x"}, CommandLine::Action::kBrowse, "t", 866},
       {{"--codepage=1251", "t"}, CommandLine::Action::kBrowse, "t", 1251},
       {{"--codepage", "utf-8", "t"}, CommandLine::Action::kBrowse, "t", CodePage::kUtf8},
@@ -86,7 +89,8 @@ TEST_F(CodePageOptionTest, TypedLettersAreStoredInTheGivenPage) {
   const size_t record2 = bytes.size() - 1 - 11;  // before the end-of-file mark
   EXPECT_EQ(bytes.substr(record2 + 1, 10), std::string("\x8C\x88\x90") + "       ");
   testing::CommandResult read = testing::RunCommand(
-      "/usr/bin/python3 -c \"import dbfread; print('|'.join(r['NAME'] for r in dbfread.DBF('t.dbf', encoding='cp866')))\"");
+      "/usr/bin/python3 -c \"import dbfread; print('|'.join(r['NAME'] for r in dbfread.DBF('t.dbf', "
+      "encoding='cp866')))\"");
   ASSERT_EQ(read.status, 0) << "python3-dbfread is needed as an independent reader";
   EXPECT_EQ(read.output, "ПРИВЕТ|МИР\n");
 }
@@ -103,7 +107,8 @@ TEST_F(CodePageOptionTest, AnUnknownPageIsRefusedBeforeTheTableIsOpened) {
   HeadlessSession session;
   EXPECT_EQ(session.Run({"--codepage", "999", "t"}), 1);
   std::string text = session.backend->line_output();
-  EXPECT_NE(text.find("Unknown code page \"999\". Known code pages: 437, 737, 850"), std::string::npos) << text;
+  EXPECT_NE(text.find("Unknown code page \"999\". Known code pages: 437, 737, 850"), std::string::npos)
+      << text;
   EXPECT_NE(text.find("866"), std::string::npos) << text;
   EXPECT_NE(text.find("utf-8"), std::string::npos) << text;
   EXPECT_FALSE(session.backend->taken_over());

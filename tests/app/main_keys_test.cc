@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "support/test_table.h"
 #include "records/station.h"
 #include "support/test_paths.h"
+#include "support/test_table.h"
 
 namespace quillon {
 namespace {

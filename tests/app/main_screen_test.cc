@@ -8,8 +8,8 @@
 
 #include "app/headless_session.h"
 #include "screens/key_bar.h"
-#include "support/test_table.h"
 #include "support/test_paths.h"
+#include "support/test_table.h"
 
 namespace quillon {
 namespace {
@@ -156,8 +156,7 @@ TEST_F(MainScreenTest, EveryWayOutRestoresTheScreenAndTheCursor) {
 
 TEST_F(MainScreenTest, KeysWhoseProceduresAreMissingChangeNothing) {
   const CellGrid first = ScreenAfter("");
-  for (std::string key :
-       {"<F3>", "<F5><Esc>", "<F7><Esc>", "<F9>", "<F11>", "<A-F2>", "x", "<Tab>"}) {
+  for (std::string key : {"<F3>", "<F5><Esc>", "<F7><Esc>", "<F9>", "<F11>", "<A-F2>", "x", "<Tab>"}) {
     EXPECT_EQ(ScreenAfter(key), first) << key;
   }
 }
@@ -355,7 +354,8 @@ TEST_F(MainScreenTest, ResizeRedrawsEverythingOnTheSameRecordAndColumn) {
   HeadlessSession small;
   small.backend->Resize(20, 79);
   ASSERT_EQ(small.Run({"t"}), std::nullopt);
-  EXPECT_EQ(small.Row(0).rfind("The terminal is 79x20; Quillon needs at least 80x24. ", 0), 0u) << small.Row(0);
+  EXPECT_EQ(small.Row(0).rfind("The terminal is 79x20; Quillon needs at least 80x24. ", 0), 0u)
+      << small.Row(0);
   for (int row = 1; row < 20; ++row) EXPECT_EQ(small.Row(row), std::string(79, ' ')) << row;
   for (const char* quit : {"<Esc>", "<F10>"}) {
     HeadlessSession gone;

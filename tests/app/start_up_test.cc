@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "app/headless_session.h"
-#include "support/test_table.h"
 #include "support/test_paths.h"
+#include "support/test_table.h"
 
 namespace quillon {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "support/test_table.h"
 #include "e2e/tmux_terminal.h"
 #include "support/test_paths.h"
+#include "support/test_table.h"
 
 namespace quillon {
 namespace {

@@ -112,7 +112,8 @@ class PtyProgram {
     return done(Output(0));
   }
   bool WaitForText(const std::string& text, int timeout_ms = 10000) {
-    return WaitForOutput([&](const std::string& out) { return out.find(text) != std::string::npos; }, timeout_ms);
+    return WaitForOutput([&](const std::string& out) { return out.find(text) != std::string::npos; },
+                         timeout_ms);
   }
 
   // The program's exit status (as the shell passes it on: 128 + the signal
@@ -156,7 +157,8 @@ class PtyProgram {
     if (pos == std::string::npos) return -1;
     // Fields after the name: state is the 3rd field, utime the 14th, stime the 15th.
     long utime = 0, stime = 0;
-    std::sscanf(stat.c_str() + pos + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime, &stime);
+    std::sscanf(stat.c_str() + pos + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %ld %ld", &utime,
+                &stime);
     return utime + stime;
   }
 
@@ -165,8 +167,9 @@ class PtyProgram {
   // group of its own in the terminal's foreground, so that job-control stops
   // act as they do under a shell (a stop signal to an orphaned group is
   // dropped by the kernel). The leader ends with the program's status.
-  [[noreturn]] static void RunAsShell(const std::string& terminal_name, int pid_out, const std::string& work_dir,
-                                      const std::vector<std::string>& args, const Options& options) {
+  [[noreturn]] static void RunAsShell(const std::string& terminal_name, int pid_out,
+                                      const std::string& work_dir, const std::vector<std::string>& args,
+                                      const Options& options) {
     ::setsid();
     int terminal = ::open(terminal_name.c_str(), O_RDWR);
     ::ioctl(terminal, TIOCSCTTY, 0);

@@ -65,9 +65,9 @@ class TerminalTmuxTest : public ::testing::Test {
   // A shell line that records the terminal settings, runs console_echo and
   // records them again.
   std::string Wrapped(const std::string& options) {
-    return "sh -c " +
-           ShellQuote("trap : INT; stty -g > " + dir_ + "/before.stty; echo BEFORE-LINE; " + echo_ + " " + log_ +
-                 " " + options + "; stty -g > " + dir_ + "/after.stty; echo AFTER-LINE; sleep 60");
+    return "sh -c " + ShellQuote("trap : INT; stty -g > " + dir_ + "/before.stty; echo BEFORE-LINE; " +
+                                 echo_ + " " + log_ + " " + options + "; stty -g > " + dir_ +
+                                 "/after.stty; echo AFTER-LINE; sleep 60");
   }
   void ExpectRestored(TmuxTerminal& pane) {
     ASSERT_TRUE(WaitFor([&] { return pane.History().find("AFTER-LINE") != std::string::npos; }))
@@ -209,8 +209,9 @@ TEST_F(TerminalTmuxTest, SuspendAndResumeWithCtrlZ) {
 }
 
 TEST_F(TerminalTmuxTest, ASmallTerminalIsRefusedBeforeTheScreenIsTakenOver) {
-  TmuxTerminal pane(dir_, 70, 20,
-                "sh -c " + ShellQuote("echo BEFORE-LINE; " + echo_ + " " + log_ + "; echo EXIT=$?; sleep 60"));
+  TmuxTerminal pane(
+      dir_, 70, 20,
+      "sh -c " + ShellQuote("echo BEFORE-LINE; " + echo_ + " " + log_ + "; echo EXIT=$?; sleep 60"));
   ASSERT_TRUE(WaitFor([&] { return pane.History().find("EXIT=") != std::string::npos; })) << pane.History();
   std::string screen = pane.History();
   EXPECT_NE(screen.find("BEFORE-LINE\nThe terminal is 70x20; Quillon needs at least 80x24."),

@@ -1,9 +1,10 @@
 // The comparison rules of the search, straight on record bytes: where a
 // text occurs by the field's type, upper-casing through each code page, and
 // numbers that other programs did not write in their standard form.
+#include "find/column_match.h"
+
 #include <gtest/gtest.h>
 
-#include "find/column_match.h"
 #include "platform/base/date.h"
 
 namespace quillon {
@@ -77,7 +78,8 @@ TEST(ColumnMatchTest, TextOccursInTheComparisonTextOfItsType) {
 
 TEST(ColumnMatchTest, OnlyTheFieldsOwnBytesAreSearched) {
   // The field is "xSMIT" at offset 1; "H" belongs to the next field.
-  EXPECT_FALSE(ColumnMatch(FieldInfo{"F", 'C', 5, 0, 1}, 'C', "smith", CodePage{437}, "").Matches(" xSMITHxx"));
+  EXPECT_FALSE(
+      ColumnMatch(FieldInfo{"F", 'C', 5, 0, 1}, 'C', "smith", CodePage{437}, "").Matches(" xSMITHxx"));
   EXPECT_TRUE(ColumnMatch(FieldInfo{"F", 'C', 5, 0, 1}, 'C', "smit", CodePage{437}, "").Matches(" xSMITHxx"));
   // A field further in: the deletion mark and the field before are not part of it.
   EXPECT_FALSE(ColumnMatch(FieldInfo{"G", 'C', 3, 0, 4}, 'C', "a", CodePage{437}, "").Matches("*aaabbb"));
@@ -85,8 +87,10 @@ TEST(ColumnMatchTest, OnlyTheFieldsOwnBytesAreSearched) {
 }
 
 TEST(ColumnMatchTest, ComparisonTextsByType) {
-  EXPECT_EQ(ColumnMatch(Field('D', 8), 'D', "", CodePage{}, "dd-mm-yyyy").ComparisonText("19981215"), "15-12-1998");
-  EXPECT_EQ(ColumnMatch(Field('D', 8), 'D', "", CodePage{}, "dd-mm-yy").ComparisonText("19981215"), "15-12-98");
+  EXPECT_EQ(ColumnMatch(Field('D', 8), 'D', "", CodePage{}, "dd-mm-yyyy").ComparisonText("19981215"),
+            "15-12-1998");
+  EXPECT_EQ(ColumnMatch(Field('D', 8), 'D', "", CodePage{}, "dd-mm-yy").ComparisonText("19981215"),
+            "15-12-98");
   EXPECT_EQ(ColumnMatch(Field('N', 8, 2), 'N', "", CodePage{}, "").ComparisonText("12.5"), "   12.50");
   EXPECT_EQ(ColumnMatch(Field('N', 8, 2), 'N', "", CodePage{}, "").ComparisonText("   -0.00"), "    0.00");
   EXPECT_EQ(ColumnMatch(Field('C', 6), 'C', "", CodePage{850}, "").ComparisonText("m\x81ller"), "M\x9ALLER");
@@ -97,16 +101,19 @@ TEST(ColumnMatchTest, ComparisonTextsByType) {
 // exist must not pass as one.
 TEST(ColumnMatchTest, DateTextsFromStoredDigitsAreTheDatesText) {
   const FieldInfo field = Field('D', 8);
-  for (const std::string format : {"dd-mm-yyyy", "dd-mm-yy", "mm/dd/yyyy", "yyyy.mm.dd", "d.m.y", "dd-mm-yyyyy"}) {
+  for (const std::string format :
+       {"dd-mm-yyyy", "dd-mm-yy", "mm/dd/yyyy", "yyyy.mm.dd", "d.m.y", "dd-mm-yyyyy"}) {
     for (const std::string stored : {"19981215", "20000229", "00010101", "20241231", "19990105"}) {
       const std::string text = Date::FromDtos(stored)->Format(format);
-      EXPECT_TRUE(ColumnMatch(field, 'D', text, CodePage{}, format).Matches(" " + stored)) << stored << format;
+      EXPECT_TRUE(ColumnMatch(field, 'D', text, CodePage{}, format).Matches(" " + stored))
+          << stored << format;
       EXPECT_FALSE(ColumnMatch(field, 'D', text + "0", CodePage{}, format).Matches(" " + stored));
     }
   }
   for (const std::string stored : {"19000229", "19981301", "19980100", "00000000", "1998121x"}) {
     // Not a date: the empty date's text, blanks in place of the digits.
-    EXPECT_TRUE(ColumnMatch(field, 'D', "  -  -    ", CodePage{}, "dd-mm-yyyy").Matches(" " + stored)) << stored;
+    EXPECT_TRUE(ColumnMatch(field, 'D', "  -  -    ", CodePage{}, "dd-mm-yyyy").Matches(" " + stored))
+        << stored;
     EXPECT_FALSE(ColumnMatch(field, 'D', "19", CodePage{}, "dd-mm-yyyy").Matches(" " + stored)) << stored;
   }
 }
@@ -118,10 +125,10 @@ TEST(ColumnMatchTest, StandardNumberTexts) {
     bool standard;
   };
   const std::vector<NumberCase> cases = {
-      {"   12.50", 2, true}, {"12.50", 2, true},    {"   12.5 ", 2, false}, {"  12.5", 2, false},
-      {"   12", 0, true},    {"  -12", 0, true},    {"   -0", 0, false},   {"  -0.01", 2, true},
-      {"  -0.00", 2, false}, {"     ", 0, false},  {"   .50", 2, false},  {"  1,50", 2, false},
-      {"*****", 0, false},   {"  1 2", 0, false},   {"  12.", 0, false},   {" 1.234", 2, false},
+      {"   12.50", 2, true}, {"12.50", 2, true},  {"   12.5 ", 2, false}, {"  12.5", 2, false},
+      {"   12", 0, true},    {"  -12", 0, true},  {"   -0", 0, false},    {"  -0.01", 2, true},
+      {"  -0.00", 2, false}, {"     ", 0, false}, {"   .50", 2, false},   {"  1,50", 2, false},
+      {"*****", 0, false},   {"  1 2", 0, false}, {"  12.", 0, false},    {" 1.234", 2, false},
   };
   for (const NumberCase& c : cases) {
     EXPECT_EQ(IsStandardNumberText(c.bytes, c.decimals), c.standard) << '"' << c.bytes << '"';

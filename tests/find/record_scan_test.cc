@@ -50,9 +50,14 @@ TEST_F(RecordScanTest, FindsTheFirstMatchFromTheCurrentRecordWithoutMovingThePoi
     uint32_t last_examined;
   };
   const std::vector<Case> cases = {
-      {1, "NEEDLE", 2999, 2999},   {2999, "NEEDLE", 2999, 2999}, {3000, "NEEDLE", std::nullopt, 3000},
-      {1, "needle", 1700, 1700},   {1701, "needle", std::nullopt, 3000},
-      {1, "R2570 ", 2570, 2570},   {1, "R2571 ", 2571, 2571},     {1, "R3000 ", 3000, 3000},
+      {1, "NEEDLE", 2999, 2999},
+      {2999, "NEEDLE", 2999, 2999},
+      {3000, "NEEDLE", std::nullopt, 3000},
+      {1, "needle", 1700, 1700},
+      {1701, "needle", std::nullopt, 3000},
+      {1, "R2570 ", 2570, 2570},
+      {1, "R2571 ", 2571, 2571},
+      {1, "R3000 ", 3000, 3000},
       {1, "R1 ", 1, 1},
       {2000, "R1 ", std::nullopt, 3000},
   };
@@ -138,8 +143,7 @@ TEST_F(RecordScanTest, AStopEndsTheScanAfterExaminingThatRecord) {
 
 TEST(RecordScanOrderTest, AnIndexOrderIsFollowedFromTheCurrentRecord) {
   const std::string path = testing::ScratchDir() + "/t.dbf";
-  testing::WriteTestTable(path, {{"NAME", 'C', 10}},
-                          {{{"B SMITH"}}, {{"A"}}, {{"C SMITH"}}, {{"D"}}});
+  testing::WriteTestTable(path, {{"NAME", 'C', 10}}, {{{"B SMITH"}}, {{"A"}}, {{"C SMITH"}}, {{"D"}}});
   auto opened = Table::Open(path);
   ASSERT_TRUE(opened.ok());
   Table& table = **opened;
@@ -157,7 +161,8 @@ TEST(RecordScanOrderTest, AnIndexOrderIsFollowedFromTheCurrentRecord) {
   ASSERT_TRUE(scanned.ok());
   EXPECT_EQ(scanned->found, 1u);  // in record-number order it would be 3
   ASSERT_TRUE(table.GoTo(3).ok());
-  scanned = ScanForward(table, [](std::string_view record) { return record.find("A") != std::string_view::npos; });
+  scanned =
+      ScanForward(table, [](std::string_view record) { return record.find("A") != std::string_view::npos; });
   ASSERT_TRUE(scanned.ok());
   EXPECT_FALSE(scanned->found);  // A (2) lies before C in key order
   EXPECT_EQ(scanned->last_examined, 4u);
@@ -166,7 +171,8 @@ TEST(RecordScanOrderTest, AnIndexOrderIsFollowedFromTheCurrentRecord) {
   ScanWatch watch;
   watch.tick = [](uint32_t) { return true; };
   ASSERT_TRUE(table.GoTo(1).ok());
-  scanned = ScanForward(table, [](std::string_view) { return false; }, watch);
+  scanned = ScanForward(
+      table, [](std::string_view) { return false; }, watch);
   ASSERT_TRUE(scanned.ok());
   EXPECT_TRUE(scanned->stopped);
   EXPECT_EQ(scanned->next, 3u);

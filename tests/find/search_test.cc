@@ -26,15 +26,18 @@ class SearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     path_ = testing::ScratchDir() + "/t.dbf";
-    testing::WriteTestTable(
-        path_,
-        {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}, {"PAID", 'L', 1}, {"DUE", 'D', 8}, {"REMARK", 'C', 100},
-         {"NOTES", 'M', 10}},
-        {{{"ADAMS", "    3.00", "T", "19980112", "first"}},
-         {{"Goldsmith", "   12.50", "F", "19981215", "x"}},
-         {{"JONES", "  100.00", "T", "19970101", kLongRemark}},
-         {{"SMITHERS", "    2.50", "F", "        ", ""}, true},
-         {{"smith", "   -3.00", "T", "19981201", "", "a memo"}}});
+    testing::WriteTestTable(path_,
+                            {{"NAME", 'C', 10},
+                             {"AMOUNT", 'N', 8, 2},
+                             {"PAID", 'L', 1},
+                             {"DUE", 'D', 8},
+                             {"REMARK", 'C', 100},
+                             {"NOTES", 'M', 10}},
+                            {{{"ADAMS", "    3.00", "T", "19980112", "first"}},
+                             {{"Goldsmith", "   12.50", "F", "19981215", "x"}},
+                             {{"JONES", "  100.00", "T", "19970101", kLongRemark}},
+                             {{"SMITHERS", "    2.50", "F", "        ", ""}, true},
+                             {{"smith", "   -3.00", "T", "19981201", "", "a memo"}}});
   }
   std::string path_;
 };
@@ -43,8 +46,8 @@ TEST_F(SearchTest, TheDialogAsksForTheText) {
   Station s(path_);
   EXPECT_FALSE(s.Run("<F7>"));
   EXPECT_EQ(Cells(s.Row(12), 17, 46), "╔" + Repeat("═", 17) + " Search" + Repeat("═", 18) + "══╗");
-  EXPECT_EQ(Cells(s.Row(13), 17, 46), "║" + std::string(8, ' ') + "Enter data to search for:" +
-                                          std::string(9, ' ') + "  ║");
+  EXPECT_EQ(Cells(s.Row(13), 17, 46),
+            "║" + std::string(8, ' ') + "Enter data to search for:" + std::string(9, ' ') + "  ║");
   EXPECT_EQ(Cells(s.Row(14), 17, 46), "║ " + std::string(10, ' ') + std::string(33, ' ') + "║");
   EXPECT_EQ(Cells(s.Row(15), 17, 46), "╚" + Repeat("═", 44) + "╝");
   EXPECT_EQ(s.backend().ColourAt(13, 30), (Colour{0, 7}));
@@ -59,14 +62,14 @@ TEST_F(SearchTest, FindsTheFirstRecordFromTheCurrentOneWhoseValueHoldsTheText) {
     uint32_t recno;  // where the table is left; no alert
   };
   const std::vector<Case> cases = {
-      {"<F7>smith<Enter>", 2},                    // Goldsmith: anywhere, any case
-      {"<Down><F7>smith<Enter>", 2},              // the current record is examined first
-      {"<Down><Down><F7>smith<Enter>", 4},        // SMITHERS, deleted: examined like the others
-      {"<F7>  SMITH   <Enter>", 2},               // blanks around the text do not count
-      {"<Right><F7>2.5<Enter>", 2},               // 12.50
-      {"<Right><F7>12.5<Enter>", 2},              //
-      {"<Down><Down><Right><F7>2.5<Enter>", 4},   //  2.50
-      {"<Right><F7>-3<Enter>", 5},                //
+      {"<F7>smith<Enter>", 2},                         // Goldsmith: anywhere, any case
+      {"<Down><F7>smith<Enter>", 2},                   // the current record is examined first
+      {"<Down><Down><F7>smith<Enter>", 4},             // SMITHERS, deleted: examined like the others
+      {"<F7>  SMITH   <Enter>", 2},                    // blanks around the text do not count
+      {"<Right><F7>2.5<Enter>", 2},                    // 12.50
+      {"<Right><F7>12.5<Enter>", 2},                   //
+      {"<Down><Down><Right><F7>2.5<Enter>", 4},        //  2.50
+      {"<Right><F7>-3<Enter>", 5},                     //
       {"<Right><Right><Right><F7>12-1998<Enter>", 2},  // 15-12-1998, not 12-01-1998
       {"<Right><Right><Right><F7>1998<Enter>", 1},     //
       {"<Right><Right><Right><Down><Down><F7>1998<Enter>", 5},
@@ -129,9 +132,9 @@ TEST_F(SearchTest, EscLeavesTheRecordPointerWhereTheScanStopped) {
     uint32_t recno;
   };
   const std::vector<Case> cases = {
-      {"<F7>smith<Esc>", 1},                  // Esc in the entry: no scan
-      {"<F7>zzz<Enter><Esc>", 2},             // the start record examined, the scan stopped after it
-      {"<Down><F7>smith<Enter><Esc>", 2},     // ... or stayed on it when it matched
+      {"<F7>smith<Esc>", 1},               // Esc in the entry: no scan
+      {"<F7>zzz<Enter><Esc>", 2},          // the start record examined, the scan stopped after it
+      {"<Down><F7>smith<Enter><Esc>", 2},  // ... or stayed on it when it matched
       // After the last record: the end position, which the browser then
       // leaves for the last record.
       {"<Down><Down><Down><Down><F7>zzz<Enter><Esc>", 5},

@@ -1,10 +1,11 @@
 // The field structure list: its row texts, the window, the scroll bar's
 // thumb row for each highlighted field, the tone at either end, the results
 // of Esc and Enter, and the caller's colour put back.
+#include "info/field_structure.h"
+
 #include <gtest/gtest.h>
 
 #include "app/headless_session.h"
-#include "info/field_structure.h"
 #include "info/info_console.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
@@ -114,10 +115,17 @@ TEST_F(FieldStructureTest, TheThumbFollowsTheHighlightedField) {
     int thumb_row;
   };
   const std::vector<Case> cases = {
-      {3, "", 10},           {3, "<Down>", 12},          {3, "<Down><Down>", 14},
-      {10, "", 10},          {10, "<Down><Down>", 11},   {10, "<Down><Down><Down><Down>", 12},
-      {10, "<C-PgDn>", 14},  {10, "<C-PgDn><C-PgUp>", 10}, {10, "<PgDn>", 12},
-      {1, "<Down>", 10},     {1, "<PgDn><C-PgDn>", 10},
+      {3, "", 10},
+      {3, "<Down>", 12},
+      {3, "<Down><Down>", 14},
+      {10, "", 10},
+      {10, "<Down><Down>", 11},
+      {10, "<Down><Down><Down><Down>", 12},
+      {10, "<C-PgDn>", 14},
+      {10, "<C-PgDn><C-PgUp>", 10},
+      {10, "<PgDn>", 12},
+      {1, "<Down>", 10},
+      {1, "<PgDn><C-PgDn>", 10},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(Run(c.fields, c.keys), std::nullopt) << c.fields << c.keys;

@@ -1,10 +1,11 @@
 // The file facts window: the name as shown, every fact at its place, the
 // frame and divider, and a screen, colour and cursor exactly as before once
 // a key closes it.
+#include "info/file_info.h"
+
 #include <gtest/gtest.h>
 
 #include "app/headless_session.h"
-#include "info/file_info.h"
 #include "info/info_console.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
@@ -50,7 +51,10 @@ TEST_F(FileInfoTest, ShowsEveryFactAtItsPlace) {
   };
   EXPECT_EQ(slice(2, 17, 46), "╔" + repeat("═", 13) + "dBASE File Info" + repeat("═", 16) + "╗");
   EXPECT_EQ(slice(3, 17, 46), "║" + std::string(44, ' ') + "║");
-  EXPECT_EQ(slice(4, 18, 44), "    " "     Name of File: t.dbf" + std::string(16, ' '));
+  EXPECT_EQ(slice(4, 18, 44),
+            "    "
+            "     Name of File: t.dbf" +
+                std::string(16, ' '));
   EXPECT_EQ(slice(5, 22, 28), "     Type of File: dBase III");
   EXPECT_EQ(slice(6, 22, 30), "     Last Updated: 31-01-2024 ");
   EXPECT_EQ(slice(8, 22, 28), "      Header Size: 97 bytes ");
@@ -58,14 +62,16 @@ TEST_F(FileInfoTest, ShowsEveryFactAtItsPlace) {
   EXPECT_EQ(slice(11, 22, 21), " Number of Fields: 2 ");
   EXPECT_EQ(slice(12, 22, 21), "Number of Records: 3 ");
   EXPECT_EQ(slice(13, 17, 46), "╟" + repeat("─", 44) + "╢");
-  EXPECT_EQ(slice(14, 17, 46), "║" + std::string(9, ' ') + "Quillon ♦ Version 0.99 " + std::string(12, ' ') + "║");
+  EXPECT_EQ(slice(14, 17, 46),
+            "║" + std::string(9, ' ') + "Quillon ♦ Version 0.99 " + std::string(12, ' ') + "║");
   for (int row : {16, 18}) {
     const std::string credits = slice(row, 18, 43);
     EXPECT_NE(credits.find_first_not_of(' '), std::string::npos) << row;
   }
   EXPECT_EQ(slice(20, 17, 46), "╚" + repeat("═", 44) + "╝");
   for (int row = 2; row <= 20; ++row) {
-    for (int col = 17; col <= 62; ++col) ASSERT_EQ(s.ColourAt(row, col), testing::kBlackOnWhite) << row << col;
+    for (int col = 17; col <= 62; ++col)
+      ASSERT_EQ(s.ColourAt(row, col), testing::kBlackOnWhite) << row << col;
   }
   // Outside the window the main screen stands unchanged.
   EXPECT_EQ(s.ColourAt(10, 16), testing::kFrameColour);
@@ -112,7 +118,8 @@ TEST_F(FileInfoTest, TheClosingKeyDoesNothingOnTheMainScreen) {
     return s.backend->screen();
   };
   const CellGrid main = screen_after("");
-  for (std::string key : {"<F10>", "<Esc>", "<F4>", "<Down>"}) EXPECT_EQ(screen_after("<F1>" + key), main) << key;
+  for (std::string key : {"<F10>", "<Esc>", "<F4>", "<Down>"})
+    EXPECT_EQ(screen_after("<F1>" + key), main) << key;
 }
 
 TEST_F(FileInfoTest, AnEmptyTableAndALongNameAreShownAsTheyAre) {

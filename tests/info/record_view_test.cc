@@ -2,12 +2,13 @@
 // type, memo lines and wrapping, paging past either end, the keys that open
 // other windows and return to the same list, F8, the ways out, and the
 // colour and grid as they were.
+#include "info/record_view.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 
 #include "app/headless_session.h"
-#include "info/record_view.h"
 #include "records/station.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
@@ -75,17 +76,19 @@ TEST_F(RecordViewTest, ShowsEachFieldAsNameEqualsValue) {
   EXPECT_EQ(Slice(s, 2, 1, 23), "NAME       = John      ");
   EXPECT_EQ(Lines(s), (std::vector<std::string>{"NAME       = John", "BORN       = 12-05-1970",
                                                 "SALARY     =   1234.50", "MARRIED    = Y"}));
-  EXPECT_EQ(s.backend().ColourAt(2, 1), (Colour{0, 7}));    // "N/W": the first item highlighted
-  EXPECT_EQ(s.backend().ColourAt(3, 1), (Colour{11, 1}));   // "BG+/B"
+  EXPECT_EQ(s.backend().ColourAt(2, 1), (Colour{0, 7}));   // "N/W": the first item highlighted
+  EXPECT_EQ(s.backend().ColourAt(3, 1), (Colour{11, 1}));  // "BG+/B"
   EXPECT_EQ(s.backend().ColourAt(22, 77), (Colour{11, 1}));
   EXPECT_EQ(Slice(s, 24, 24, 6), "Table ");
   EXPECT_EQ(Slice(s, 24, 40, 6), "      ");
   EXPECT_EQ(Slice(s, 24, 48, 6), "      ");
 
-  EXPECT_EQ(Lines(*After("<F4><PgDn>")), (std::vector<std::string>{"NAME       = Mary", "BORN       = 30-11-1982",
-                                                                   "SALARY     =    -17.25", "MARRIED    = N"}));
-  EXPECT_EQ(Lines(*After("<F4><PgDn><PgDn>")), (std::vector<std::string>{"NAME       = Ann", "BORN       =   -  -", "SALARY     =      0.00",
-                                                "MARRIED    = N"}));
+  EXPECT_EQ(Lines(*After("<F4><PgDn>")),
+            (std::vector<std::string>{"NAME       = Mary", "BORN       = 30-11-1982",
+                                      "SALARY     =    -17.25", "MARRIED    = N"}));
+  EXPECT_EQ(Lines(*After("<F4><PgDn><PgDn>")),
+            (std::vector<std::string>{"NAME       = Ann", "BORN       =   -  -", "SALARY     =      0.00",
+                                      "MARRIED    = N"}));
 }
 
 TEST_F(RecordViewTest, NumbersAreShownFromTheirStoredDigits) {
@@ -271,10 +274,10 @@ TEST_F(RecordViewTest, EachRecordIsReadWhenItIsShown) {
       ASSERT_TRUE((*other)->FieldPut(1, Value::Character("Changed" + std::to_string(recno))).ok());
     }
   };
-  for (const auto& [keys, line] : std::vector<std::pair<std::string, std::string>>{
-           {"<F4><F3>", "NAME       = John"},
-           {"<F4><F3><PgDn>", "NAME       = Changed2"},
-           {"<F4><F3><PgDn><PgUp>", "NAME       = Changed1"}}) {
+  for (const auto& [keys, line] :
+       std::vector<std::pair<std::string, std::string>>{{"<F4><F3>", "NAME       = John"},
+                                                        {"<F4><F3><PgDn>", "NAME       = Changed2"},
+                                                        {"<F4><F3><PgDn><PgUp>", "NAME       = Changed1"}}) {
     testing::WriteTestTable(path_, kFields, {{{"John"}}, {{"Mary"}}});
     Station s(path_);
     s.Start();

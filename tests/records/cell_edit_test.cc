@@ -6,11 +6,11 @@
 
 #include <fstream>
 
-#include "support/test_table.h"
 #include "platform/engine/ntx/create_index.h"
 #include "records/station.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
+#include "support/test_table.h"
 
 namespace quillon {
 namespace {

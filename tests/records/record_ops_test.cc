@@ -10,15 +10,15 @@
 #include <unistd.h>
 
 #include "app/browse_dbf.h"
-#include "support/test_table.h"
 #include "platform/engine/dbf_header.h"
 #include "platform/engine/ntx/create_index.h"
-#include "screens/record_alerts.h"
 #include "records/station.h"
+#include "screens/record_alerts.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
+#include "support/test_table.h"
 
 namespace quillon {
 namespace {

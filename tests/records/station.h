@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "screens/session.h"
 #include "app/browse_dbf.h"
 #include "platform/console/headless_backend.h"
 #include "platform/table_engine.h"
+#include "screens/session.h"
 
 namespace quillon::testing {
 

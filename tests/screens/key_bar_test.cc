@@ -1,12 +1,12 @@
 // The key bar's two label sets and the status fields, on their own.
 #include "screens/key_bar.h"
-#include "screens/status_fields.h"
 
 #include <gtest/gtest.h>
 
-#include "support/test_table.h"
 #include "platform/console/headless_backend.h"
+#include "screens/status_fields.h"
 #include "support/test_paths.h"
+#include "support/test_table.h"
 
 namespace quillon {
 namespace {

@@ -4,12 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/engine/field_block.h"
-#include "screens/table_browse.h"
-#include "support/test_table.h"
 #include "platform/console/headless_backend.h"
 #include "platform/engine/field_block.h"
+#include "screens/table_browse.h"
 #include "support/test_paths.h"
+#include "support/test_table.h"
 
 namespace quillon {
 namespace {
@@ -31,7 +30,8 @@ class MoveCursorTest : public ::testing::Test {
     ASSERT_TRUE(console_->TakeOver().ok());
     browser_ = TBrowseDB(*console_, *table_, 2, 1, 22, 77);
     for (int i = 1; i <= table_->FieldCount(); ++i) {
-      browser_->addColumn(TBColumnNew(table_->FieldName(i), MakeFieldBlock(*table_, table_->FieldName(i), {})));
+      browser_->addColumn(
+          TBColumnNew(table_->FieldName(i), MakeFieldBlock(*table_, table_->FieldName(i), {})));
     }
     browser_->forceStable();
   }

@@ -27,8 +27,10 @@ class Evaluation {
   Value Eval(int32_t index) {
     const Node& node = program_.nodes[index];
     switch (node.op) {
-      case Op::kConstant: return program_.constants[node.index];
-      case Op::kField: return m_.context.FieldValue(node.index);
+      case Op::kConstant:
+        return program_.constants[node.index];
+      case Op::kField:
+        return m_.context.FieldValue(node.index);
       case Op::kNegate: {
         Value v = Eval(node.left);
         if (m_.failed()) return v;
@@ -42,9 +44,12 @@ class Evaluation {
         return Value::Logical(!v.logical);
       }
       case Op::kAnd:
-      case Op::kOr: return Logical(node);
-      case Op::kIif: return Iif(node);
-      case Op::kCall: return Call(node);
+      case Op::kOr:
+        return Logical(node);
+      case Op::kIif:
+        return Iif(node);
+      case Op::kCall:
+        return Call(node);
       default: {
         Value left = Eval(node.left);
         if (m_.failed()) return left;
@@ -92,16 +97,20 @@ class Evaluation {
   // The left operand is consumed: a text result is built in its place.
   Value Binary(Op op, Value& l, const Value& r) {
     switch (op) {
-      case Op::kAdd: return Add(l, r);
-      case Op::kSubtract: return Subtract(l, r);
+      case Op::kAdd:
+        return Add(l, r);
+      case Op::kSubtract:
+        return Subtract(l, r);
       case Op::kMultiply:
       case Op::kDivide:
       case Op::kModulo:
-      case Op::kPower: return Arithmetic(op, l, r);
+      case Op::kPower:
+        return Arithmetic(op, l, r);
       case Op::kContains:
         if (!l.is_text() || !r.is_text()) return m_.Fail("wrong type for $");
         return Value::Logical(!l.text.empty() && r.text.find(l.text) != std::string::npos);
-      default: return Comparison(op, l, r);
+      default:
+        return Comparison(op, l, r);
     }
   }
 
@@ -149,12 +158,15 @@ class Evaluation {
 
   // Division by zero gives 0, as the traditional error handler does.
   Value Arithmetic(Op op, const Value& l, const Value& r) {
-    if (l.type != ValueType::kNumeric || r.type != ValueType::kNumeric) return m_.Fail("wrong type for arithmetic");
+    if (l.type != ValueType::kNumeric || r.type != ValueType::kNumeric)
+      return m_.Fail("wrong type for arithmetic");
     double a = l.number, b = r.number;
     int fraction = std::max({2, l.decimals, r.decimals});
     switch (op) {
-      case Op::kMultiply: return Value::Numeric(a * b, 0, std::min(kMaxDecimals, l.decimals + r.decimals));
-      case Op::kDivide: return Value::Numeric(b == 0 ? 0 : a / b, 0, b == 0 ? 0 : fraction);
+      case Op::kMultiply:
+        return Value::Numeric(a * b, 0, std::min(kMaxDecimals, l.decimals + r.decimals));
+      case Op::kDivide:
+        return Value::Numeric(b == 0 ? 0 : a / b, 0, b == 0 ? 0 : fraction);
       case Op::kModulo:
         return Value::Numeric(b == 0 ? 0 : std::fmod(a, b), 0, std::max(l.decimals, r.decimals));
       default: {
@@ -181,13 +193,20 @@ class Evaluation {
     }
     switch (op) {
       case Op::kEqual:
-      case Op::kExactEqual: return Value::Logical(cmp == 0);
-      case Op::kNotEqual: return Value::Logical(cmp != 0);
-      case Op::kLess: return Value::Logical(cmp < 0);
-      case Op::kLessEqual: return Value::Logical(cmp <= 0);
-      case Op::kGreater: return Value::Logical(cmp > 0);
-      case Op::kGreaterEqual: return Value::Logical(cmp >= 0);
-      default: return m_.Fail("unknown operator");
+      case Op::kExactEqual:
+        return Value::Logical(cmp == 0);
+      case Op::kNotEqual:
+        return Value::Logical(cmp != 0);
+      case Op::kLess:
+        return Value::Logical(cmp < 0);
+      case Op::kLessEqual:
+        return Value::Logical(cmp <= 0);
+      case Op::kGreater:
+        return Value::Logical(cmp > 0);
+      case Op::kGreaterEqual:
+        return Value::Logical(cmp >= 0);
+      default:
+        return m_.Fail("unknown operator");
     }
   }
 

@@ -27,14 +27,21 @@ std::string NtxKeyText(const Value& value, int key_size, int decimals) {
   std::string key;
   switch (value.type) {
     case ValueType::kCharacter:
-    case ValueType::kMemo: key = value.text; break;
+    case ValueType::kMemo:
+      key = value.text;
+      break;
     case ValueType::kNumeric:
       if (key_size == 0) return "";
       key = NumericKey(value.number, key_size, std::clamp(decimals, 0, key_size));
       break;
-    case ValueType::kDate: key = value.date.Dtos(); break;
-    case ValueType::kLogical: key.assign(1, value.logical ? 'T' : 'F'); break;
-    case ValueType::kUndefined: break;
+    case ValueType::kDate:
+      key = value.date.Dtos();
+      break;
+    case ValueType::kLogical:
+      key.assign(1, value.logical ? 'T' : 'F');
+      break;
+    case ValueType::kUndefined:
+      break;
   }
   key.resize(key_size, ' ');
   return key;

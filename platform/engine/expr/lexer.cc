@@ -14,8 +14,8 @@ bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
 }  // namespace
 
 Token Lexer::Next() {
-  while (pos_ < text_.size() && (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' ||
-                                 text_[pos_] == '\n')) {
+  while (pos_ < text_.size() &&
+         (text_[pos_] == ' ' || text_[pos_] == '\t' || text_[pos_] == '\r' || text_[pos_] == '\n')) {
     ++pos_;
   }
   size_t start = pos_;
@@ -30,28 +30,46 @@ Token Lexer::Next() {
   if (c == '.') return LexDot(start);
   if (IsNameStart(c)) return LexName(start);
   switch (c) {
-    case '"': return LexString(start, '"');
-    case '\'': return LexString(start, '\'');
-    case '[': return LexString(start, ']');
-    case '(': return op(Tok::kLParen, 1);
-    case ')': return op(Tok::kRParen, 1);
-    case ',': return op(Tok::kComma, 1);
-    case '+': return op(Tok::kPlus, 1);
-    case '-': return next == '>' ? op(Tok::kArrow, 2) : op(Tok::kMinus, 1);
-    case '*': return next == '*' ? op(Tok::kPower, 2) : op(Tok::kStar, 1);
-    case '/': return op(Tok::kSlash, 1);
-    case '%': return op(Tok::kPercent, 1);
-    case '^': return op(Tok::kPower, 1);
-    case '$': return op(Tok::kDollar, 1);
-    case '#': return op(Tok::kNotEqual, 1);
-    case '=': return next == '=' ? op(Tok::kExactEqual, 2) : op(Tok::kEqual, 1);
-    case '!': return next == '=' ? op(Tok::kNotEqual, 2) : op(Tok::kNot, 1);
+    case '"':
+      return LexString(start, '"');
+    case '\'':
+      return LexString(start, '\'');
+    case '[':
+      return LexString(start, ']');
+    case '(':
+      return op(Tok::kLParen, 1);
+    case ')':
+      return op(Tok::kRParen, 1);
+    case ',':
+      return op(Tok::kComma, 1);
+    case '+':
+      return op(Tok::kPlus, 1);
+    case '-':
+      return next == '>' ? op(Tok::kArrow, 2) : op(Tok::kMinus, 1);
+    case '*':
+      return next == '*' ? op(Tok::kPower, 2) : op(Tok::kStar, 1);
+    case '/':
+      return op(Tok::kSlash, 1);
+    case '%':
+      return op(Tok::kPercent, 1);
+    case '^':
+      return op(Tok::kPower, 1);
+    case '$':
+      return op(Tok::kDollar, 1);
+    case '#':
+      return op(Tok::kNotEqual, 1);
+    case '=':
+      return next == '=' ? op(Tok::kExactEqual, 2) : op(Tok::kEqual, 1);
+    case '!':
+      return next == '=' ? op(Tok::kNotEqual, 2) : op(Tok::kNot, 1);
     case '<':
       if (next == '=') return op(Tok::kLessEqual, 2);
       if (next == '>') return op(Tok::kNotEqual, 2);
       return op(Tok::kLess, 1);
-    case '>': return next == '=' ? op(Tok::kGreaterEqual, 2) : op(Tok::kGreater, 1);
-    default: break;
+    case '>':
+      return next == '=' ? op(Tok::kGreaterEqual, 2) : op(Tok::kGreater, 1);
+    default:
+      break;
   }
   return {Tok::kError, start, "unexpected character"};
 }

@@ -28,8 +28,8 @@ enum class Tok {
   kStar,
   kSlash,
   kPercent,
-  kPower,  // ** ^
-  kEqual,  // =
+  kPower,       // ** ^
+  kEqual,       // =
   kExactEqual,  // ==
   kNotEqual,    // != <> #
   kLess,

@@ -20,8 +20,10 @@ char Concrete(char type) { return type == 'M' ? 'C' : type; }
 // Result type when both operand types are known.
 char KnownOperatorType(Op op, char l, char r) {
   switch (op) {
-    case Op::kNegate: return l == 'N' ? 'N' : 0;
-    case Op::kNot: return l == 'L' ? 'L' : 0;
+    case Op::kNegate:
+      return l == 'N' ? 'N' : 0;
+    case Op::kNot:
+      return l == 'L' ? 'L' : 0;
     case Op::kAdd:
       if (l == r && (l == 'N' || l == 'C')) return l;
       if ((l == 'D' && r == 'N') || (l == 'N' && r == 'D')) return 'D';
@@ -34,18 +36,23 @@ char KnownOperatorType(Op op, char l, char r) {
     case Op::kMultiply:
     case Op::kDivide:
     case Op::kModulo:
-    case Op::kPower: return l == 'N' && r == 'N' ? 'N' : 0;
+    case Op::kPower:
+      return l == 'N' && r == 'N' ? 'N' : 0;
     case Op::kEqual:
     case Op::kExactEqual:
     case Op::kNotEqual:
     case Op::kLess:
     case Op::kLessEqual:
     case Op::kGreater:
-    case Op::kGreaterEqual: return l == r ? 'L' : 0;
-    case Op::kContains: return l == 'C' && r == 'C' ? 'L' : 0;
+    case Op::kGreaterEqual:
+      return l == r ? 'L' : 0;
+    case Op::kContains:
+      return l == 'C' && r == 'C' ? 'L' : 0;
     case Op::kAnd:
-    case Op::kOr: return l == 'L' && r == 'L' ? 'L' : 0;
-    default: return 0;
+    case Op::kOr:
+      return l == 'L' && r == 'L' ? 'L' : 0;
+    default:
+      return 0;
   }
 }
 
@@ -181,15 +188,32 @@ class Parser {
     while (left >= 0) {
       Op op;
       switch (token_.kind) {
-        case Tok::kEqual: op = Op::kEqual; break;
-        case Tok::kExactEqual: op = Op::kExactEqual; break;
-        case Tok::kNotEqual: op = Op::kNotEqual; break;
-        case Tok::kLess: op = Op::kLess; break;
-        case Tok::kLessEqual: op = Op::kLessEqual; break;
-        case Tok::kGreater: op = Op::kGreater; break;
-        case Tok::kGreaterEqual: op = Op::kGreaterEqual; break;
-        case Tok::kDollar: op = Op::kContains; break;
-        default: return left;
+        case Tok::kEqual:
+          op = Op::kEqual;
+          break;
+        case Tok::kExactEqual:
+          op = Op::kExactEqual;
+          break;
+        case Tok::kNotEqual:
+          op = Op::kNotEqual;
+          break;
+        case Tok::kLess:
+          op = Op::kLess;
+          break;
+        case Tok::kLessEqual:
+          op = Op::kLessEqual;
+          break;
+        case Tok::kGreater:
+          op = Op::kGreater;
+          break;
+        case Tok::kGreaterEqual:
+          op = Op::kGreaterEqual;
+          break;
+        case Tok::kDollar:
+          op = Op::kContains;
+          break;
+        default:
+          return left;
       }
       size_t pos = token_.pos;
       Advance();
@@ -215,7 +239,9 @@ class Parser {
     int32_t left = ParsePower();
     while (left >= 0 &&
            (token_.kind == Tok::kStar || token_.kind == Tok::kSlash || token_.kind == Tok::kPercent)) {
-      Op op = token_.kind == Tok::kStar ? Op::kMultiply : token_.kind == Tok::kSlash ? Op::kDivide : Op::kModulo;
+      Op op = token_.kind == Tok::kStar    ? Op::kMultiply
+              : token_.kind == Tok::kSlash ? Op::kDivide
+                                           : Op::kModulo;
       size_t pos = token_.pos;
       Advance();
       left = Operator(op, left, ParsePower(), pos);
@@ -263,9 +289,15 @@ class Parser {
         int decimals = point == std::string::npos ? 0 : static_cast<int>(digits.size() - point - 1);
         return Constant(Value::Numeric(std::strtod(digits.c_str(), nullptr), 0, std::min(decimals, 15)));
       }
-      case Tok::kString: Advance(); return Constant(Value::Character(std::string(token.text)));
-      case Tok::kTrue: Advance(); return Constant(Value::Logical(true));
-      case Tok::kFalse: Advance(); return Constant(Value::Logical(false));
+      case Tok::kString:
+        Advance();
+        return Constant(Value::Character(std::string(token.text)));
+      case Tok::kTrue:
+        Advance();
+        return Constant(Value::Logical(true));
+      case Tok::kFalse:
+        Advance();
+        return Constant(Value::Logical(false));
       case Tok::kLParen: {
         Advance();
         int32_t inner = ParseOr();
@@ -281,7 +313,8 @@ class Parser {
         if (after == Tok::kArrow) return ParseAliased(token);
         return FieldNode(token.text);
       }
-      default: return SyntaxError();
+      default:
+        return SyntaxError();
     }
   }
 

@@ -39,14 +39,21 @@ Result<KeyShape> ShapeOf(const Value& value) {
   KeyShape shape;
   shape.type = value.type;
   switch (value.type) {
-    case ValueType::kCharacter: shape.size = static_cast<int>(value.text.size()); break;
+    case ValueType::kCharacter:
+      shape.size = static_cast<int>(value.text.size());
+      break;
     case ValueType::kNumeric:
       shape.size = static_cast<int>(NumberText(value).size());
       shape.decimals = value.decimals;
       break;
-    case ValueType::kDate: shape.size = 8; break;
-    case ValueType::kLogical: shape.size = 1; break;
-    default: return Status::InvalidArgument("the index key must be a text, number, date or logical expression");
+    case ValueType::kDate:
+      shape.size = 8;
+      break;
+    case ValueType::kLogical:
+      shape.size = 1;
+      break;
+    default:
+      return Status::InvalidArgument("the index key must be a text, number, date or logical expression");
   }
   if (shape.size < 1) return Status::InvalidArgument("the index key is empty");
   if (shape.size > ntx::kMaxKeySize)
@@ -73,7 +80,8 @@ Status CollectKeys(Table& table, const IndexSpec& request, const KeyShape& shape
 
 // Writes the tree under a temporary name and gives it the index's name
 // once it is whole and on the disk.
-Status WriteIndexFile(const std::string& path, const ntx::NtxHeader& header, ntx::KeySorter& sorter, Env* env) {
+Status WriteIndexFile(const std::string& path, const ntx::NtxHeader& header, ntx::KeySorter& sorter,
+                      Env* env) {
   Result<std::unique_ptr<StagedFile>> staged = StagedFile::Create(env, path);
   if (!staged.ok()) return staged.status();
   StagedFile& out = **staged;
@@ -126,18 +134,19 @@ Status BuildAndInstall(Table& table, const IndexSpec& request, const std::string
   if (!shape.ok()) return shape.status();
 
   const std::string folder = fs::path(path).parent_path().string();
-  ntx::KeySorter sorter(shape->size, request.unique, folder.empty() ? "." : folder, request.memory_budget, env);
+  ntx::KeySorter sorter(shape->size, request.unique, folder.empty() ? "." : folder, request.memory_budget,
+                        env);
   sorter.Reserve(table.RecCount());
   Status s = CollectKeys(table, request, *shape, sorter);
   if (s.ok()) s = sorter.Finish();
   // The sort's run files lie beside the index: their failures are the index's.
-  if (s.code() == Status::Code::kIOError) return Status::IOError(path + ": cannot be written: " + FailureCause(s));
+  if (s.code() == Status::Code::kIOError)
+    return Status::IOError(path + ": cannot be written: " + FailureCause(s));
   if (!s.ok()) return s;
 
   std::string for_text = IsTrueText(request.for_text) ? "" : Trim(request.for_text);
-  ntx::NtxHeader header =
-      ntx::NtxHeader::ForNewIndex(shape->size, shape->decimals, Trim(request.key_text), for_text, request.unique,
-                                  request.max_keys);
+  ntx::NtxHeader header = ntx::NtxHeader::ForNewIndex(shape->size, shape->decimals, Trim(request.key_text),
+                                                      for_text, request.unique, request.max_keys);
   s = WriteIndexFile(path, header, sorter, env);
   if (!s.ok()) return s;
   Result<std::unique_ptr<NtxOrder>> order = NtxOrder::Open(table, path, env);

@@ -148,8 +148,8 @@ Result<NtxPage> DecodePage(std::string_view page, const NtxHeader& header, uint6
   auto item_at = [&](size_t slot) -> Result<size_t> {
     size_t item = ReadU16(page, 2 + 2 * slot);
     if (item < 2 || item + header.item_size > kPageSize)
-      return fault("has slot " + std::to_string(slot) + " pointing outside the page (" + std::to_string(item) +
-                   ")");
+      return fault("has slot " + std::to_string(slot) + " pointing outside the page (" +
+                   std::to_string(item) + ")");
     return item;
   };
 
@@ -175,7 +175,8 @@ Result<NtxPage> DecodePage(std::string_view page, const NtxHeader& header, uint6
     result.children[slot] = child;
     if (slot < count) {
       result.recnos[slot] = ReadU32(page, *item + 4);
-      std::memcpy(&result.keys[slot * header.key_size], page.data() + *item + kItemHeaderSize, header.key_size);
+      std::memcpy(&result.keys[slot * header.key_size], page.data() + *item + kItemHeaderSize,
+                  header.key_size);
     }
   }
   return result;

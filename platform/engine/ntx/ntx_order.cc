@@ -14,7 +14,8 @@ std::string WithoutAlias(const std::string& text) {
   size_t arrow = text.find("->");
   if (arrow == std::string::npos) return text;
   size_t start = arrow;
-  while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '_')) --start;
+  while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '_'))
+    --start;
   std::string prefix = text.substr(start, arrow + 2 - start);
   if (prefix.size() <= 2) return text;
   auto upper = [](std::string t) {
@@ -122,7 +123,8 @@ Result<bool> NtxOrder::Place(uint32_t recno) {
   if (table_->RecNo() != recno || table_->Eof()) {
     // Only the cursor knows where this record stands.
     if (cursor_.valid && cursor_.entry.recno == recno) return true;
-    return Status::InvalidArgument(path_ + ": record " + std::to_string(recno) + " is not the current record");
+    return Status::InvalidArgument(path_ + ": record " + std::to_string(recno) +
+                                   " is not the current record");
   }
   Result<Value> key = key_.TryEvaluate(*table_);
   if (!key.ok()) return key.status();
@@ -152,7 +154,8 @@ RecordOrder::Step NtxOrder::Prev(uint32_t recno) {
 }
 
 Status NtxOrder::BeforeChange(Table& table, uint32_t recno) {
-  if (!writable_) return Status::ReadOnly(path_ + ": the index cannot be written, so the record is not changed");
+  if (!writable_)
+    return Status::ReadOnly(path_ + ": the index cannot be written, so the record is not changed");
   Status s = tree_->Hold();
   if (!s.ok()) return s;
   pending_recno_ = recno;
@@ -178,7 +181,8 @@ Status NtxOrder::AfterChange(Table& table, uint32_t recno) {
     if (entry.ok()) now = std::move(*entry);
   }
   Status s;
-  if (old != now) s = writable_ ? tree_->Change(old, now) : Status::ReadOnly(path_ + ": the index cannot be written");
+  if (old != now)
+    s = writable_ ? tree_->Change(old, now) : Status::ReadOnly(path_ + ": the index cannot be written");
   tree_->Release();
   cursor_.valid = false;
   return s;

@@ -92,8 +92,8 @@ Result<bool> NtxTree::ReadHeader() {
   Result<NtxHeader> header = DecodeHeader(page, *size, name_);
   if (!header.ok()) return header.status();
   bool first_read = header_.key_size == 0;
-  bool changed = first_read || header->counter != header_.counter || header->root != header_.root ||
-                 *size < file_size_;
+  bool changed =
+      first_read || header->counter != header_.counter || header->root != header_.root || *size < file_size_;
   file_size_ = *size;
   header_ = std::move(*header);
   if (changed) cache_.clear();
@@ -408,7 +408,8 @@ Status NtxTree::Commit() {
   if (s.ok() && changed) {
     file_size_ = std::max<uint64_t>(file_size_, next_page_);
     for (auto* pages : {&fresh_, &dirty_})
-      for (auto& [offset, page] : *pages) cache_.emplace(offset, std::make_shared<const NtxPage>(std::move(page)));
+      for (auto& [offset, page] : *pages)
+        cache_.emplace(offset, std::make_shared<const NtxPage>(std::move(page)));
   }
   dirty_.clear();
   fresh_.clear();
@@ -543,7 +544,8 @@ Status NtxTree::FixUnderflow(std::vector<NtxCursor::Frame> path) {
     if (!parent_page.ok()) return parent_page.status();
     NtxPage& parent = **parent_page;
     size_t j = path[level - 1].slot;
-    if (parent.count() == 0) return Corrupt("page at offset " + std::to_string(path[level - 1].page) + " is empty");
+    if (parent.count() == 0)
+      return Corrupt("page at offset " + std::to_string(path[level - 1].page) + " is empty");
     NtxPage* left = nullptr;
     NtxPage* right = nullptr;
     // A damaged file may name one page twice; changing it twice would
@@ -632,8 +634,8 @@ Status NtxTree::Change(const std::optional<NtxEntry>& remove, const std::optiona
     NtxCursor cursor;
     s = header_.unique ? Seek(cursor, add->key, 0) : Find(cursor, add->key, add->recno);
     if (!s.ok()) return fail(s);
-    bool present = cursor.valid && cursor.entry.key == add->key &&
-                   (header_.unique || cursor.entry.recno == add->recno);
+    bool present =
+        cursor.valid && cursor.entry.key == add->key && (header_.unique || cursor.entry.recno == add->recno);
     if (!present) {
       s = InsertLocked(add->key, add->recno);
       if (!s.ok()) return fail(s);
@@ -649,7 +651,8 @@ Status NtxTree::VerifyPage(uint32_t offset, int level, const EntryRef* low, cons
   if (level > kMaxDepth) return Corrupt("the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
   Result<PagePtr> read = ReadPage(offset);
   if (!read.ok()) return read.status();
-  if (seen[offset / kPageSize]) return Corrupt("page at offset " + std::to_string(offset) + " is reachable twice");
+  if (seen[offset / kPageSize])
+    return Corrupt("page at offset " + std::to_string(offset) + " is reachable twice");
   seen[offset / kPageSize] = true;
   PagePtr page = *read;
   const NtxPage& p = *page;
@@ -659,14 +662,15 @@ Status NtxTree::VerifyPage(uint32_t offset, int level, const EntryRef* low, cons
   };
   const size_t min_keys = std::max<size_t>(1, std::min<size_t>(header_.half_page, header_.max_keys / 2));
   if (strict && !is_root && (p.count() < min_keys || p.count() > header_.max_keys))
-    return fault("holds " + std::to_string(p.count()) + " keys, outside " + std::to_string(min_keys) + " to " +
-                 std::to_string(header_.max_keys));
+    return fault("holds " + std::to_string(p.count()) + " keys, outside " + std::to_string(min_keys) +
+                 " to " + std::to_string(header_.max_keys));
   if (!is_root && p.count() == 0) return fault("is empty");
   if (is_root && !p.leaf() && p.count() == 0) return fault("is an empty root branch");
   if (p.leaf()) {
     if (leaf_level == 0) leaf_level = level;
     if (leaf_level != level)
-      return fault("is a leaf at level " + std::to_string(level) + ", others are at " + std::to_string(leaf_level));
+      return fault("is a leaf at level " + std::to_string(level) + ", others are at " +
+                   std::to_string(leaf_level));
     report.depth = leaf_level;
   }
   auto in_order = [&](const EntryRef& a, std::string_view key, uint32_t recno) {
@@ -693,7 +697,8 @@ Status NtxTree::VerifyPage(uint32_t offset, int level, const EntryRef* low, cons
   for (size_t i = 0; i <= p.count(); ++i) {
     const EntryRef* child_low = i == 0 ? low : &bounds[i - 1];
     const EntryRef* child_high = i == p.count() ? high : &bounds[i];
-    Status s = VerifyPage(p.children[i], level + 1, child_low, child_high, strict, false, seen, leaf_level, report);
+    Status s =
+        VerifyPage(p.children[i], level + 1, child_low, child_high, strict, false, seen, leaf_level, report);
     if (!s.ok()) return s;
   }
   return Status::Ok();

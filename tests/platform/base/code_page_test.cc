@@ -100,8 +100,8 @@ TEST(CodePageTest, TypedLettersTakeThePagesOwnByteNotAnUndefinedOnesLook) {
     char32_t glyph;
     const char* byte;
   };
-  for (const Case& c : {Case{U'É', "\xC9"}, Case{U'Å', "\xC5"}, Case{U'ü', "\xFC"}, Case{U'ì', "\xEC"},
-                        Case{U'¥', "\xA5"}}) {
+  for (const Case& c :
+       {Case{U'É', "\xC9"}, Case{U'Å', "\xC5"}, Case{U'ü', "\xFC"}, Case{U'ì', "\xEC"}, Case{U'¥', "\xA5"}}) {
     EXPECT_EQ(EncodeGlyph(c.glyph, k1252), std::string(c.byte)) << static_cast<uint32_t>(c.glyph);
   }
   // A character only an undefined byte would show is refused, not stored.

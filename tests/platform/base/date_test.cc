@@ -11,8 +11,8 @@ TEST(DateTest, DtosRoundTripsAndRejectsImpossibleDays) {
     bool valid;
     bool empty;
   } cases[] = {
-      {"20240131", true, false}, {"20240229", true, false}, {"20230229", false, false},
-      {"        ", true, true},  {"00000000", true, true},  {"2024 131", false, false},
+      {"20240131", true, false},  {"20240229", true, false},  {"20230229", false, false},
+      {"        ", true, true},   {"00000000", true, true},   {"2024 131", false, false},
       {"NotAYear", false, false}, {"20241301", false, false}, {"2024013", false, false},
   };
   for (const auto& c : cases) {

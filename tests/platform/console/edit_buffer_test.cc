@@ -184,8 +184,9 @@ TEST(EditBuffer, UpperCaseInTheCodePage) {
   cp1252.code_page = CodePage{1252};
   EditBuffer buffer(Value::Character("  "), ParsePicture("@!"), cp1252);
   Play(buffer, "ña");
-  EXPECT_EQ(buffer.text(), "\xD1"
-                           "A");
+  EXPECT_EQ(buffer.text(),
+            "\xD1"
+            "A");
 }
 
 // ---- UTF-8 text: whole characters only -----------------------------------------
@@ -207,8 +208,9 @@ TEST(EditBuffer, Utf8CursorStandsOnWholeCharacters) {
 }
 
 TEST(EditBuffer, Utf8EditsTakeAndGiveWholeCharacters) {
-  const std::string start = "a\xC3\xB1"
-                            "b  ";  // "añb  "
+  const std::string start =
+      "a\xC3\xB1"
+      "b  ";  // "añb  "
   struct Case {
     const char* name;
     const char* keys;
@@ -218,8 +220,9 @@ TEST(EditBuffer, Utf8EditsTakeAndGiveWholeCharacters) {
       {"OverwriteAWideCharacter", "<Right>x", "axb   "},
       {"DeleteAWideCharacter", "<Right><Del>", "ab    "},
       {"BackspaceOverAWideCharacter", "<Right><Right><BS>", "ab    "},
-      {"InsertBeforeAWideCharacter", "<Right><Ins>x", "ax\xC3\xB1"
-                                                      "b "},
+      {"InsertBeforeAWideCharacter", "<Right><Ins>x",
+       "ax\xC3\xB1"
+       "b "},
       {"WideCharacterTypedIsRefused", "é", start},
   };
   for (const Case& c : cases) {
@@ -246,8 +249,8 @@ struct NumberCase {
   int decimals;
   const char* picture;
   const char* keys;
-  const char* text;               // the buffer afterwards
-  std::optional<double> result;   // nothing: not a valid number
+  const char* text;              // the buffer afterwards
+  std::optional<double> result;  // nothing: not a valid number
 };
 
 class NumberEdits : public testing::TestWithParam<NumberCase> {};
@@ -268,24 +271,23 @@ TEST_P(NumberEdits, Keys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberEdits,
-    testing::Values(
-        NumberCase{"Unedited", 12.5, 6, 2, "", "", " 12.50", 12.5},
-        NumberCase{"FirstKeyReplacesTheNumber", 12.5, 6, 2, "", "7", "7     ", 7},
-        NumberCase{"TypedWithAPoint", 0, 6, 2, "", "3.25", "3.25  ", 3.25},
-        NumberCase{"Negative", 0, 5, 0, "", "-42", "-42  ", -42},
-        NumberCase{"PointRefusedWithoutDecimals", 0, 4, 0, "", "1.5", "15  ", 15},
-        NumberCase{"LettersRefused", 0, 4, 0, "", "1a2", "12  ", 12},
-        NumberCase{"LaterEditsKeepTheRest", 123, 5, 0, "", "<End>9", "  129", 129},
-        NumberCase{"AllBlankIsZero", 5, 3, 0, "", "<C-y>", "   ", 0},
-        NumberCase{"TooWideForItsDecimals", 0, 4, 2, "", "12345", "1235", std::nullopt},
-        NumberCase{"TwoPointsDoNotParse", 0, 6, 2, "", "1.2.3", "1.2.3 ", std::nullopt},
-        NumberCase{"SignInTheMiddleDoesNotParse", 0, 4, 0, "", "1-2", "1-2 ", std::nullopt},
-        NumberCase{"SignAloneDoesNotParse", 0, 3, 0, "", "-", "-  ", std::nullopt},
-        // A template of its own: the point is a literal, "." jumps to it.
-        NumberCase{"TemplatePointJumps", 0, 6, 2, "999.99", "12.5", "12 .5 ", 12.5},
-        NumberCase{"TemplateKeepsItsLiterals", 0, 7, 0, "@R 99-99", "1234", "12-34", 1234},
-        // "@9": the value's own width, the point typed.
-        NumberCase{"PlainNumberFunction", 0, 5, 1, "@9", "2.5", "2.5  ", 2.5}),
+    testing::Values(NumberCase{"Unedited", 12.5, 6, 2, "", "", " 12.50", 12.5},
+                    NumberCase{"FirstKeyReplacesTheNumber", 12.5, 6, 2, "", "7", "7     ", 7},
+                    NumberCase{"TypedWithAPoint", 0, 6, 2, "", "3.25", "3.25  ", 3.25},
+                    NumberCase{"Negative", 0, 5, 0, "", "-42", "-42  ", -42},
+                    NumberCase{"PointRefusedWithoutDecimals", 0, 4, 0, "", "1.5", "15  ", 15},
+                    NumberCase{"LettersRefused", 0, 4, 0, "", "1a2", "12  ", 12},
+                    NumberCase{"LaterEditsKeepTheRest", 123, 5, 0, "", "<End>9", "  129", 129},
+                    NumberCase{"AllBlankIsZero", 5, 3, 0, "", "<C-y>", "   ", 0},
+                    NumberCase{"TooWideForItsDecimals", 0, 4, 2, "", "12345", "1235", std::nullopt},
+                    NumberCase{"TwoPointsDoNotParse", 0, 6, 2, "", "1.2.3", "1.2.3 ", std::nullopt},
+                    NumberCase{"SignInTheMiddleDoesNotParse", 0, 4, 0, "", "1-2", "1-2 ", std::nullopt},
+                    NumberCase{"SignAloneDoesNotParse", 0, 3, 0, "", "-", "-  ", std::nullopt},
+                    // A template of its own: the point is a literal, "." jumps to it.
+                    NumberCase{"TemplatePointJumps", 0, 6, 2, "999.99", "12.5", "12 .5 ", 12.5},
+                    NumberCase{"TemplateKeepsItsLiterals", 0, 7, 0, "@R 99-99", "1234", "12-34", 1234},
+                    // "@9": the value's own width, the point typed.
+                    NumberCase{"PlainNumberFunction", 0, 5, 1, "@9", "2.5", "2.5  ", 2.5}),
     [](const testing::TestParamInfo<NumberCase>& info) { return info.param.name; });
 
 // ---- Dates ------------------------------------------------------------------------------
@@ -317,13 +319,14 @@ TEST_P(DateEdits, Keys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DateEdits,
-    testing::Values(DateCase{"SeparatorsSkipped", "dd-mm-yyyy", "31122024", "31-12-2024", Date::FromYmd(2024, 12, 31)},
-                    DateCase{"OtherFormat", "yyyy/mm/dd", "20240229", "2024/02/29", Date::FromYmd(2024, 2, 29)},
-                    DateCase{"TwoDigitYearFromTheEpoch", "mm/dd/yy", "070449", "07/04/49", Date::FromYmd(2049, 7, 4)},
-                    DateCase{"OnlyDigitsTaken", "dd-mm-yyyy", "0a1-0.1x2000", "01-01-2000", Date::FromYmd(2000, 1, 1)},
-                    DateCase{"ImpossibleDate", "dd-mm-yyyy", "31022023", "31-02-2023", std::nullopt},
-                    DateCase{"BlankIsTheEmptyDate", "dd-mm-yyyy", "", "  -  -    ", Date()},
-                    DateCase{"BlankedAgainIsTheEmptyDate", "dd-mm-yyyy", "12<Home><C-y>", "  -  -    ", Date()}),
+    testing::Values(
+        DateCase{"SeparatorsSkipped", "dd-mm-yyyy", "31122024", "31-12-2024", Date::FromYmd(2024, 12, 31)},
+        DateCase{"OtherFormat", "yyyy/mm/dd", "20240229", "2024/02/29", Date::FromYmd(2024, 2, 29)},
+        DateCase{"TwoDigitYearFromTheEpoch", "mm/dd/yy", "070449", "07/04/49", Date::FromYmd(2049, 7, 4)},
+        DateCase{"OnlyDigitsTaken", "dd-mm-yyyy", "0a1-0.1x2000", "01-01-2000", Date::FromYmd(2000, 1, 1)},
+        DateCase{"ImpossibleDate", "dd-mm-yyyy", "31022023", "31-02-2023", std::nullopt},
+        DateCase{"BlankIsTheEmptyDate", "dd-mm-yyyy", "", "  -  -    ", Date()},
+        DateCase{"BlankedAgainIsTheEmptyDate", "dd-mm-yyyy", "12<Home><C-y>", "  -  -    ", Date()}),
     [](const testing::TestParamInfo<DateCase>& info) { return info.param.name; });
 
 // ---- Logicals ---------------------------------------------------------------------------
@@ -337,8 +340,8 @@ TEST(EditBuffer, LogicalLetters) {
     bool result;
   };
   const Case cases[] = {
-      {true, "Y", "", "Y", true},   {true, "Y", "n", "N", false},  {false, "Y", "t", "Y", true},
-      {false, "", "", "F", false},  {false, "", "y", "T", true},   {true, "", "F", "F", false},
+      {true, "Y", "", "Y", true},   {true, "Y", "n", "N", false}, {false, "Y", "t", "Y", true},
+      {false, "", "", "F", false},  {false, "", "y", "T", true},  {true, "", "F", "F", false},
       {true, "Y", "x1", "Y", true},
   };
   for (const Case& c : cases) {

@@ -183,11 +183,16 @@ TEST(InputDecoderTest, EscDelaySettingIsReadAsCursesDoes) {
     int ms;
   };
   const Case cases[] = {
-      {nullptr, InputDecoder::kEscTimeoutMs}, {"", InputDecoder::kEscTimeoutMs},
-      {"250", 250},  {"0", 1},  {"12ms", InputDecoder::kEscTimeoutMs},
-      {"-5", InputDecoder::kEscTimeoutMs},   {"99999999999999999999", InputDecoder::kMaxEscTimeoutMs},
+      {nullptr, InputDecoder::kEscTimeoutMs},
+      {"", InputDecoder::kEscTimeoutMs},
+      {"250", 250},
+      {"0", 1},
+      {"12ms", InputDecoder::kEscTimeoutMs},
+      {"-5", InputDecoder::kEscTimeoutMs},
+      {"99999999999999999999", InputDecoder::kMaxEscTimeoutMs},
   };
-  for (const Case& c : cases) EXPECT_EQ(EscDelayFromSetting(c.setting), c.ms) << (c.setting ? c.setting : "unset");
+  for (const Case& c : cases)
+    EXPECT_EQ(EscDelayFromSetting(c.setting), c.ms) << (c.setting ? c.setting : "unset");
   EXPECT_GE(InputDecoder::kEscTimeoutMs, 80);  // a 40 ms gap inside a key is common over SSH
 }
 

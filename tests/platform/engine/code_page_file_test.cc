@@ -24,9 +24,9 @@ struct SidecarFile {
 
 struct Case {
   const char* what;
-  std::string table;                // relative to a fresh folder
-  std::vector<SidecarFile> files;   // written beside it first
-  std::optional<SidecarFile> found; // the file read and its text
+  std::string table;                 // relative to a fresh folder
+  std::vector<SidecarFile> files;    // written beside it first
+  std::optional<SidecarFile> found;  // the file read and its text
 };
 
 TEST(CodePageFile, FoundByTheTablesNameInAnyLetterCase) {
@@ -42,7 +42,9 @@ TEST(CodePageFile, FoundByTheTablesNameInAnyLetterCase) {
       {"both: lower case wins", "t.dbf", {{"T.CPG", "A"}, {"t.cpg", "B"}}, SidecarFile{"t.cpg", "B"}},
       {"table without extension", "data", {{"data.cpg", "UTF-8"}}, SidecarFile{"data.cpg", "UTF-8"}},
       {"empty file", "t.dbf", {{"t.cpg", ""}}, SidecarFile{"t.cpg", ""}},
-      {"long file read in part", "t.dbf", {{"t.cpg", long_text}},
+      {"long file read in part",
+       "t.dbf",
+       {{"t.cpg", long_text}},
        SidecarFile{"t.cpg", long_text.substr(0, kMaxCodePageFileBytes)}},
       {"missing", "t.dbf", {}, std::nullopt},
       {"another table's", "t.dbf", {{"u.cpg", "866"}, {"t.dbf.cpg", "866"}}, std::nullopt},

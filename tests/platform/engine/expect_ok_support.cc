@@ -1,6 +1,6 @@
-#include "expect_ok.h"
-
 #include <gtest/gtest.h>
+
+#include "expect_ok.h"
 
 namespace quillon::testing {
 

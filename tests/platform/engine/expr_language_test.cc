@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <string>
 
+#include "expr_memory_record.h"
+#include "platform/base/picture.h"
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/expr/key_text.h"
-#include "platform/base/picture.h"
-#include "platform/engine/expr/program.h"
-#include "platform/engine/expr/parser.h"
 #include "platform/engine/expr/machine.h"
-#include "expr_memory_record.h"
+#include "platform/engine/expr/parser.h"
+#include "platform/engine/expr/program.h"
 
 namespace quillon {
 namespace {
@@ -23,12 +23,19 @@ using testing::MemoryRecord;
 std::string Show(const Value& v) {
   char number[64];
   switch (v.type) {
-    case ValueType::kCharacter: return "C:" + v.text;
-    case ValueType::kMemo: return "M:" + v.text;
-    case ValueType::kNumeric: std::snprintf(number, sizeof number, "N:%.10g", v.number); return number;
-    case ValueType::kDate: return "D:" + v.date.Dtos();
-    case ValueType::kLogical: return v.logical ? "L:T" : "L:F";
-    default: return "U";
+    case ValueType::kCharacter:
+      return "C:" + v.text;
+    case ValueType::kMemo:
+      return "M:" + v.text;
+    case ValueType::kNumeric:
+      std::snprintf(number, sizeof number, "N:%.10g", v.number);
+      return number;
+    case ValueType::kDate:
+      return "D:" + v.date.Dtos();
+    case ValueType::kLogical:
+      return v.logical ? "L:T" : "L:F";
+    default:
+      return "U";
   }
 }
 
@@ -52,103 +59,111 @@ TEST_P(ExprCases, EvaluatesOnFirstRecord) {
   EXPECT_EQ(EvalOn(people, GetParam().text), GetParam().expected) << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Literals, ExprCases,
-    ::testing::Values(Case{"12", "N:12"}, Case{"1.5", "N:1.5"}, Case{".5", "N:0.5"}, Case{"\"ab\"", "C:ab"},
-                      Case{"'a\"b'", "C:a\"b"}, Case{"[it's]", "C:it's"}, Case{".T.", "L:T"}, Case{".f.", "L:F"},
-                      Case{".y.", "L:T"}, Case{".N.", "L:F"}, Case{"  12  ", "N:12"}, Case{"{|| 7 }", "N:7"},
-                      Case{"{||\"x\"}", "C:x"}));
+INSTANTIATE_TEST_SUITE_P(Literals, ExprCases,
+                         ::testing::Values(Case{"12", "N:12"}, Case{"1.5", "N:1.5"}, Case{".5", "N:0.5"},
+                                           Case{"\"ab\"", "C:ab"}, Case{"'a\"b'", "C:a\"b"},
+                                           Case{"[it's]", "C:it's"}, Case{".T.", "L:T"}, Case{".f.", "L:F"},
+                                           Case{".y.", "L:T"}, Case{".N.", "L:F"}, Case{"  12  ", "N:12"},
+                                           Case{"{|| 7 }", "N:7"}, Case{"{||\"x\"}", "C:x"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ExprCases,
-    ::testing::Values(Case{"NAME", "C:SMITH     "}, Case{"name", "C:SMITH     "}, Case{"Amount", "N:12.5"},
-                      Case{"PEOPLE->NAME", "C:SMITH     "}, Case{"people->born", "D:19800115"},
-                      Case{"FIELD->PAID", "L:T"}, Case{"notes", "M:Paid by cheque"},
-                      Case{"NAME->NAME", "compile error: unknown alias NAME"}));
+INSTANTIATE_TEST_SUITE_P(Names, ExprCases,
+                         ::testing::Values(Case{"NAME", "C:SMITH     "}, Case{"name", "C:SMITH     "},
+                                           Case{"Amount", "N:12.5"}, Case{"PEOPLE->NAME", "C:SMITH     "},
+                                           Case{"people->born", "D:19800115"}, Case{"FIELD->PAID", "L:T"},
+                                           Case{"notes", "M:Paid by cheque"},
+                                           Case{"NAME->NAME", "compile error: unknown alias NAME"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Arithmetic, ExprCases,
-    ::testing::Values(Case{"2+3*4", "N:14"}, Case{"(2+3)*4", "N:20"}, Case{"2**3", "N:8"}, Case{"2^3^2", "N:64"},
-                      Case{"-2^2", "N:4"}, Case{"10%3", "N:1"}, Case{"7/2", "N:3.5"}, Case{"1/0", "N:0"},
-                      Case{"- -3", "N:3"}, Case{"+3", "N:3"}, Case{"AMOUNT*2", "N:25"}, Case{"10-2-3", "N:5"},
-                      Case{"\"ab \"+\"cd\"", "C:ab cd"}, Case{"\"ab  \"-\"cd\"", "C:abcd  "},
-                      Case{"NAME-\"!\"", "C:SMITH!     "}, Case{"BORN+1", "D:19800116"},
-                      Case{"1+BORN", "D:19800116"}, Case{"BORN-15", "D:19791231"},
-                      Case{"CTOD(\"01-03-2024\")-CTOD(\"28-02-2024\")", "N:2"}));
+INSTANTIATE_TEST_SUITE_P(Arithmetic, ExprCases,
+                         ::testing::Values(Case{"2+3*4", "N:14"}, Case{"(2+3)*4", "N:20"},
+                                           Case{"2**3", "N:8"}, Case{"2^3^2", "N:64"}, Case{"-2^2", "N:4"},
+                                           Case{"10%3", "N:1"}, Case{"7/2", "N:3.5"}, Case{"1/0", "N:0"},
+                                           Case{"- -3", "N:3"}, Case{"+3", "N:3"}, Case{"AMOUNT*2", "N:25"},
+                                           Case{"10-2-3", "N:5"}, Case{"\"ab \"+\"cd\"", "C:ab cd"},
+                                           Case{"\"ab  \"-\"cd\"", "C:abcd  "},
+                                           Case{"NAME-\"!\"", "C:SMITH!     "}, Case{"BORN+1", "D:19800116"},
+                                           Case{"1+BORN", "D:19800116"}, Case{"BORN-15", "D:19791231"},
+                                           Case{"CTOD(\"01-03-2024\")-CTOD(\"28-02-2024\")", "N:2"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Comparisons, ExprCases,
-    ::testing::Values(Case{"\"ABC\"=\"AB\"", "L:T"}, Case{"\"AB\"=\"ABC\"", "L:F"}, Case{"\"ABC\"==\"AB\"", "L:F"},
-                      Case{"\"ABC\"=\"\"", "L:T"}, Case{"\"ABC\"!=\"AB\"", "L:F"}, Case{"\"ABC\"<>\"ABD\"", "L:T"},
-                      Case{"\"a\"#\"b\"", "L:T"}, Case{"\"ABC\">\"AB\"", "L:F"}, Case{"\"ABC\">=\"AB\"", "L:T"},
-                      Case{"\"AB\"<\"ABC\"", "L:T"}, Case{"\"B\">\"A\"", "L:T"}, Case{"\"\xe9\">\"z\"", "L:T"},
-                      Case{"NAME=\"SMI\"", "L:T"}, Case{"NAME==\"SMITH\"", "L:F"}, Case{"1<2", "L:T"},
-                      Case{"2<=2", "L:T"}, Case{"3>=4", "L:F"}, Case{".F.<.T.", "L:T"},
-                      Case{"0.1+0.2=0.3", "L:T"}, Case{"BORN<CTOD(\"01-01-1990\")", "L:T"},
-                      Case{"\"B\"$\"ABC\"", "L:T"}, Case{"\"X\"$\"ABC\"", "L:F"}, Case{"\"\"$\"ABC\"", "L:F"},
-                      Case{"\"cheque\"$NOTES", "L:T"}));
+INSTANTIATE_TEST_SUITE_P(Comparisons, ExprCases,
+                         ::testing::Values(Case{"\"ABC\"=\"AB\"", "L:T"}, Case{"\"AB\"=\"ABC\"", "L:F"},
+                                           Case{"\"ABC\"==\"AB\"", "L:F"}, Case{"\"ABC\"=\"\"", "L:T"},
+                                           Case{"\"ABC\"!=\"AB\"", "L:F"}, Case{"\"ABC\"<>\"ABD\"", "L:T"},
+                                           Case{"\"a\"#\"b\"", "L:T"}, Case{"\"ABC\">\"AB\"", "L:F"},
+                                           Case{"\"ABC\">=\"AB\"", "L:T"}, Case{"\"AB\"<\"ABC\"", "L:T"},
+                                           Case{"\"B\">\"A\"", "L:T"}, Case{"\"\xe9\">\"z\"", "L:T"},
+                                           Case{"NAME=\"SMI\"", "L:T"}, Case{"NAME==\"SMITH\"", "L:F"},
+                                           Case{"1<2", "L:T"}, Case{"2<=2", "L:T"}, Case{"3>=4", "L:F"},
+                                           Case{".F.<.T.", "L:T"}, Case{"0.1+0.2=0.3", "L:T"},
+                                           Case{"BORN<CTOD(\"01-01-1990\")", "L:T"},
+                                           Case{"\"B\"$\"ABC\"", "L:T"}, Case{"\"X\"$\"ABC\"", "L:F"},
+                                           Case{"\"\"$\"ABC\"", "L:F"}, Case{"\"cheque\"$NOTES", "L:T"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Logic, ExprCases,
-    ::testing::Values(Case{".T. .AND. .F.", "L:F"}, Case{".F. .or. .T.", "L:T"}, Case{".NOT. .T.", "L:F"},
-                      Case{"!.T.", "L:F"}, Case{"!(1=2)", "L:T"}, Case{"! ! .T.", "L:T"},
-                      Case{".T. .OR. .F. .AND. .F.", "L:T"}, Case{".NOT. 1=2 .AND. 2=2", "L:T"},
-                      Case{"PAID .AND. AMOUNT > 10", "L:T"}));
+INSTANTIATE_TEST_SUITE_P(Logic, ExprCases,
+                         ::testing::Values(Case{".T. .AND. .F.", "L:F"}, Case{".F. .or. .T.", "L:T"},
+                                           Case{".NOT. .T.", "L:F"}, Case{"!.T.", "L:F"},
+                                           Case{"!(1=2)", "L:T"}, Case{"! ! .T.", "L:T"},
+                                           Case{".T. .OR. .F. .AND. .F.", "L:T"},
+                                           Case{".NOT. 1=2 .AND. 2=2", "L:T"},
+                                           Case{"PAID .AND. AMOUNT > 10", "L:T"}));
 
 INSTANTIATE_TEST_SUITE_P(
     TextFunctions, ExprCases,
     ::testing::Values(
-        Case{"UPPER(\"abc\xe9\")", "C:ABC\xe9"}, Case{"lower(NAME)", "C:smith     "}, Case{"TRIM(NAME)", "C:SMITH"},
-        Case{"RTRIM(\"a  \")", "C:a"}, Case{"LTRIM(\"  a \")", "C:a "}, Case{"ALLTRIM(\"  a  \")", "C:a"},
-        Case{"SUBSTR(\"ABCDEF\",2,3)", "C:BCD"}, Case{"SUBSTR(\"ABCDEF\",-2)", "C:EF"},
-        Case{"SUBSTR(\"ABC\",5)", "C:"}, Case{"SUBSTR(\"ABC\",2,-1)", "C:"}, Case{"SUBSTR(\"ABC\",0,2)", "C:AB"},
+        Case{"UPPER(\"abc\xe9\")", "C:ABC\xe9"}, Case{"lower(NAME)", "C:smith     "},
+        Case{"TRIM(NAME)", "C:SMITH"}, Case{"RTRIM(\"a  \")", "C:a"}, Case{"LTRIM(\"  a \")", "C:a "},
+        Case{"ALLTRIM(\"  a  \")", "C:a"}, Case{"SUBSTR(\"ABCDEF\",2,3)", "C:BCD"},
+        Case{"SUBSTR(\"ABCDEF\",-2)", "C:EF"}, Case{"SUBSTR(\"ABC\",5)", "C:"},
+        Case{"SUBSTR(\"ABC\",2,-1)", "C:"}, Case{"SUBSTR(\"ABC\",0,2)", "C:AB"},
         Case{"LEFT(\"ABC\",2)", "C:AB"}, Case{"LEFT(\"ABC\",9)", "C:ABC"}, Case{"RIGHT(\"ABC\",2)", "C:BC"},
         Case{"RIGHT(\"ABC\",-1)", "C:"}, Case{"LEN(NAME)", "N:10"}, Case{"LEN(NOTES)", "N:14"},
         Case{"AT(\"C\",\"ABCC\")", "N:3"}, Case{"AT(\"X\",\"ABC\")", "N:0"}, Case{"SPACE(3)", "C:   "},
         Case{"SPACE(-3)", "C:"}, Case{"REPLICATE(\"ab\",3)", "C:ababab"}, Case{"PADL(\"ab\",4)", "C:  ab"},
-        Case{"PADR(\"ab\",4,\"*\")", "C:ab**"}, Case{"PADC(\"ab\",5)", "C: ab  "}, Case{"PADL(\"abcdef\",3)", "C:abc"},
-        Case{"PADL(12,5)", "C:   12"}, Case{"PADR(BORN,12)", "C:15-01-1980  "}, Case{"CHR(65)", "C:A"},
-        Case{"CHR(321)", "C:A"}, Case{"ASC(\"A\")", "N:65"}, Case{"ASC(\"\")", "N:0"},
-        Case{"TRANSFORM(\"abc\",\"@!\")", "C:ABC"}, Case{"TRANSFORM(\"abcd\",\"!X-X\")", "C:Ab-c"},
-        Case{"TRANSFORM(1234.5,\"9,999.99\")", "C:1,234.50"}, Case{"TRANSFORM(5,\"9,999\")", "C:    5"},
-        Case{"TRANSFORM(-5,\"999\")", "C: -5"}, Case{"TRANSFORM(12345,\"999\")", "C:***"},
-        Case{"TRANSFORM(-123,\"999\")", "C:***"}, Case{"TRANSFORM(AMOUNT,\"\")", "C:   12.50"},
-        Case{"TRANSFORM(0,\"@Z 999\")", "C:   "}, Case{"TRANSFORM(-5,\"@( 999\")", "C:(5)"},
-        Case{"TRANSFORM(7,\"@B 999\")", "C:7  "}, Case{"TRANSFORM(3.5,\"**9.99\")", "C:**3.50"},
-        Case{"TRANSFORM(BORN,\"@D\")", "C:15-01-1980"}, Case{"TRANSFORM(.T.,\"Y\")", "C:Y"},
-        Case{"TRANSFORM(.F.,\"\")", "C:F"}));
+        Case{"PADR(\"ab\",4,\"*\")", "C:ab**"}, Case{"PADC(\"ab\",5)", "C: ab  "},
+        Case{"PADL(\"abcdef\",3)", "C:abc"}, Case{"PADL(12,5)", "C:   12"},
+        Case{"PADR(BORN,12)", "C:15-01-1980  "}, Case{"CHR(65)", "C:A"}, Case{"CHR(321)", "C:A"},
+        Case{"ASC(\"A\")", "N:65"}, Case{"ASC(\"\")", "N:0"}, Case{"TRANSFORM(\"abc\",\"@!\")", "C:ABC"},
+        Case{"TRANSFORM(\"abcd\",\"!X-X\")", "C:Ab-c"}, Case{"TRANSFORM(1234.5,\"9,999.99\")", "C:1,234.50"},
+        Case{"TRANSFORM(5,\"9,999\")", "C:    5"}, Case{"TRANSFORM(-5,\"999\")", "C: -5"},
+        Case{"TRANSFORM(12345,\"999\")", "C:***"}, Case{"TRANSFORM(-123,\"999\")", "C:***"},
+        Case{"TRANSFORM(AMOUNT,\"\")", "C:   12.50"}, Case{"TRANSFORM(0,\"@Z 999\")", "C:   "},
+        Case{"TRANSFORM(-5,\"@( 999\")", "C:(5)"}, Case{"TRANSFORM(7,\"@B 999\")", "C:7  "},
+        Case{"TRANSFORM(3.5,\"**9.99\")", "C:**3.50"}, Case{"TRANSFORM(BORN,\"@D\")", "C:15-01-1980"},
+        Case{"TRANSFORM(.T.,\"Y\")", "C:Y"}, Case{"TRANSFORM(.F.,\"\")", "C:F"}));
 
 INSTANTIATE_TEST_SUITE_P(
     NumberFunctions, ExprCases,
     ::testing::Values(Case{"STR(12.5,6,2)", "C: 12.50"}, Case{"STR(3.14159,5)", "C:    3"},
                       Case{"STR(AMOUNT)", "C:   12.50"}, Case{"STR(7)", "C:         7"},
                       Case{"STR(123456,3)", "C:***"}, Case{"STR(-0.001,5,2)", "C: 0.00"},
-                      Case{"VAL(\"12.50\")", "N:12.5"}, Case{"VAL(\"  -7x\")", "N:-7"}, Case{"VAL(\"abc\")", "N:0"},
-                      Case{"STR(VAL(\"1.50\"))", "C:         1.50"}, Case{"STRZERO(5,4)", "C:0005"},
-                      Case{"STRZERO(-5,4)", "C:-005"}, Case{"STRZERO(1.5,6,2)", "C:001.50"},
-                      Case{"ABS(-3)", "N:3"}, Case{"INT(-3.7)", "N:-3"}, Case{"INT(3.7)", "N:3"},
-                      Case{"ROUND(2.675,2)", "N:2.68"}, Case{"ROUND(-2.5,0)", "N:-3"},
-                      Case{"ROUND(1234,-2)", "N:1200"}, Case{"MAX(1,2)", "N:2"}, Case{"MIN(\"b\",\"a\")", "C:a"},
+                      Case{"VAL(\"12.50\")", "N:12.5"}, Case{"VAL(\"  -7x\")", "N:-7"},
+                      Case{"VAL(\"abc\")", "N:0"}, Case{"STR(VAL(\"1.50\"))", "C:         1.50"},
+                      Case{"STRZERO(5,4)", "C:0005"}, Case{"STRZERO(-5,4)", "C:-005"},
+                      Case{"STRZERO(1.5,6,2)", "C:001.50"}, Case{"ABS(-3)", "N:3"}, Case{"INT(-3.7)", "N:-3"},
+                      Case{"INT(3.7)", "N:3"}, Case{"ROUND(2.675,2)", "N:2.68"},
+                      Case{"ROUND(-2.5,0)", "N:-3"}, Case{"ROUND(1234,-2)", "N:1200"},
+                      Case{"MAX(1,2)", "N:2"}, Case{"MIN(\"b\",\"a\")", "C:a"},
                       Case{"MAX(BORN,CTOD(\"\"))", "D:19800115"}, Case{"STR(YEAR(BORN),4)", "C:1980"}));
 
 INSTANTIATE_TEST_SUITE_P(
     DateAndRecordFunctions, ExprCases,
     ::testing::Values(Case{"DTOS(BORN)", "C:19800115"}, Case{"DTOC(BORN)", "C:15-01-1980"},
                       Case{"CTOD(\"31-01-2024\")", "D:20240131"}, Case{"CTOD(\"31-02-2024\")", "D:        "},
-                      Case{"CTOD(\"\")", "D:        "}, Case{"YEAR(BORN)", "N:1980"}, Case{"MONTH(BORN)", "N:1"},
-                      Case{"DAY(BORN)", "N:15"}, Case{"DOW(CTOD(\"31-01-2024\"))", "N:4"},
-                      Case{"CMONTH(BORN)", "C:January"}, Case{"CDOW(CTOD(\"31-01-2024\"))", "C:Wednesday"},
-                      Case{"YEAR(DATE())>2000", "L:T"}, Case{"IIF(PAID,\"yes\",\"no\")", "C:yes"},
-                      Case{"IIF(.F.,1,2)", "N:2"}, Case{"IIF(.T.,1,UPPER(\"x\"))", "N:1"},
-                      Case{"EMPTY(\"  \")", "L:T"}, Case{"EMPTY(NAME)", "L:F"}, Case{"EMPTY(0)", "L:T"},
-                      Case{"EMPTY(CTOD(\"\"))", "L:T"}, Case{"EMPTY(.F.)", "L:T"}, Case{"DELETED()", "L:F"},
-                      Case{"RECNO()", "N:1"}, Case{"RECCOUNT()", "N:3"}, Case{"LASTREC()", "N:3"}));
+                      Case{"CTOD(\"\")", "D:        "}, Case{"YEAR(BORN)", "N:1980"},
+                      Case{"MONTH(BORN)", "N:1"}, Case{"DAY(BORN)", "N:15"},
+                      Case{"DOW(CTOD(\"31-01-2024\"))", "N:4"}, Case{"CMONTH(BORN)", "C:January"},
+                      Case{"CDOW(CTOD(\"31-01-2024\"))", "C:Wednesday"}, Case{"YEAR(DATE())>2000", "L:T"},
+                      Case{"IIF(PAID,\"yes\",\"no\")", "C:yes"}, Case{"IIF(.F.,1,2)", "N:2"},
+                      Case{"IIF(.T.,1,UPPER(\"x\"))", "N:1"}, Case{"EMPTY(\"  \")", "L:T"},
+                      Case{"EMPTY(NAME)", "L:F"}, Case{"EMPTY(0)", "L:T"}, Case{"EMPTY(CTOD(\"\"))", "L:T"},
+                      Case{"EMPTY(.F.)", "L:T"}, Case{"DELETED()", "L:F"}, Case{"RECNO()", "N:1"},
+                      Case{"RECCOUNT()", "N:3"}, Case{"LASTREC()", "N:3"}));
 
 INSTANTIATE_TEST_SUITE_P(
     Abbreviations, ExprCases,
-    ::testing::Values(Case{"SUBS(\"ABC\",2)", "C:BC"}, Case{"allt(\" a \")", "C:a"}, Case{"UPPE(\"a\")", "C:A"},
-                      Case{"REPL(\"x\",2)", "C:xx"}, Case{"TRAN(1,\"9\")", "C:1"}, Case{"RECC()", "N:3"},
-                      Case{"DELE()", "L:F"}, Case{"STRZ(1,2)", "C:01"}, Case{"TRANSF(1,\"9\")", "C:1"},
+    ::testing::Values(Case{"SUBS(\"ABC\",2)", "C:BC"}, Case{"allt(\" a \")", "C:a"},
+                      Case{"UPPE(\"a\")", "C:A"}, Case{"REPL(\"x\",2)", "C:xx"}, Case{"TRAN(1,\"9\")", "C:1"},
+                      Case{"RECC()", "N:3"}, Case{"DELE()", "L:F"}, Case{"STRZ(1,2)", "C:01"},
+                      Case{"TRANSF(1,\"9\")", "C:1"},
                       Case{"UPP(\"a\")", "compile error: unknown function UPP"},
                       Case{"UPPERCASE(\"a\")", "compile error: unknown function UPPERCASE"}));
 
@@ -180,8 +195,8 @@ TEST(Expr, DateFormatIsASetting) {
   MemoryRecord people = MemoryRecord::People();
   ExprSettings two_digit;
   two_digit.date_format = "dd-mm-yy";
-  Result<Evaluator> e = Compile(people, "DTOC(BORN) + \"|\" + DTOS(CTOD(\"05-06-49\")) + DTOS(CTOD(\"05-06-50\"))",
-                                two_digit);
+  Result<Evaluator> e =
+      Compile(people, "DTOC(BORN) + \"|\" + DTOS(CTOD(\"05-06-49\")) + DTOS(CTOD(\"05-06-50\"))", two_digit);
   ASSERT_TRUE(e.ok());
   EXPECT_EQ(Show(e->Evaluate(people)), "C:15-01-80|2049060519500605");
 }
@@ -244,10 +259,11 @@ INSTANTIATE_TEST_SUITE_P(
         TypeCase{"NOTES", "M"}, TypeCase{"UPPER(NOTES)", "C"}, TypeCase{"STR(AMOUNT,8,2)+NAME", "C"},
         TypeCase{"{|| NAME }", "C"}, TypeCase{"AMOUNT > 0 .AND. PAID", "L"}, TypeCase{"nosuch", "U"},
         TypeCase{"NOSUCH + 1", "U"}, TypeCase{"NOSUCH +", "UE"}, TypeCase{"FOO(1,", "UE"},
-        TypeCase{"UPPER(NOSUCH) + NAME", "U"}, TypeCase{"NOSUCH + (", "UE"}, TypeCase{"FOO(1)", "U"}, TypeCase{"OTHER->NAME", "U"}, TypeCase{"NAME +", "UE"},
-        TypeCase{"NAME + 1", "UE"}, TypeCase{"UPPER(AMOUNT)", "UE"}, TypeCase{"SUBSTR(NAME)", "UE"},
-        TypeCase{"", "UE"}, TypeCase{"   ", "UE"}, TypeCase{"\"open", "UE"}, TypeCase{"NAME)", "UE"},
-        TypeCase{"(NAME", "UE"}, TypeCase{"&NAME", "UE"}, TypeCase{"NAME := 1", "UE"}, TypeCase{"NAME = 1", "UE"},
+        TypeCase{"UPPER(NOSUCH) + NAME", "U"}, TypeCase{"NOSUCH + (", "UE"}, TypeCase{"FOO(1)", "U"},
+        TypeCase{"OTHER->NAME", "U"}, TypeCase{"NAME +", "UE"}, TypeCase{"NAME + 1", "UE"},
+        TypeCase{"UPPER(AMOUNT)", "UE"}, TypeCase{"SUBSTR(NAME)", "UE"}, TypeCase{"", "UE"},
+        TypeCase{"   ", "UE"}, TypeCase{"\"open", "UE"}, TypeCase{"NAME)", "UE"}, TypeCase{"(NAME", "UE"},
+        TypeCase{"&NAME", "UE"}, TypeCase{"NAME := 1", "UE"}, TypeCase{"NAME = 1", "UE"},
         TypeCase{"1 .AND. .T.", "UE"}, TypeCase{"{|x| x}", "UE"}, TypeCase{"{|| NAME", "UE"},
         TypeCase{"IIF(PAID, 1, \"x\") + 1", "N"}, TypeCase{"IIF(.NOT. PAID, 1, \"x\") + 1", "UE"},
         TypeCase{"SPACE(70000)", "UE"}, TypeCase{"1.", "UE"}, TypeCase{"..", "UE"}, TypeCase{".X.", "UE"},

@@ -26,15 +26,17 @@ class MemoryRecord : public RecordContext {
   // PEOPLE: NAME C(10), AMOUNT N(8,2), BORN D, PAID L, NOTES M; three records.
   static MemoryRecord People() {
     auto date = [](int y, int m, int d) { return Value::OfDate(*Date::FromYmd(y, m, d)); };
-    MemoryRecord people(
-        {{"NAME", 'C', 10, 0}, {"AMOUNT", 'N', 8, 2}, {"BORN", 'D', 8, 0}, {"PAID", 'L', 1, 0},
-         {"NOTES", 'M', 10, 0}},
-        {{Value::Character("SMITH     "), Value::Numeric(12.5, 8, 2), date(1980, 1, 15), Value::Logical(true),
-          Value::Memo("Paid by cheque")},
-         {Value::Character("ADAMS     "), Value::Numeric(-3, 8, 2), Value::OfDate(Date()), Value::Logical(false),
-          Value::Memo("")},
-         {Value::Character("jones     "), Value::Numeric(0, 8, 2), date(2024, 1, 31), Value::Logical(false),
-          Value::Memo("x")}});
+    MemoryRecord people({{"NAME", 'C', 10, 0},
+                         {"AMOUNT", 'N', 8, 2},
+                         {"BORN", 'D', 8, 0},
+                         {"PAID", 'L', 1, 0},
+                         {"NOTES", 'M', 10, 0}},
+                        {{Value::Character("SMITH     "), Value::Numeric(12.5, 8, 2), date(1980, 1, 15),
+                          Value::Logical(true), Value::Memo("Paid by cheque")},
+                         {Value::Character("ADAMS     "), Value::Numeric(-3, 8, 2), Value::OfDate(Date()),
+                          Value::Logical(false), Value::Memo("")},
+                         {Value::Character("jones     "), Value::Numeric(0, 8, 2), date(2024, 1, 31),
+                          Value::Logical(false), Value::Memo("x")}});
     people.deleted_[1] = true;
     return people;
   }
@@ -45,8 +47,7 @@ class MemoryRecord : public RecordContext {
   int FieldPos(std::string_view name) const override {
     for (size_t i = 0; i < fields_.size(); ++i) {
       const std::string& f = fields_[i].name;
-      if (f.size() == name.size() &&
-          std::equal(f.begin(), f.end(), name.begin(), [](char a, char b) {
+      if (f.size() == name.size() && std::equal(f.begin(), f.end(), name.begin(), [](char a, char b) {
             return std::toupper(static_cast<unsigned char>(a)) == std::toupper(static_cast<unsigned char>(b));
           })) {
         return static_cast<int>(i + 1);
@@ -71,11 +72,16 @@ class MemoryRecord : public RecordContext {
  private:
   static Value Blank(const MemoryField& f) {
     switch (f.type) {
-      case 'N': return Value::Numeric(0, f.length, f.decimals);
-      case 'D': return Value::OfDate(Date());
-      case 'L': return Value::Logical(false);
-      case 'M': return Value::Memo("");
-      default: return Value::Character(std::string(f.length, ' '));
+      case 'N':
+        return Value::Numeric(0, f.length, f.decimals);
+      case 'D':
+        return Value::OfDate(Date());
+      case 'L':
+        return Value::Logical(false);
+      case 'M':
+        return Value::Memo("");
+      default:
+        return Value::Character(std::string(f.length, ' '));
     }
   }
 

@@ -105,8 +105,8 @@ bool HavePerlXBase() { return RunCommand("perl -MXBase -e 1 2>/dev/null").status
 std::vector<CommandResult> DbfreadViews(const std::vector<std::string>& table_paths) {
   std::string dir = ScratchDir();
   std::ofstream(dir + "/canonical.py") << kCanonicalScript;
-  std::string command = "cd " + ShellQuote(dir) + " && /usr/bin/python3 canonical.py " +
-                        ShellQuote(ToolsDir() + "/dbf-dump");
+  std::string command =
+      "cd " + ShellQuote(dir) + " && /usr/bin/python3 canonical.py " + ShellQuote(ToolsDir() + "/dbf-dump");
   for (const auto& path : table_paths) command += " " + ShellQuote(path);
   RunCommand(command + " 2>&1");
   std::vector<CommandResult> views;

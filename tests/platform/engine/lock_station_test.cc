@@ -58,7 +58,7 @@ TEST(Lock, RecordLocksConflictBetweenTwoOpens) {
   EXPECT_TRUE(a->LockRecord().ok());  // again: still ours
   b->GoTo(2);
   EXPECT_EQ(b->LockRecord().code(), Status::Code::kLocked);
-  EXPECT_TRUE(b->LockRecord(3).ok());  // other records are free
+  EXPECT_TRUE(b->LockRecord(3).ok());                      // other records are free
   EXPECT_EQ(b->LockFile().code(), Status::Code::kLocked);  // not while a holds a record
   a->UnlockAll();
   EXPECT_TRUE(b->LockRecord(2).ok());

@@ -43,7 +43,8 @@ TEST(NtxFormat, DecodesTheWorkedExampleThroughItsSlotTable) {
   EXPECT_EQ(header->key_expr, "NAME");
   EXPECT_EQ(header->counter, 3);
   EXPECT_EQ(header->max_keys, 62);
-  Result<NtxPage> page = DecodePage(std::string_view(file).substr(1024), *header, 1024, file.size(), "names.ntx");
+  Result<NtxPage> page =
+      DecodePage(std::string_view(file).substr(1024), *header, 1024, file.size(), "names.ntx");
   ASSERT_TRUE(page.ok()) << page.status().message();
   ASSERT_EQ(page->count(), 3u);
   EXPECT_TRUE(page->leaf());

@@ -11,15 +11,15 @@
 #include <set>
 
 #include "expect_ok.h"
+#include "platform/engine/dbf_header.h"
+#include "platform/engine/expr/expression.h"
+#include "platform/engine/ntx/create_index.h"
+#include "platform/engine/ntx/ntx_order.h"
+#include "platform/table_engine.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/forwarding_env.h"
 #include "support/forwarding_file.h"
-#include "platform/engine/expr/expression.h"
-#include "platform/engine/ntx/create_index.h"
-#include "platform/engine/dbf_header.h"
-#include "platform/engine/ntx/ntx_order.h"
-#include "platform/table_engine.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -28,8 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DbfBuilder;
-using testing::OpenOk;
 using testing::FieldSpec;
+using testing::OpenOk;
 using testing::ReadFile;
 
 Evaluator CompileOk(Table& table, const std::string& text) {
@@ -38,8 +38,9 @@ Evaluator CompileOk(Table& table, const std::string& text) {
   return e.ok() ? *e : Evaluator::Constant(Value::Undefined());
 }
 
-IndexSpec IndexRequest(Table& table, const std::string& name, const std::string& key, const std::string& for_text = "",
-               const std::string& while_text = "", bool unique = false) {
+IndexSpec IndexRequest(Table& table, const std::string& name, const std::string& key,
+                       const std::string& for_text = "", const std::string& while_text = "",
+                       bool unique = false) {
   IndexSpec request;
   request.file_name = name;
   request.key_text = key;
@@ -458,7 +459,8 @@ TEST(NtxIndex, FixturesWalkInTheSameOrderAsAnIndependentReader) {
   ASSERT_TRUE(report.ok()) << report.status().message();
   t->SetOrder(std::move(*order));
   std::string walked;
-  for (t->GoTop(); !t->Eof(); t->Skip(1)) walked += std::to_string(t->RecNo()) + "\t" + t->FieldGet(1).text + "\n";
+  for (t->GoTop(); !t->Eof(); t->Skip(1))
+    walked += std::to_string(t->RecNo()) + "\t" + t->FieldGet(1).text + "\n";
   EXPECT_EQ(walked, PerlWalk(quillon::testing::FixturesDir() + "/dbd-xbase/ntx-char.ntx"));
 }
 

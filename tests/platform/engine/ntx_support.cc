@@ -40,7 +40,8 @@ std::unique_ptr<NtxTree> BuildTreeInMemory(const Entries& entries, int key_size,
 
 Entries WalkAll(NtxTree& tree) {
   Entries out;
-  Status s = tree.Walk([&](std::string_view key, uint32_t recno) { out.emplace_back(std::string(key), recno); });
+  Status s =
+      tree.Walk([&](std::string_view key, uint32_t recno) { out.emplace_back(std::string(key), recno); });
   EXPECT_TRUE(s.ok()) << s.message();
   return out;
 }

@@ -30,7 +30,8 @@ using testing::WalkAll;
 Entries Numbered(size_t n, int key_size, int distinct) {
   Entries entries;
   for (size_t i = 0; i < n; ++i)
-    entries.emplace_back(Key("K" + std::to_string(i * 7919 % distinct), key_size), static_cast<uint32_t>(i + 1));
+    entries.emplace_back(Key("K" + std::to_string(i * 7919 % distinct), key_size),
+                         static_cast<uint32_t>(i + 1));
   std::sort(entries.begin(), entries.end());
   return entries;
 }
@@ -72,9 +73,8 @@ TEST(NtxNavigation, SeekFindsTheLowerBoundAlsoForPartialKeys) {
   NtxCursor cursor;
   for (std::string probe : {"K1", "K25", "K25   ", "K99", "A", "Z", "K3"}) {
     ASSERT_TRUE(tree->Seek(cursor, probe).ok());
-    auto expected = std::find_if(entries.begin(), entries.end(), [&](const auto& e) {
-      return e.first.compare(0, probe.size(), probe) >= 0;
-    });
+    auto expected = std::find_if(entries.begin(), entries.end(),
+                                 [&](const auto& e) { return e.first.compare(0, probe.size(), probe) >= 0; });
     if (expected == entries.end()) {
       EXPECT_FALSE(cursor.valid) << probe;
     } else {

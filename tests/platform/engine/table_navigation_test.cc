@@ -12,8 +12,8 @@ namespace {
 
 using testing::DbfBuilder;
 using testing::OpenOk;
-using testing::SkipOk;
 using testing::SampleFields;
+using testing::SkipOk;
 
 std::string FiveRecordTable(const std::string& dir) { return testing::WritePeopleTable(dir); }
 

@@ -56,7 +56,8 @@ TEST(TableSample, FullDiskLeavesTheOlderFilesAsTheyWere) {
     EXPECT_EQ(s.code(), Status::Code::kIOError) << s.message();
     EXPECT_EQ(testing::ReadFile(dir + "/demo.dbf"), "older table") << writes;
     EXPECT_EQ(testing::ReadFile(dir + "/demo.dbt"), "older memo") << writes;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 2)
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()),
+              2)
         << writes;
   }
   auto t = Table::Open(dir + "/demo.dbf", OpenMode::kReadOnly);

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "expect_ok.h"
-#include "support/faulty_env.h"
 #include "platform/engine/dbf_header.h"
 #include "platform/table_engine.h"
+#include "support/faulty_env.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -156,7 +156,7 @@ void ExpectReadOnlyBehaviour(Table& t, const std::string& path) {
   EXPECT_EQ(t.FieldPut(1, Value::Character("X")).code(), Status::Code::kReadOnly);
   EXPECT_EQ(t.Delete().code(), Status::Code::kReadOnly);
   EXPECT_EQ(t.AppendBlank().code(), Status::Code::kReadOnly);  // not another station's doing
-  EXPECT_TRUE(t.LockRecord().ok());  // a read lock
+  EXPECT_TRUE(t.LockRecord().ok());                            // a read lock
   t.UnlockAll();
   EXPECT_EQ(ReadFile(path), before);
 }
@@ -259,7 +259,7 @@ TEST(TableWrite, FailedAppendLeavesTheTableAsItWas) {
     env.partial_bytes = 2;  // a part of the record, or only the date of the header
     env.writes_until_failure = failing_write;
     EXPECT_EQ(t->AppendBlank().code(), Status::Code::kIOError);
-      EXPECT_EQ(t->RecCount(), 2u);
+    EXPECT_EQ(t->RecCount(), 2u);
     auto fresh = OpenOk(path);
     EXPECT_EQ(fresh->RecCount(), 2u);
     fresh->GoBottom();
