@@ -21,6 +21,7 @@
 #include "platform/console/browser.h"
 #include "platform/console/console_core.h"
 #include "platform/engine/env.h"
+#include "platform/engine/table.h"
 
 namespace quillon {
 
@@ -35,5 +36,13 @@ inline constexpr std::string_view kDefaultHtmlFileName = "TB2HTML.htm";
 // not be created or written.
 bool TB2Html(Console& console, TBrowse* browser, const std::string& file_name, const std::string& title,
              uint64_t record_total, Env* env = Env::Default());
+
+// The same for a browser whose columns are, one for one and in order, the
+// fields of `fields_of` without pictures (a memo field showing "<Memo>"),
+// as the main browser's are. While the table is in record-number order the
+// rows are then made from its records read in large blocks, never moving
+// the record pointer until the end; the page is the same.
+bool TB2Html(Console& console, TBrowse* browser, const std::string& file_name, const std::string& title,
+             uint64_t record_total, Table& fields_of, Env* env = Env::Default());
 
 }  // namespace quillon
