@@ -124,7 +124,7 @@ HtmlRecordRows::HtmlRecordRows(const std::vector<FieldInfo>& fields, const HtmlC
         if (field.length == 8 && !date_slots_.empty()) kind = Kind::kDate;
         break;
       default:
-        if (single_byte) kind = Kind::kText;
+        if (single_byte && byte_as_is_[' ']) kind = Kind::kText;
         break;
     }
     columns_.push_back({field, kind});
@@ -141,7 +141,8 @@ char* HtmlRecordRows::PutRow(char* out, std::string_view record) const {
   out = Put(out, kHtmlRowStart);
   for (const Column& column : columns_) {
     const FieldInfo& field = column.field;
-    const std::string_view bytes = record.substr(static_cast<size_t>(field.offset), static_cast<size_t>(field.length));
+    const std::string_view bytes =
+        record.substr(static_cast<size_t>(field.offset), static_cast<size_t>(field.length));
     switch (column.kind) {
       case Kind::kText:
         out = PutText(out, bytes);
@@ -174,10 +175,17 @@ char* HtmlRecordRows::PutText(char* out, std::string_view bytes) const {
   size_t end = bytes.size();
   while (end > 0 && bytes[end - 1] == '\0') --end;
   const std::string_view text = bytes.substr(0, end);
-  if (IsBlankText(text)) return Put(out, kHtmlEmptyCell);
-  // Most text stands as it is and goes in one copy.
+  // Most text stands as it is and goes in one copy; one look at each byte
+  // finds how much, and whether all of it is blank (a blank stands as it
+  // is, so text that is not stops being blank there).
   size_t plain = 0;
-  while (plain < text.size() && byte_as_is_[static_cast<unsigned char>(text[plain])]) ++plain;
+  bool blank = true;
+  for (; plain < text.size(); ++plain) {
+    const unsigned char byte = static_cast<unsigned char>(text[plain]);
+    if (!byte_as_is_[byte]) break;
+    blank &= byte == ' ';
+  }
+  if (blank && plain == text.size()) return Put(out, kHtmlEmptyCell);
   out = Put(out, text.substr(0, plain));
   out = format_.text.Put(out, text.substr(plain));
   if (end < bytes.size()) {
@@ -198,7 +206,8 @@ char* HtmlRecordRows::PutNumber(char* out, const FieldInfo& field, std::string_v
 
 char* HtmlRecordRows::PutDate(char* out, const FieldInfo& field, std::string_view bytes) const {
   if (!std::all_of(bytes.begin(), bytes.end(), IsDigit)) return PutGeneral(out, field, bytes);
-  const int year = Digits(bytes.substr(0, 4)), month = Digits(bytes.substr(4, 2)), day = Digits(bytes.substr(6, 2));
+  const int year = Digits(bytes.substr(0, 4)), month = Digits(bytes.substr(4, 2)),
+            day = Digits(bytes.substr(6, 2));
   // Every month has its first 28 days; only other days need the calendar.
   const bool surely_real = year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= 28;
   if (!surely_real && !Date::FromYmd(year, month, day)) return Put(out, empty_date_cell_);

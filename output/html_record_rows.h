@@ -54,7 +54,7 @@ class HtmlRecordRows {
   std::vector<Column> columns_;
   std::string memo_cell_, yes_cell_, no_cell_, empty_date_cell_;
   std::vector<DateSlot> date_slots_;
-  bool numbers_as_is_ = false;  // digits, "-", "." and blanks stand for themselves
+  bool numbers_as_is_ = false;          // digits, "-", "." and blanks stand for themselves
   std::array<bool, 256> byte_as_is_{};  // bytes that stand for themselves
   size_t max_row_bytes_ = 0;
 };

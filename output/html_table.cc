@@ -132,7 +132,8 @@ bool WriteRows(Console& console, TBrowse& browser, StagedFile& page, uint64_t re
 // order: the browser's columns are its fields without pictures, and the
 // table has records and no index in control.
 bool RowsAreRecords(const TBrowse& browser, Table& table) {
-  if (table.order() != nullptr || table.RecCount() == 0 || browser.colCount() != table.FieldCount()) return false;
+  if (table.order() != nullptr || table.RecCount() == 0 || browser.colCount() != table.FieldCount())
+    return false;
   for (int i = 1; i <= browser.colCount(); ++i) {
     if (!IsBlankText(browser.getColumn(i)->picture)) return false;
   }

@@ -1,8 +1,10 @@
 // TB2Html: writes what a table browser shows as one HTML page holding one
 // table: a heading row with the browser's column headings and a data row
 // for every row the browser's go-top and skip operations reach, each cell
-// filled by the column's value operation. It knows nothing of fields or
-// files of the table, so it serves any browser.
+// filled by the column's value operation, so it serves any browser. A
+// caller whose columns are a table's own fields may say so, and the rows
+// are then made from the table's records in blocks (same bytes, far less
+// work per row).
 //
 // The page streams: it goes out through a write buffer row by row and is
 // never held whole. It is written under a temporary name beside the final

@@ -43,7 +43,8 @@ std::string WriteEveryKindTable(const std::string& dir) {
           {{"", "", "", "", "", "", "", ""}, true},
           {{"M\x81ller\x01<b>", "    -3.25", "-0", "00000000", "y", "", "\0\0\0\0\0\0"s, "          "}},
           {{"AB\0C\0\0\0\0\0\0"s, "   -0.00", "      00012", "20230229", "F", "", "abc", "1999123100"}},
-          {{"\0\0\0\0\0\0\0\0\0\0"s, "  +5.00  ", "1234567890123456", "00010101", "?", "", "", "19991231\0\0"s}},
+          {{"\0\0\0\0\0\0\0\0\0\0"s, "  +5.00  ", "1234567890123456", "00010101", "?", "", "",
+            "19991231\0\0"s}},
           {{"\xff\xe9\x7f\x1b\xb0 >>&&", "     1,50", "  12  ", "99991231", "t", "", "", ""}},
           {{"  lead", "     .50", "*****************", "2024-1-1", "N", "", "", ""}, true},
           {{"tail    \0\0"s, "123456.78", "   -123456789012345", "15821010", "Y", "", "", ""}},
@@ -84,8 +85,9 @@ TEST(HtmlRecordRowsTest, RecordPagesEqualRowPagesForEveryKindOfContent) {
     const char* code_page;  // as a .cpg file names it; "" keeps the table's own
     const char* date_format;
   };
-  for (const Case& c : {Case{"", "dd-mm-yyyy"}, Case{"", "dd-mm-yy"}, Case{"1252", "yyyy.mm.dd"},
-                        Case{"866", "MM/DD/YYYYYY & <y>"}, Case{"UTF-8", "dd-mm-yyyy"}, Case{"850", "d m y"}}) {
+  for (const Case& c :
+       {Case{"", "dd-mm-yyyy"}, Case{"", "dd-mm-yy"}, Case{"1252", "yyyy.mm.dd"},
+        Case{"866", "MM/DD/YYYYYY & <y>"}, Case{"UTF-8", "dd-mm-yyyy"}, Case{"850", "d m y"}}) {
     SCOPED_TRACE(std::string(c.code_page) + " " + c.date_format);
     Station s(path);
     if (*c.code_page) {
