@@ -38,9 +38,11 @@ LoopStep SearchColumn(Session& session) {
 LoopStep PrintTable(Session&) { return LoopStep::kContinue; }   // PrintDbf()
 LoopStep ExportTable(Session&) { return LoopStep::kContinue; }  // Exporta()
 // Runs under the file lock; the result is not shown (a page that could not
-// be written leaves no file).
+// be written leaves no file). The session's browser is the main browser,
+// whose columns are the table's fields.
 void WriteHtmlTable(Session& session, const std::string& html_name, const std::string& caption) {
-  TB2Html(session.console(), &session.browser(), html_name, caption, session.table().RecCount());
+  TB2Html(session.console(), &session.browser(), html_name, caption, session.table().RecCount(),
+          session.table());
 }
 
 LoopStep GenerateHtml(Session& session) {

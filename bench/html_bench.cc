@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     ::unlink(page.c_str());
     start = Clock::now();
     cpu_start = CpuSeconds(RUSAGE_SELF);
-    if (!quillon::TB2Html(console, browser.get(), page, path, (*table)->RecCount())) {
+    if (!quillon::TB2Html(console, browser.get(), page, path, (*table)->RecCount(), **table)) {
       std::fprintf(stderr, "page not written\n");
       return 1;
     }

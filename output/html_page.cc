@@ -24,18 +24,11 @@ void AppendLine(std::string& out, std::string_view line) {
   out += kHtmlLineEnd;
 }
 
-// Written without a semicolon, as older pages spell it; browsers read it.
-constexpr std::string_view kEmptyCell = "&nbsp";
-
-constexpr std::string_view kLeftCell = "<TD Align=Left>";
-constexpr std::string_view kRightCell = "<TD Align=Right>";
-constexpr std::string_view kCentredCell = "<TD ALIGN=CENTER>";
-
 // Text of a cell that stands as it is (digits, a date, a picture's output):
 // ASCII or table text alike go through the encoder.
 void AppendCellText(std::string& out, std::string_view bytes, const HtmlTextEncoder& encoder) {
   if (IsBlankText(bytes)) {
-    out += kEmptyCell;
+    out += kHtmlEmptyCell;
   } else {
     encoder.Append(out, bytes);
   }
@@ -45,8 +38,13 @@ void AppendCellText(std::string& out, std::string_view bytes, const HtmlTextEnco
 
 HtmlTextEncoder::HtmlTextEncoder(CodePage page) : page_(page) {
   if (page_.is_utf8()) return;
-  for (int byte = 0; byte < 256; ++byte)
-    AppendGlyph(byte_text_[byte], GlyphOf(static_cast<unsigned char>(byte), page_));
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string text;
+    AppendGlyph(text, GlyphOf(static_cast<unsigned char>(byte), page_));
+    ByteText& entry = byte_text_[byte];
+    std::memcpy(entry.bytes, text.data(), text.size());
+    entry.size = static_cast<uint8_t>(text.size());
+  }
 }
 
 void HtmlTextEncoder::Append(std::string& out, std::string_view bytes) const {
@@ -54,7 +52,15 @@ void HtmlTextEncoder::Append(std::string& out, std::string_view bytes) const {
     for (char32_t glyph : DecodeToGlyphs(bytes, page_)) AppendGlyph(out, glyph);
     return;
   }
-  for (char byte : bytes) out += byte_text_[static_cast<unsigned char>(byte)];
+  const size_t used = out.size();
+  out.resize(used + bytes.size() * kMaxByteText + kPutSlack);
+  out.resize(static_cast<size_t>(Put(out.data() + used, bytes) - out.data()));
+}
+
+bool HtmlTextEncoder::KeepsAsIs(std::string_view bytes) const {
+  std::string text;
+  Append(text, bytes);
+  return text == bytes;
 }
 
 void AppendHtmlUtf8(std::string& out, std::string_view utf8) {
@@ -117,28 +123,28 @@ void AppendHtmlCell(std::string& out, const Value& value, const Picture* picture
                     const HtmlCellFormat& format) {
   switch (value.type) {
     case ValueType::kCharacter:
-      out += kLeftCell;
+      out += kHtmlLeftCell;
       AppendCellText(out, value.text, format.text);
       return;
     case ValueType::kNumeric:
-      out += kRightCell;
+      out += kHtmlRightCell;
       AppendCellText(out, picture ? FormatValue(value, *picture, format.context) : NumberText(value),
                      format.text);
       return;
     case ValueType::kLogical:
-      out += kCentredCell;
+      out += kHtmlCentredCell;
       out += value.logical ? "Yes" : "No";
       return;
     case ValueType::kDate:
-      out += kCentredCell;
+      out += kHtmlCentredCell;
       if (value.date.empty()) {
-        out += kEmptyCell;
+        out += kHtmlEmptyCell;
       } else {
         out += value.date.Format(format.context.date_format);
       }
       return;
     default:
-      out += kCentredCell;
+      out += kHtmlCentredCell;
       out += "error";
       return;
   }

@@ -10,6 +10,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -38,12 +40,37 @@ inline constexpr HtmlPageColours kHtmlPageColours{};
 // single-byte code page the 256 encodings are made once here.
 class HtmlTextEncoder {
  public:
+  // The most bytes one byte of a single-byte page becomes ("&amp;"; a
+  // glyph takes four at most).
+  static constexpr size_t kMaxByteText = 5;
+  static constexpr size_t kPutSlack = 1;
+
   explicit HtmlTextEncoder(CodePage page);
   void Append(std::string& out, std::string_view bytes) const;
 
+  // For writers that build their bytes in place, single-byte pages only:
+  // writes the text of each byte at `out`, which has room for
+  // kMaxByteText per byte and kPutSlack more; gives the end. Inline: a page calls it per cell.
+  bool single_byte() const { return !page_.is_utf8(); }
+  char* Put(char* out, std::string_view bytes) const {
+    for (char byte : bytes) {
+      const ByteText& text = byte_text_[static_cast<unsigned char>(byte)];
+      // A fixed-size copy is cheaper than one of the text's own length.
+      std::memcpy(out, text.bytes, sizeof text.bytes);
+      out += text.size;
+    }
+    return out;
+  }
+  // True when every byte of `bytes` stands for itself on the page.
+  bool KeepsAsIs(std::string_view bytes) const;
+
  private:
+  struct ByteText {
+    char bytes[kMaxByteText + kPutSlack];  // copied whole
+    uint8_t size;
+  };
   CodePage page_;
-  std::array<std::string, 256> byte_text_;  // single-byte pages only
+  std::array<ByteText, 256> byte_text_{};  // single-byte pages only
 };
 
 // The program's own UTF-8 text (a heading, the caption) as page text:
@@ -72,6 +99,14 @@ struct HtmlCellFormat {
   const HtmlTextEncoder& text;
   PictureContext context;  // the date format and code page in force
 };
+
+// The opening tags of data cells by alignment, and the text of a blank
+// cell: "&nbsp" without a semicolon, as older pages spell it (browsers
+// read it).
+inline constexpr std::string_view kHtmlLeftCell = "<TD Align=Left>";
+inline constexpr std::string_view kHtmlRightCell = "<TD Align=Right>";
+inline constexpr std::string_view kHtmlCentredCell = "<TD ALIGN=CENTER>";
+inline constexpr std::string_view kHtmlEmptyCell = "&nbsp";
 
 // One data cell: the opening tag chosen by the value's type and the cell
 // text. `picture` (nothing: none) formats numbers only.

@@ -1,10 +1,12 @@
 #include "output/html_table.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <vector>
 
 #include "output/html_page.h"
+#include "output/html_record_rows.h"
 #include "platform/engine/staged_file.h"
 
 namespace quillon {
@@ -35,18 +37,37 @@ class RowCounter {
     console_.DispEnd();
   }
 
+  // Draws the count of the row about to be written, and shows it when due.
   void Count(uint64_t row) {
-    text_ = Glyphs("", row);
-    text_ += total_;
-    console_.Put(kCounterRow, kCounterCol, text_, colour_);
+    Draw(row);
     auto now = env_->Now();
-    if (row == 1 || now - shown_at_ >= kCounterShowInterval) {
-      console_.Flush();
-      shown_at_ = now;
-    }
+    if (row == 1 || now - shown_at_ >= kCounterShowInterval) Show(now);
+  }
+
+  // The same for a writer whose rows cost less than drawing the count: it
+  // is drawn only when it is shown, and the clock read every so many rows.
+  void CountQuickly(uint64_t row) {
+    if (row != 1 && ++since_clock_ < kRowsPerClockCheck) return;
+    since_clock_ = 0;
+    auto now = env_->Now();
+    if (row != 1 && now - shown_at_ < kCounterShowInterval) return;
+    Draw(row);
+    Show(now);
   }
 
  private:
+  static constexpr uint32_t kRowsPerClockCheck = 256;
+
+  void Draw(uint64_t row) {
+    text_ = Glyphs("", row);
+    text_ += total_;
+    console_.Put(kCounterRow, kCounterCol, text_, colour_);
+  }
+  void Show(std::chrono::steady_clock::time_point now) {
+    console_.Flush();
+    shown_at_ = now;
+  }
+
   // Digits are their own glyphs: the counter skips the decoding of a write.
   static std::u32string Glyphs(std::string_view before, uint64_t number) {
     std::u32string glyphs(before.begin(), before.end());
@@ -60,6 +81,7 @@ class RowCounter {
   const std::u32string total_;
   std::u32string text_;
   std::chrono::steady_clock::time_point shown_at_{};
+  uint32_t since_clock_ = 0;
 };
 
 // Each column's picture, parsed once; nothing where it is blank.
@@ -72,14 +94,22 @@ std::vector<std::optional<Picture>> ColumnPictures(const TBrowse& browser) {
   return pictures;
 }
 
+// How the cells of this console's pages are written.
+struct CellFormatOf {
+  explicit CellFormatOf(const Console& console) : encoder(console.text_code_page()) {
+    context.date_format = console.settings().date_format;
+    context.code_page = console.text_code_page();
+  }
+  const HtmlTextEncoder encoder;
+  PictureContext context;
+  const HtmlCellFormat format{encoder, context};
+};
+
 // Writes a data row for every row from the first on; false as soon as a
 // write fails.
 bool WriteRows(Console& console, TBrowse& browser, StagedFile& page, uint64_t record_total, Env* env) {
-  const HtmlTextEncoder encoder(console.text_code_page());
-  PictureContext context;
-  context.date_format = console.settings().date_format;
-  context.code_page = console.text_code_page();
-  const HtmlCellFormat format{encoder, context};
+  const CellFormatOf cells(console);
+  const HtmlCellFormat& format = cells.format;
   const std::vector<std::optional<Picture>> pictures = ColumnPictures(browser);
 
   RowCounter counter(console, env, record_total);
@@ -98,10 +128,49 @@ bool WriteRows(Console& console, TBrowse& browser, StagedFile& page, uint64_t re
   }
 }
 
-}  // namespace
+// Whether the rows can be made from `table`'s records in record-number
+// order: the browser's columns are its fields without pictures, and the
+// table has records and no index in control.
+bool RowsAreRecords(const TBrowse& browser, Table& table) {
+  if (table.order() != nullptr || table.RecCount() == 0 || browser.colCount() != table.FieldCount())
+    return false;
+  for (int i = 1; i <= browser.colCount(); ++i) {
+    if (!IsBlankText(browser.getColumn(i)->picture)) return false;
+  }
+  return true;
+}
 
-bool TB2Html(Console& console, TBrowse* browser, const std::string& file_name, const std::string& title,
-             uint64_t record_total, Env* env) {
+// Large enough that a read costs little per record, small enough to stay
+// in the processor's cache.
+constexpr size_t kRecordBlockBytes = 128 << 10;
+
+// Writes a data row for every record, read in blocks; false as soon as a
+// read or a write fails.
+bool WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_t record_total, Env* env) {
+  const CellFormatOf cells(console);
+  const HtmlRecordRows rows(table.Structure(), cells.format);
+  const size_t length = table.RecordSize();
+  const uint32_t per_block = static_cast<uint32_t>(std::max<size_t>(1, kRecordBlockBytes / length));
+
+  RowCounter counter(console, env, record_total);
+  std::string block;
+  uint64_t count = 0;
+  for (uint32_t first = 1;;) {
+    Result<uint32_t> got = table.ReadRecords(first, per_block, block);
+    if (!got.ok()) return false;
+    if (*got == 0) return true;
+    for (uint32_t i = 0; i < *got; ++i) {
+      counter.CountQuickly(++count);
+      char* row = page.Room(rows.max_row_bytes());
+      const std::string_view record(block.data() + static_cast<size_t>(i) * length, length);
+      if (!page.Advance(rows.PutRow(row, record)).ok()) return false;
+    }
+    first += *got;
+  }
+}
+
+bool WritePage(Console& console, TBrowse* browser, const std::string& file_name, const std::string& title,
+               uint64_t record_total, Table* fields_of, Env* env) {
   if (browser == nullptr) return false;
   const std::string name = IsBlankText(file_name) ? std::string(kDefaultHtmlFileName) : file_name;
   Result<std::unique_ptr<StagedFile>> created = StagedFile::Create(env, name);
@@ -115,7 +184,12 @@ bool TB2Html(Console& console, TBrowse* browser, const std::string& file_name, c
   for (int i = 1; i <= browser->colCount(); ++i) AppendHtmlHeadingCell(text, browser->getColumn(i)->heading);
   text += kHtmlHeadingRowEnd;
   AppendHtmlBodyStart(text);
-  bool written = page.Append(text).ok() && WriteRows(console, *browser, page, record_total, env);
+  bool written = page.Append(text).ok();
+  if (written && fields_of != nullptr && RowsAreRecords(*browser, *fields_of)) {
+    written = WriteRecordRows(console, *fields_of, page, record_total, env);
+  } else if (written) {
+    written = WriteRows(console, *browser, page, record_total, env);
+  }
   // The source is left on its first row, not where the user was.
   browser->goTopBlock();
   if (!written) return false;
@@ -126,6 +200,18 @@ bool TB2Html(Console& console, TBrowse* browser, const std::string& file_name, c
   // Not forced to disk, like the other files the program writes whole: the
   // rename alone keeps a failure from showing half a page.
   return page.Complete(false).ok() && page.Commit(false).ok();
+}
+
+}  // namespace
+
+bool TB2Html(Console& console, TBrowse* browser, const std::string& file_name, const std::string& title,
+             uint64_t record_total, Env* env) {
+  return WritePage(console, browser, file_name, title, record_total, nullptr, env);
+}
+
+bool TB2Html(Console& console, TBrowse* browser, const std::string& file_name, const std::string& title,
+             uint64_t record_total, Table& fields_of, Env* env) {
+  return WritePage(console, browser, file_name, title, record_total, &fields_of, env);
 }
 
 }  // namespace quillon

@@ -1,8 +1,10 @@
 // TB2Html: writes what a table browser shows as one HTML page holding one
 // table: a heading row with the browser's column headings and a data row
 // for every row the browser's go-top and skip operations reach, each cell
-// filled by the column's value operation. It knows nothing of fields or
-// files of the table, so it serves any browser.
+// filled by the column's value operation, so it serves any browser. A
+// caller whose columns are a table's own fields may say so, and the rows
+// are then made from the table's records in blocks (same bytes, far less
+// work per row).
 //
 // The page streams: it goes out through a write buffer row by row and is
 // never held whole. It is written under a temporary name beside the final
@@ -21,6 +23,7 @@
 #include "platform/console/browser.h"
 #include "platform/console/console_core.h"
 #include "platform/engine/env.h"
+#include "platform/engine/table.h"
 
 namespace quillon {
 
@@ -35,5 +38,13 @@ inline constexpr std::string_view kDefaultHtmlFileName = "TB2HTML.htm";
 // not be created or written.
 bool TB2Html(Console& console, TBrowse* browser, const std::string& file_name, const std::string& title,
              uint64_t record_total, Env* env = Env::Default());
+
+// The same for a browser whose columns are, one for one and in order, the
+// fields of `fields_of` without pictures (a memo field showing "<Memo>"),
+// as the main browser's are. While the table is in record-number order the
+// rows are then made from its records read in large blocks, never moving
+// the record pointer until the end; the page is the same.
+bool TB2Html(Console& console, TBrowse* browser, const std::string& file_name, const std::string& title,
+             uint64_t record_total, Table& fields_of, Env* env = Env::Default());
 
 }  // namespace quillon

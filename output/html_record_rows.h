@@ -1,0 +1,62 @@
+// The data rows of a page whose columns are a table's own fields, made
+// straight from the bytes of each record: the same bytes, cell for cell, as
+// the general cells (AppendHtmlCell) give for the values those fields
+// decode to, a memo field's cell being the text "<Memo>".
+//
+// Text goes through the encoder's byte table; a number or a date in the
+// form a table stores it as standard (right-aligned digits with the
+// field's decimals; eight digits of a real date) is written from its own
+// digits. Anything else — a number a writer padded oddly, a date field of
+// another width, text of a UTF-8 table — takes the general way for that
+// cell alone. Pure: rows are written into memory the caller provides.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/html_page.h"
+#include "platform/engine/field_info.h"
+
+namespace quillon {
+
+class HtmlRecordRows {
+ public:
+  // `format` must outlive the writer.
+  HtmlRecordRows(const std::vector<FieldInfo>& fields, const HtmlCellFormat& format);
+
+  // The most bytes a row of this table takes.
+  size_t max_row_bytes() const { return max_row_bytes_; }
+  // Writes the data row of `record` (the record's bytes, deletion mark
+  // first) at `out`, which has room for max_row_bytes(); gives the end.
+  char* PutRow(char* out, std::string_view record) const;
+
+ private:
+  enum class Kind { kText, kNumber, kDate, kLogical, kMemo, kGeneral };
+  // One position of the date format: a fixed character, or which of the
+  // stored digits "YYYYMMDD" it shows (8: a leading zero of a long run).
+  struct DateSlot {
+    char fixed;
+    int8_t stored;  // -1: fixed
+  };
+  struct Column {
+    FieldInfo field;
+    Kind kind;
+  };
+
+  char* PutText(char* out, std::string_view bytes) const;
+  char* PutNumber(char* out, const FieldInfo& field, std::string_view bytes) const;
+  char* PutDate(char* out, const FieldInfo& field, std::string_view bytes) const;
+  char* PutGeneral(char* out, const FieldInfo& field, std::string_view bytes) const;
+
+  const HtmlCellFormat& format_;
+  std::vector<Column> columns_;
+  std::string memo_cell_, yes_cell_, no_cell_, empty_date_cell_;
+  std::vector<DateSlot> date_slots_;
+  bool numbers_as_is_ = false;          // digits, "-", "." and blanks stand for themselves
+  std::array<bool, 256> byte_as_is_{};  // bytes that stand for themselves
+  size_t max_row_bytes_ = 0;
+};
+
+}  // namespace quillon
