@@ -254,6 +254,14 @@ TEST_F(MainScreenTest, ToneSoundsOnTheEventAfterRunningIntoAnEnd) {
       EXPECT_EQ(s.backend->tones()[0].ticks, 3);
     }
   }
+  // An empty table has no record to move to in either direction.
+  testing::WriteTestTable("empty.dbf", kFields, {});
+  for (const char* key : {"<Up>", "<PgUp>", "<Down>", "<PgDn>"}) {
+    HeadlessSession s;
+    s.backend->Type(std::string(key) + "<Right>");
+    ASSERT_EQ(s.Run({"empty"}), std::nullopt);
+    EXPECT_EQ(s.backend->tones().size(), 1u) << key;
+  }
 }
 
 TEST_F(MainScreenTest, KeyHelpWindowAndExactRestore) {
