@@ -223,6 +223,13 @@ TEST_F(MainScreenTest, KeyBarClicksActAsTheirFunctionKeys) {
   html.backend->Click(24, 44);
   ASSERT_EQ(html.Run({"t"}), std::nullopt);
   EXPECT_EQ(html.backend->screen(), ScreenAfter(""));
+  // Outside the screen nothing is under the pointer: no slot, no quit.
+  for (auto [row, col] : std::vector<std::pair<int, int>>{{24, 80}, {24, 81}, {24, 500}, {25, 75}, {400, 3}, {5, 80}}) {
+    HeadlessSession s;
+    s.backend->Click(row, col);
+    EXPECT_EQ(s.Run({"t"}), std::nullopt) << row << "," << col;
+    EXPECT_EQ(s.backend->screen(), ScreenAfter("")) << row << "," << col;
+  }
 }
 
 TEST_F(MainScreenTest, PointerMotionIsSkipped) {
@@ -321,6 +328,8 @@ TEST_F(MainScreenTest, KeyBarSlotsFollowTheScreenWidth) {
   EXPECT_EQ(KeyBarSlotAt(*s132.console, 13), 0);
   EXPECT_EQ(KeyBarSlotAt(*s132.console, 14), 1);
   EXPECT_EQ(KeyBarSlotAt(*s132.console, 131), 9);
+  for (int col : {-1, 80, 81, 1000}) EXPECT_EQ(KeyBarSlotAt(*s80.console, col), -1) << col;
+  EXPECT_EQ(KeyBarSlotAt(*s132.console, 132), -1);
 }
 
 TEST_F(MainScreenTest, WideScreenSpreadsTheKeyBar) {
