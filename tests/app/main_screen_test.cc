@@ -232,6 +232,28 @@ TEST_F(MainScreenTest, KeyBarClicksActAsTheirFunctionKeys) {
   }
 }
 
+TEST_F(MainScreenTest, OnlyALeftPressMovesTheHighlight) {
+  // Row 6 is JONES, column 14 its AMOUNT.
+  HeadlessSession left;
+  left.backend->Click(6, 14);
+  ASSERT_EQ(left.Run({"t"}), std::nullopt);
+  EXPECT_EQ(left.Row(0).substr(59), "Record:      3/     3");
+  EXPECT_EQ(left.ColourAt(6, 14), kBlackOnWhite);
+  for (MouseAction button : {MouseAction::kRightPress, MouseAction::kMiddlePress}) {
+    HeadlessSession s;
+    s.backend->Click(6, 14, button);
+    ASSERT_EQ(s.Run({"t"}), std::nullopt);
+    EXPECT_EQ(s.backend->screen(), ScreenAfter("")) << static_cast<int>(button);
+    // The key bar acts on any button: the Delete slot marks the record.
+    WriteSample();
+    HeadlessSession bar;
+    bar.backend->Click(24, 56, button);
+    ASSERT_EQ(bar.Run({"t"}), std::nullopt);
+    EXPECT_EQ(bar.Row(0).substr(49, 9), "<Deleted>") << static_cast<int>(button);
+    WriteSample();
+  }
+}
+
 TEST_F(MainScreenTest, PointerMotionIsSkipped) {
   HeadlessSession s;
   s.console->SetMouse(true, true);
