@@ -331,6 +331,14 @@ TEST_F(MainScreenTest, TableTextIsShownInTheTablesCodePage) {
   HeadlessSession windows;
   ASSERT_EQ(windows.Run({"cp"}), std::nullopt);
   EXPECT_EQ(Slice(windows, 4, 1, 4), "café");
+  // A field name is decoded like the cells beside it.
+  testing::WriteTestTable("names.dbf", {{"N\xE9", 'C', 4}, {"CAF\xC9", 'C', 4}}, {{{"\xE9t\xE9", "x"}}});
+  std::ofstream("names.cpg") << "1252";
+  HeadlessSession named;
+  ASSERT_EQ(named.Run({"names"}), std::nullopt);
+  EXPECT_EQ(Slice(named, 2, 1, 2), "Né");
+  EXPECT_EQ(Slice(named, 4, 1, 3), "été");
+  EXPECT_NE(named.Row(2).find("CAFÉ"), std::string::npos) << named.Row(2);
 }
 
 TEST_F(MainScreenTest, ControlBytesOfTheTableNeverReachTheScreenAsControls) {
