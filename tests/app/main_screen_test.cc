@@ -224,7 +224,8 @@ TEST_F(MainScreenTest, KeyBarClicksActAsTheirFunctionKeys) {
   ASSERT_EQ(html.Run({"t"}), std::nullopt);
   EXPECT_EQ(html.backend->screen(), ScreenAfter(""));
   // Outside the screen nothing is under the pointer: no slot, no quit.
-  for (auto [row, col] : std::vector<std::pair<int, int>>{{24, 80}, {24, 81}, {24, 500}, {25, 75}, {400, 3}, {5, 80}}) {
+  for (auto [row, col] :
+       std::vector<std::pair<int, int>>{{24, 80}, {24, 81}, {24, 500}, {25, 75}, {400, 3}, {5, 80}}) {
     HeadlessSession s;
     s.backend->Click(row, col);
     EXPECT_EQ(s.Run({"t"}), std::nullopt) << row << "," << col;

@@ -223,7 +223,8 @@ TEST_F(CellEditTest, NothingToEditOnTheEndPositionOfAnEmptyTable) {
 }
 
 TEST_F(CellEditTest, AFieldThatCannotBeWrittenIsRefusedBeforeAnyTyping) {
-  testing::WriteTestTable(path_, {{"NAME", 'C', 5}, {"RATE", 'F', 8, 2}, {"STAMP", 'D', 10}, {"CODE", 'X', 4}},
+  testing::WriteTestTable(path_,
+                          {{"NAME", 'C', 5}, {"RATE", 'F', 8, 2}, {"STAMP", 'D', 10}, {"CODE", 'X', 4}},
                           {{{"SMITH", "    1.25", "2024-01-31", "abcd"}}});
   struct Case {
     std::string to_the_field;

@@ -80,7 +80,8 @@ TEST(StatusLinesTest, RecordCounterShowsLargeNumbersInFull) {
     // The wide form first, then the narrow one: each covers the other.
     RecordCounter(*console, 4000000000u, 4000000000u);
     RecordCounter(*console, c.recno, c.count);
-    EXPECT_EQ(console->grid().RowText(0), std::string(59, 'x') + c.columns_59_to_79) << c.recno << "/" << c.count;
+    EXPECT_EQ(console->grid().RowText(0), std::string(59, 'x') + c.columns_59_to_79)
+        << c.recno << "/" << c.count;
     for (int col = 59; col <= 79; ++col) EXPECT_EQ(console->grid().at(0, col).colour, (Colour{0, 3})) << col;
   }
 }
