@@ -88,7 +88,9 @@ std::unique_ptr<TBrowse> MainBrowser(Console& console, Table& table) {
   browser->headSep = "═╤═";
   browser->colSep = " │ ";
   for (int field = 1; field <= table.FieldCount(); ++field) {
-    browser->addColumn(TBColumnNew(table.FieldName(field), ColumnBlock(table, field)));
+    // Headings are screen text; the name's bytes are in the table's code page.
+    std::string heading = DecodeToUtf8(table.FieldName(field), table.code_page());
+    browser->addColumn(TBColumnNew(std::move(heading), ColumnBlock(table, field)));
   }
   return browser;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/console/field_entry.h"
+#include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/field_block.h"
 #include "records/index_key.h"
 #include "records/memo_window.h"
@@ -31,6 +32,15 @@ void FollowEditedRecord(TBrowse& browser, Table& table, const IndexKeyProbe& key
     browser.forceStable();
     if (table.RecNo() == before) break;
   }
+}
+
+// Why a field cannot take any value, or ok. Its own value is what an entry
+// left unchanged writes back, so a field that cannot hold that (a foreign
+// type, a date of a width other than 8) would refuse whatever is typed.
+Status FieldWritable(Table& table, int field) {
+  const FieldInfo* info = table.Field(field);
+  if (info == nullptr || info->type == 'M') return Status::Ok();
+  return EncodeFieldValue(*info, table.FieldGet(field)).status();
 }
 
 }  // namespace
@@ -96,7 +106,10 @@ void EnterCell(Session& session) {
     return;
   }
   if (!table.Eof() && !RefuseReadOnly(session.console(), table)) {
-    if (Status locked = table.LockRecord(); locked.ok()) {
+    // Columns are numbered as the fields are.
+    if (Status writable = FieldWritable(table, browser.colPos()); !writable.ok()) {
+      ShowWriteFailure(session.console(), writable);
+    } else if (Status locked = table.LockRecord(); locked.ok()) {
       DoGet(session);
       table.UnlockAll();
     } else {

@@ -46,8 +46,8 @@ void BottOptLine(Console& console) { WriteLabels(console, kMainLabels); }
 void AchOptLine(Console& console) { WriteLabels(console, kRecordViewLabels); }
 
 int KeyBarSlotAt(const Console& console, int col) {
-  int slot = col * 10 / (console.MaxCol() + 1);
-  return slot < 0 ? 0 : slot > 9 ? 9 : slot;
+  if (col < 0 || col > console.MaxCol()) return -1;
+  return col * 10 / (console.MaxCol() + 1);
 }
 
 }  // namespace quillon

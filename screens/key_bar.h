@@ -21,7 +21,8 @@ void BottOptLine(Console& console);
 void AchOptLine(Console& console);
 
 // The slot 0..9 under a column of the last row: column × 10 ÷ screen width
-// (the 8-column slots on 80 columns).
+// (the 8-column slots on 80 columns); -1 for a column outside the screen,
+// which a pointer report can name after a resize or from a larger terminal.
 int KeyBarSlotAt(const Console& console, int col);
 
 }  // namespace quillon

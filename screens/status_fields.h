@@ -14,8 +14,10 @@ namespace quillon {
 // "Record: ", the physical record number and the record count.
 void InfoFile(Console& console, Table& table);
 
-// The record counter alone, row 0 from column 59 in "N/BG": "Record: ",
+// The record counter alone, row 0 columns 59 to 79 in "N/BG": "Record: ",
 // `recno` right-aligned in six places and "/", then `count` in six places.
+// When either number needs more than six places, both are shown in full,
+// right-aligned over all 21 columns with "/" between and no "Record: ".
 // A scan shows with it the record it is examining.
 void RecordCounter(Console& console, uint32_t recno, uint32_t count);
 

@@ -9,7 +9,9 @@ Result<long> SkipRecords(Table& table, long n) {
   Result<int64_t> moved = table.Skip(n);
   if (!moved.ok()) return moved.status();
   long total = static_cast<long>(*moved);
-  if (table.Eof()) {
+  // Only a forward skip can run onto the end position; a backward one in an
+  // empty table rests there and has moved nothing.
+  if (n > 0 && table.Eof()) {
     Result<int64_t> back = table.Skip(-1);
     if (!back.ok()) return back.status();
     --total;

@@ -268,7 +268,7 @@ Event Console::WaitEvent() {
           if (!mouse_motion_) continue;
           return Event{event_code::kMouseMove, input->row, input->col};
         }
-        return Event{event_code::kMouseLeftDown, input->row, input->col};
+        return Event{PressEventCode(input->mouse), input->row, input->col};
       case InputEvent::Kind::kResize:
         Resize();
         return Event{event_code::kResize};

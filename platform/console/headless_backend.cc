@@ -31,8 +31,8 @@ void HeadlessBackend::Type(std::string_view notation) {
   }
 }
 
-void HeadlessBackend::Click(int row, int col) {
-  script_.push_back(MouseEvent(MouseAction::kLeftPress, row, col));
+void HeadlessBackend::Click(int row, int col, MouseAction button) {
+  script_.push_back(MouseEvent(button, row, col));
 }
 
 void HeadlessBackend::MoveMouse(int row, int col) {

@@ -35,7 +35,7 @@ class HeadlessBackend : public Backend {
 
   // Appends keys in the notation of ParseKeys ("<F7>smith<Enter>").
   void Type(std::string_view notation);
-  void Click(int row, int col);
+  void Click(int row, int col, MouseAction button = MouseAction::kLeftPress);
   void MoveMouse(int row, int col);
   void PushEvent(const InputEvent& event);
   size_t pending_input() const { return script_.size(); }

@@ -218,9 +218,11 @@ std::optional<InputEvent> MouseEvent(int button, int x, int y, bool release, boo
     event.mouse = MouseAction::kMove;
     return event;
   }
+  constexpr MouseAction kPressOf[] = {MouseAction::kLeftPress, MouseAction::kMiddlePress,
+                                      MouseAction::kRightPress};
   if ((button & 3) == 3) return std::nullopt;  // X10 release
   event.kind = InputEvent::Kind::kMouse;
-  event.mouse = MouseAction::kLeftPress;
+  event.mouse = kPressOf[button & 3];
   return event;
 }
 

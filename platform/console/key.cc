@@ -136,6 +136,17 @@ std::optional<Key> ParseBracketed(std::string_view body) {
 
 }  // namespace
 
+int PressEventCode(MouseAction press) {
+  switch (press) {
+    case MouseAction::kMiddlePress:
+      return event_code::kMouseMiddleDown;
+    case MouseAction::kRightPress:
+      return event_code::kMouseRightDown;
+    default:
+      return event_code::kMouseLeftDown;
+  }
+}
+
 int EventCodeOf(const Key& key) {
   if (key.name == KeyName::kNone) return 0;
   if (key.name == KeyName::kChar) {

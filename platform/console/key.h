@@ -54,7 +54,7 @@ struct Key {
   bool operator==(const Key&) const = default;
 };
 
-enum class MouseAction : uint8_t { kLeftPress, kMove };
+enum class MouseAction : uint8_t { kLeftPress, kMiddlePress, kRightPress, kMove };
 
 // One input event as the back ends deliver it.
 struct InputEvent {
@@ -78,6 +78,9 @@ inline constexpr int kCtrlPgUp = 589841, kCtrlPgDn = 589842, kCtrlEnd = 589843, 
 inline constexpr int kCtrlLeft = 589845, kCtrlRight = 589847;
 inline constexpr int kMouseFirst = 1048576;
 inline constexpr int kMouseLeftDown = 1048589;
+// The other buttons: only what acts on any button (the key bar) sees them.
+inline constexpr int kMouseRightDown = 1048590;
+inline constexpr int kMouseMiddleDown = 1048591;
 inline constexpr int kMouseMove = 1048598;
 // The screen changed size: the caller lays its screen out again (the console
 // has already kept what fits and redrawn it).
@@ -99,6 +102,8 @@ inline constexpr int kBackspace = 8, kTab = 9, kInsert = 22, kDelete = 7, kCtrlY
 
 // The event code of a key (characters: their code point); 0 when none.
 int EventCodeOf(const Key& key);
+// The event code of a button press.
+int PressEventCode(MouseAction press);
 // The key code of a key (characters: their code point); 0 when none.
 int KeyCodeOf(const Key& key);
 // The key a key code stands for (for pushed keys); nothing when unknown.

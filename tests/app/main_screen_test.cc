@@ -223,6 +223,36 @@ TEST_F(MainScreenTest, KeyBarClicksActAsTheirFunctionKeys) {
   html.backend->Click(24, 44);
   ASSERT_EQ(html.Run({"t"}), std::nullopt);
   EXPECT_EQ(html.backend->screen(), ScreenAfter(""));
+  // Outside the screen nothing is under the pointer: no slot, no quit.
+  for (auto [row, col] :
+       std::vector<std::pair<int, int>>{{24, 80}, {24, 81}, {24, 500}, {25, 75}, {400, 3}, {5, 80}}) {
+    HeadlessSession s;
+    s.backend->Click(row, col);
+    EXPECT_EQ(s.Run({"t"}), std::nullopt) << row << "," << col;
+    EXPECT_EQ(s.backend->screen(), ScreenAfter("")) << row << "," << col;
+  }
+}
+
+TEST_F(MainScreenTest, OnlyALeftPressMovesTheHighlight) {
+  // Row 6 is JONES, column 14 its AMOUNT.
+  HeadlessSession left;
+  left.backend->Click(6, 14);
+  ASSERT_EQ(left.Run({"t"}), std::nullopt);
+  EXPECT_EQ(left.Row(0).substr(59), "Record:      3/     3");
+  EXPECT_EQ(left.ColourAt(6, 14), kBlackOnWhite);
+  for (MouseAction button : {MouseAction::kRightPress, MouseAction::kMiddlePress}) {
+    HeadlessSession s;
+    s.backend->Click(6, 14, button);
+    ASSERT_EQ(s.Run({"t"}), std::nullopt);
+    EXPECT_EQ(s.backend->screen(), ScreenAfter("")) << static_cast<int>(button);
+    // The key bar acts on any button: the Delete slot marks the record.
+    WriteSample();
+    HeadlessSession bar;
+    bar.backend->Click(24, 56, button);
+    ASSERT_EQ(bar.Run({"t"}), std::nullopt);
+    EXPECT_EQ(bar.Row(0).substr(49, 9), "<Deleted>") << static_cast<int>(button);
+    WriteSample();
+  }
 }
 
 TEST_F(MainScreenTest, PointerMotionIsSkipped) {
@@ -253,6 +283,14 @@ TEST_F(MainScreenTest, ToneSoundsOnTheEventAfterRunningIntoAnEnd) {
       EXPECT_EQ(s.backend->tones()[0].hertz, 400);
       EXPECT_EQ(s.backend->tones()[0].ticks, 3);
     }
+  }
+  // An empty table has no record to move to in either direction.
+  testing::WriteTestTable("empty.dbf", kFields, {});
+  for (const char* key : {"<Up>", "<PgUp>", "<Down>", "<PgDn>"}) {
+    HeadlessSession s;
+    s.backend->Type(std::string(key) + "<Right>");
+    ASSERT_EQ(s.Run({"empty"}), std::nullopt);
+    EXPECT_EQ(s.backend->tones().size(), 1u) << key;
   }
 }
 
@@ -294,6 +332,14 @@ TEST_F(MainScreenTest, TableTextIsShownInTheTablesCodePage) {
   HeadlessSession windows;
   ASSERT_EQ(windows.Run({"cp"}), std::nullopt);
   EXPECT_EQ(Slice(windows, 4, 1, 4), "café");
+  // A field name is decoded like the cells beside it.
+  testing::WriteTestTable("names.dbf", {{"N\xE9", 'C', 4}, {"CAF\xC9", 'C', 4}}, {{{"\xE9t\xE9", "x"}}});
+  std::ofstream("names.cpg") << "1252";
+  HeadlessSession named;
+  ASSERT_EQ(named.Run({"names"}), std::nullopt);
+  EXPECT_EQ(Slice(named, 2, 1, 2), "Né");
+  EXPECT_EQ(Slice(named, 4, 1, 3), "été");
+  EXPECT_NE(named.Row(2).find("CAFÉ"), std::string::npos) << named.Row(2);
 }
 
 TEST_F(MainScreenTest, ControlBytesOfTheTableNeverReachTheScreenAsControls) {
@@ -313,6 +359,8 @@ TEST_F(MainScreenTest, KeyBarSlotsFollowTheScreenWidth) {
   EXPECT_EQ(KeyBarSlotAt(*s132.console, 13), 0);
   EXPECT_EQ(KeyBarSlotAt(*s132.console, 14), 1);
   EXPECT_EQ(KeyBarSlotAt(*s132.console, 131), 9);
+  for (int col : {-1, 80, 81, 1000}) EXPECT_EQ(KeyBarSlotAt(*s80.console, col), -1) << col;
+  EXPECT_EQ(KeyBarSlotAt(*s132.console, 132), -1);
 }
 
 TEST_F(MainScreenTest, WideScreenSpreadsTheKeyBar) {

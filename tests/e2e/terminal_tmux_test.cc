@@ -119,12 +119,12 @@ TEST_F(TerminalTmuxTest, AClickIsReportedOnceAsALeftPress) {
   TmuxTerminal pane(dir_, 80, 25, Wrapped("--mouse"));
   ASSERT_TRUE(WaitFor([&] { return Logged("ready"); }));
   // SGR reports of a press and release at column 10, row 5 (1-based), then
-  // a right-button press at 3,2.
+  // a right-button press at 3,2, which is told apart from a left one.
   pane.Keys("-H 1b 5b 3c 30 3b 31 30 3b 35 4d 1b 5b 3c 30 3b 31 30 3b 35 6d");
   pane.Keys("-H 1b 5b 3c 32 3b 33 3b 32 4d");
   pane.Keys("q");
   ASSERT_TRUE(WaitFor([&] { return Logged("bye"); })) << Log();
-  std::vector<std::string> expected = {"1048589 4 9", "1048589 1 2", "113"};
+  std::vector<std::string> expected = {"1048589 4 9", "1048590 1 2", "113"};
   EXPECT_EQ(Events(), expected);
   ExpectRestored(pane);
 }

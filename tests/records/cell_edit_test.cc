@@ -8,6 +8,7 @@
 
 #include "platform/engine/ntx/create_index.h"
 #include "records/station.h"
+#include "support/file_bytes.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
@@ -219,6 +220,34 @@ TEST_F(CellEditTest, NothingToEditOnTheEndPositionOfAnEmptyTable) {
   EXPECT_FALSE(s.Run("<Enter>X<Enter>"));
   EXPECT_EQ(s.backend().screen(), before);
   EXPECT_EQ(s.table().RecCount(), 0u);
+}
+
+TEST_F(CellEditTest, AFieldThatCannotBeWrittenIsRefusedBeforeAnyTyping) {
+  testing::WriteTestTable(path_,
+                          {{"NAME", 'C', 5}, {"RATE", 'F', 8, 2}, {"STAMP", 'D', 10}, {"CODE", 'X', 4}},
+                          {{{"SMITH", "    1.25", "2024-01-31", "abcd"}}});
+  struct Case {
+    std::string to_the_field;
+    std::string reason;
+  };
+  for (const Case& c : std::vector<Case>{{"<Right>", "cannot be edited"},
+                                         {"<Right><Right>", "unusable width"},
+                                         {"<Right><Right><Right>", "cannot be edited"}}) {
+    const std::string before = testing::ReadFile(path_);
+    Station s(path_);
+    EXPECT_FALSE(s.Run(c.to_the_field + "<Enter>"));
+    // The alert waits now, before a key reaches an entry.
+    EXPECT_TRUE(s.ScreenHas("Can't write the table")) << c.to_the_field;
+    EXPECT_TRUE(s.ScreenHas(c.reason)) << c.to_the_field;
+    EXPECT_NE(s.backend().cursor().shape, 2) << c.to_the_field;
+    // Closing it leaves the grid as it was and the file unchanged.
+    Station closed(path_);
+    EXPECT_FALSE(closed.Run(c.to_the_field + "<Enter><Esc>"));
+    EXPECT_FALSE(closed.ScreenHas("Can't write the table")) << c.to_the_field;
+    EXPECT_EQ(closed.backend().cursor().shape, 0) << c.to_the_field;
+    EXPECT_EQ(closed.Row(4).substr(1, 5), "SMITH");
+    EXPECT_EQ(testing::ReadFile(path_), before) << c.to_the_field;
+  }
 }
 
 }  // namespace

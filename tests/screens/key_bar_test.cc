@@ -62,5 +62,29 @@ TEST(StatusLinesTest, InfoFileWritesOnlyItsColumns) {
   EXPECT_EQ(console->grid().RowText(0).substr(49), "         xRecord:      1/     2");
 }
 
+TEST(StatusLinesTest, RecordCounterShowsLargeNumbersInFull) {
+  struct Case {
+    uint32_t recno, count;
+    std::string columns_59_to_79;
+  };
+  for (const Case& c : std::vector<Case>{
+           {1, 0, "Record:      1/     0"},
+           {999999, 999999, "Record: 999999/999999"},
+           {12, 1000000, "           12/1000000"},
+           {1000000, 1000000, "      1000000/1000000"},
+           {1000001, 999999, "       1000001/999999"},
+           {4294967295u, 4294967295u, "4294967295/4294967295"},
+       }) {
+    auto console = NewConsole();
+    console->Write(0, 0, std::string(80, 'x'));
+    // The wide form first, then the narrow one: each covers the other.
+    RecordCounter(*console, 4000000000u, 4000000000u);
+    RecordCounter(*console, c.recno, c.count);
+    EXPECT_EQ(console->grid().RowText(0), std::string(59, 'x') + c.columns_59_to_79)
+        << c.recno << "/" << c.count;
+    for (int col = 59; col <= 79; ++col) EXPECT_EQ(console->grid().at(0, col).colour, (Colour{0, 3})) << col;
+  }
+}
+
 }  // namespace
 }  // namespace quillon

@@ -15,8 +15,9 @@ std::string Decode(std::string_view bytes, bool settle = true) {
     if (event->kind == InputEvent::Kind::kKey) {
       notation += KeyNotation(event->key);
     } else if (event->kind == InputEvent::Kind::kMouse) {
-      notation += (event->mouse == MouseAction::kLeftPress ? "[click " : "[move ") +
-                  std::to_string(event->row) + "," + std::to_string(event->col) + "]";
+      constexpr const char* kActions[] = {"[click ", "[middle ", "[right ", "[move "};
+      notation += kActions[static_cast<int>(event->mouse)] + std::to_string(event->row) + "," +
+                  std::to_string(event->col) + "]";
     }
   }
   return notation;
@@ -119,11 +120,13 @@ TEST(InputDecoderTest, SettledPartialSequences) {
 
 TEST(InputDecoderTest, SgrMouse) {
   EXPECT_EQ(Decode("\x1b[<0;10;5M\x1b[<0;10;5m"), "[click 4,9]");  // release dropped
-  EXPECT_EQ(Decode("\x1b[<2;1;1M"), "[click 0,0]");                // any button is a left press
-  EXPECT_EQ(Decode("\x1b[<16;3;4M"), "[click 3,2]");               // with Ctrl
-  EXPECT_EQ(Decode("\x1b[<35;7;8M"), "");                          // motion not asked for
-  EXPECT_EQ(Decode("\x1b[<64;7;8M\x1b[<65;7;8M"), "<Up><Down>");   // the wheel
-  EXPECT_EQ(Decode("\x1b[<0;0;0M"), "");                           // off the screen
+  EXPECT_EQ(Decode("\x1b[<2;1;1M"), "[right 0,0]");
+  EXPECT_EQ(Decode("\x1b[<1;1;1M\x1b[<1;1;1m"), "[middle 0,0]");
+  EXPECT_EQ(Decode("\x1b[<18;2;1M"), "[right 0,1]");              // with Ctrl
+  EXPECT_EQ(Decode("\x1b[<16;3;4M"), "[click 3,2]");              // with Ctrl
+  EXPECT_EQ(Decode("\x1b[<35;7;8M"), "");                         // motion not asked for
+  EXPECT_EQ(Decode("\x1b[<64;7;8M\x1b[<65;7;8M"), "<Up><Down>");  // the wheel
+  EXPECT_EQ(Decode("\x1b[<0;0;0M"), "");                          // off the screen
   InputDecoder decoder;
   decoder.set_report_motion(true);
   decoder.Feed("\x1b[<35;7;8M\x1b[<32;2;2M");
@@ -139,6 +142,8 @@ TEST(InputDecoderTest, SgrMouse) {
 TEST(InputDecoderTest, X10Mouse) {
   EXPECT_EQ(Decode("\x1b[M !!"), "[click 0,0]");
   EXPECT_EQ(Decode("\x1b[M#!!"), "");  // release
+  EXPECT_EQ(Decode("\x1b[M\"!!"), "[right 0,0]");
+  EXPECT_EQ(Decode("\x1b[M!!!"), "[middle 0,0]");
 }
 
 TEST(InputDecoderTest, ByteByByteGivesTheSameKeys) {
