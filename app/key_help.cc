@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "screens/centre_text.h"
+#include "screens/saved_screen.h"
 
 namespace quillon {
 namespace {
@@ -24,9 +25,8 @@ constexpr std::array<std::string_view, 16> kKeyLines = {
 }  // namespace
 
 void KeyAvailable(Console& console) {
-  const ScreenImage saved = console.SaveAll();
-  const int row = console.row(), col = console.col();
-  const std::string colour = console.SetColour("n/w");
+  SavedScreen saved(console);
+  console.SetColour("n/w");
 
   console.DispBegin();
   console.Clear(kTop, kLeft, kBottom, kRight);
@@ -39,9 +39,7 @@ void KeyAvailable(Console& console) {
 
   console.WaitKey();
 
-  console.Restore(saved);
-  console.SetColour(colour);
-  console.SetPos(row, col);
+  saved.Restore();
 }
 
 }  // namespace quillon

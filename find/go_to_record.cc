@@ -5,6 +5,7 @@
 #include "platform/console/field_entry.h"
 #include "screens/centre_text.h"
 #include "screens/record_alerts.h"
+#include "screens/saved_screen.h"
 
 namespace quillon {
 namespace {
@@ -32,12 +33,11 @@ FieldEntry::ValidCheck RecordNumberCheck(uint32_t count) {
 
 void GOTOREC(Session& session) {
   Console& console = session.console();
-  const ScreenImage saved = console.SaveAll();
-  const int cursor_row = console.row(), cursor_col = console.col();
+  SavedScreen saved(console);
   const uint32_t count = session.table().RecCount();
 
   console.DispBegin();
-  const std::string colour = console.SetColour(kDialogColour);
+  console.SetColour(kDialogColour);
   DrawDialog(console);
   Value record_number = Value::Numeric(0);
   std::vector<FieldEntry> entries;
@@ -54,9 +54,7 @@ void GOTOREC(Session& session) {
     // 0 (the untouched entry) is the end position.
     ShowReadFailure(console, session.table().GoTo(static_cast<uint32_t>(record_number.number)));
   }
-  console.Restore(saved);
-  console.SetColour(colour);
-  console.SetPos(cursor_row, cursor_col);
+  saved.Restore();
 }
 
 }  // namespace quillon

@@ -9,6 +9,7 @@
 #include "platform/console/field_entry.h"
 #include "screens/centre_text.h"
 #include "screens/record_alerts.h"
+#include "screens/saved_screen.h"
 #include "screens/status_fields.h"
 
 namespace quillon {
@@ -71,7 +72,6 @@ bool AskText(Console& console, std::string& kept) {
 
 void Search(Session& session, int column) {
   Console& console = session.console();
-  const ScreenImage saved = console.SaveAll();
   Table& table = session.table();
   if (!IsSearchable(FType(table, column))) {
     Alert(console, kNoSearchText);
@@ -80,12 +80,10 @@ void Search(Session& session, int column) {
   SearchMemory& memory = session.run_state().Get<SearchMemory>();
   UpdateMemory(memory, column, FLen(table, column, console.settings().date_format));
 
-  const int cursor_row = console.row(), cursor_col = console.col();
-  const std::string colour = console.SetColour(kDialogColour);
+  SavedScreen saved(console);
+  console.SetColour(kDialogColour);
   if (AskText(console, *memory.text)) ExecSearch(session, Trimmed(*memory.text), column);
-  console.Restore(saved);
-  console.SetColour(colour);
-  console.SetPos(cursor_row, cursor_col);
+  saved.Restore();
 }
 
 void ExecSearch(Session& session, std::string_view text, int field) {

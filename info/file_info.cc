@@ -3,6 +3,7 @@
 #include <string>
 
 #include "screens/centre_text.h"
+#include "screens/saved_screen.h"
 
 namespace quillon {
 namespace {
@@ -50,14 +51,13 @@ std::string ShownFileName(std::string_view file_name) {
 }
 
 void DispInfo(Console& console, Table& table, const std::string& file_name) {
-  const ScreenImage saved = console.SaveAll();
-  const int row = console.row(), col = console.col();
+  SavedScreen saved(console);
   // The figures as the file says now: another station may have appended
   // or written since the table was opened.
   table.Refresh();
 
   console.DispBegin();
-  const std::string colour = console.SetColour(kWindowColour);
+  console.SetColour(kWindowColour);
   console.Clear(kTop, kLeft, kBottom, kRight);
   console.Box(kTop, kLeft, kBottom, kRight, Console::kDoubleFrame);
   WriteFacts(console, table, file_name);
@@ -65,9 +65,7 @@ void DispInfo(Console& console, Table& table, const std::string& file_name) {
 
   console.WaitKey();
 
-  console.Restore(saved);
-  console.SetColour(colour);
-  console.SetPos(row, col);
+  saved.Restore();
 }
 
 }  // namespace quillon
