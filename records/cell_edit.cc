@@ -75,6 +75,7 @@ void DoGet(Session& session) {
                                     [&written_status](const Status& outcome) { written_status = outcome; });
   std::vector<FieldEntry> entries;
   entries.emplace_back(console.row(), console.col(), field, column->heading, picture, "W+/BG,GR+/B");
+  entries.back().right = browser.nRight();  // a wide field scrolls inside the grid, off the frame
 
   const IndexKeyProbe key(table, console.settings().date_format);
   const std::optional<Value> key_before = key.Current();

@@ -30,42 +30,28 @@ const PageTable* FindTable(int number) {
 // own page leaves it undefined.
 char32_t Cp437High(unsigned char byte) { return kHigh437[(byte - 0x80) & 0x7F]; }
 
-// Characters that would not take exactly one terminal cell, or that steer
-// the terminal's rendering, must never reach a cell.
+struct CodePointRange {
+  char32_t first, last;
+};
+
+// Sorted and disjoint; from the Unicode character database.
+constexpr CodePointRange kNotOneCell[] = {
+#include "platform/base/cell_width_ranges.inc"
+};
+
+// Characters that would not take exactly one terminal cell (marks that
+// combine with the character before, wide East Asian characters and emoji,
+// format and direction controls, code points not yet assigned), or that
+// steer the terminal's rendering, must never reach a cell: a grid of
+// one-cell glyphs keeps every column where its heading is.
 bool TakesOneCell(char32_t c) {
-  if (c < 0x20 || (c >= 0x7F && c < 0xA0)) return false;
-  if (c == 0xAD) return false;                 // soft hyphen
-  if (c >= 0x300 && c <= 0x36F) return false;  // combining diacritics
-  if (c >= 0x483 && c <= 0x489) return false;
-  if ((c >= 0x591 && c <= 0x5BD) || c == 0x5BF || c == 0x5C1 || c == 0x5C2 || c == 0x5C4 || c == 0x5C5 ||
-      c == 0x5C7) {
-    return false;  // Hebrew points
-  }
-  if (c >= 0x610 && c <= 0x61A) return false;
-  if (c >= 0x64B && c <= 0x65F) return false;  // Arabic marks
-  if (c >= 0x1AB0 && c <= 0x1AFF) return false;
-  if (c >= 0x1DC0 && c <= 0x1DFF) return false;
-  if (c >= 0x200B && c <= 0x200F) return false;  // zero width, direction marks
-  if (c >= 0x2028 && c <= 0x202E) return false;  // separators, embeddings
-  if (c >= 0x2060 && c <= 0x206F) return false;
-  if (c >= 0x20D0 && c <= 0x20FF) return false;
-  if (c >= 0xD800 && c <= 0xDFFF) return false;  // surrogates
-  if (c >= 0xFE00 && c <= 0xFE0F) return false;  // variation selectors
-  if (c == 0xFEFF) return false;
-  if (c >= 0xFFF9 && c <= 0xFFFC) return false;
-  if (c == 0xFFFE || c == 0xFFFF || c > 0x10FFFF) return false;
-  // Wide (two-cell) East Asian characters and emoji.
-  if (c >= 0x1100 && c <= 0x115F) return false;
-  if (c >= 0x2E80 && c <= 0xA4CF && c != 0x303F) return false;
-  if (c >= 0xAC00 && c <= 0xD7A3) return false;
-  if (c >= 0xF900 && c <= 0xFAFF) return false;
-  if (c >= 0xFE30 && c <= 0xFE4F) return false;
-  if (c >= 0xFF00 && c <= 0xFF60) return false;
-  if (c >= 0xFFE0 && c <= 0xFFE6) return false;
-  if (c >= 0x1F300 && c <= 0x1FAFF) return false;
-  if (c >= 0x20000 && c <= 0x3FFFD) return false;
-  if (c >= 0xE0000 && c <= 0xE0FFF) return false;  // tags, selectors
-  return true;
+  if (c < 0x20 || c == 0x7F) return false;
+  if (c < 0x80) return true;
+  if (c > 0x10FFFF) return false;
+  const CodePointRange* after =
+      std::upper_bound(std::begin(kNotOneCell), std::end(kNotOneCell), c,
+                       [](char32_t cp, const CodePointRange& r) { return cp < r.first; });
+  return after == std::begin(kNotOneCell) || c > std::prev(after)->last;
 }
 
 std::string Upper(std::string_view text) {
@@ -324,7 +310,8 @@ std::u32string DecodeToGlyphs(std::string_view bytes, CodePage page) {
   std::u32string glyphs;
   glyphs.reserve(bytes.size());
   if (!page.is_utf8()) {
-    for (char byte : bytes) glyphs.push_back(GlyphOf(static_cast<unsigned char>(byte), page));
+    // A page's own combining marks (Thai, Hebrew points) would not take a cell.
+    for (char byte : bytes) glyphs.push_back(PrintableGlyph(GlyphOf(static_cast<unsigned char>(byte), page)));
     return glyphs;
   }
   size_t pos = 0;

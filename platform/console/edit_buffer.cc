@@ -46,6 +46,16 @@ size_t EditBuffer::Advance(size_t from, size_t columns) const {
   return i;
 }
 
+size_t EditBuffer::Retreat(size_t from, size_t columns) const {
+  size_t i = std::min(from, text_.size());
+  while (i > 0 && columns > 0) {
+    --i;
+    while (i > 0 && !IsCharStart(i)) --i;
+    --columns;
+  }
+  return i;
+}
+
 void EditBuffer::Home() {
   if (auto first = FirstPlace()) pos_ = *first;
 }

@@ -61,6 +61,8 @@ class EditBuffer {
   size_t Columns(size_t from, size_t to) const;
   // The byte `columns` characters after `from` (at most the end).
   size_t Advance(size_t from, size_t columns) const;
+  // The byte `columns` characters before `from` (at least 0).
+  size_t Retreat(size_t from, size_t columns) const;
 
   // ---- Cursor moves (over the places; literals are skipped) -------------
   void Home();  // the first place

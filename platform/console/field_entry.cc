@@ -19,12 +19,17 @@ EditSettings EditSettingsOf(const Console& console) {
   return settings;
 }
 
-// Shows an entry's buffer: `shown` columns from `offset`, clipped at the
-// screen's right edge.
+// The screen columns an entry may draw in: up to its right limit, never
+// past the screen's edge.
+size_t RoomOf(const Console& console, const FieldEntry& entry) {
+  const int right = entry.right < 0 ? console.MaxCol() : std::min(entry.right, console.MaxCol());
+  return static_cast<size_t>(std::max(right + 1 - entry.col, 0));
+}
+
+// Shows an entry's buffer: the columns that fit from `offset`.
 void ShowBuffer(Console& console, const FieldEntry& entry, const EditBuffer& buffer, size_t offset,
                 Colour colour) {
-  size_t room = static_cast<size_t>(std::max(console.MaxCol() + 1 - entry.col, 0));
-  size_t width = std::min(buffer.ShownWidth(), room);
+  size_t width = std::min(buffer.ShownWidth(), RoomOf(console, entry));
   std::string_view piece =
       std::string_view(buffer.text()).substr(offset, buffer.Advance(offset, width) - offset);
   std::string utf8 =
@@ -105,10 +110,11 @@ Leave EditEntry(Console& console, FieldEntry& entry, FormState& form) {
   size_t offset = 0;
 
   auto redraw = [&] {
-    size_t room = static_cast<size_t>(std::max(console.MaxCol() + 1 - entry.col, 1));
-    size_t width = std::max<size_t>(std::min(buffer.ShownWidth(), room), 1);
+    size_t width = std::max<size_t>(std::min(buffer.ShownWidth(), RoomOf(console, entry)), 1);
+    // The window moves only as far as the cursor needs, in one step: the
+    // cursor at its last column when it went past the right side.
     if (buffer.pos() < offset) offset = buffer.pos();
-    while (buffer.Columns(offset, buffer.pos()) >= width) offset = buffer.Advance(offset, 1);
+    if (buffer.Columns(offset, buffer.pos()) >= width) offset = buffer.Retreat(buffer.pos(), width - 1);
     console.DispBegin();
     ShowBuffer(console, entry, buffer, offset, colours.active);
     console.SetPos(entry.row, entry.col + static_cast<int>(buffer.Columns(offset, buffer.pos())));

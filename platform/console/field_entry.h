@@ -56,6 +56,9 @@ class FieldEntry {
   std::string colorSpec;
   ValidCheck valid;  // empty: always valid
   WhenCheck when;    // empty: always entered
+  // The last screen column the entry may draw in (a value wider than the
+  // room scrolls sideways); -1: the screen's right edge.
+  int right = -1;
 
   // Shows the current value in the not-edited colour.
   void display(Console& console) const;

@@ -342,6 +342,26 @@ TEST_F(MainScreenTest, TableTextIsShownInTheTablesCodePage) {
   EXPECT_NE(named.Row(2).find("CAFÉ"), std::string::npos) << named.Row(2);
 }
 
+TEST_F(MainScreenTest, WideAndCombiningCharactersKeepEveryColumnUnderItsHeading) {
+  // UTF-8 text: an ideograph, e + combining acute, an emoji, a zero-width
+  // joiner and a Thai vowel mark; the second column must stay put.
+  const std::string text =
+      "\xE4\xB8\xAD"
+      "e\xCC\x81"
+      "\xF0\x9F\x98\x80"
+      "\xE2\x80\x8D"
+      "\xE0\xB8\xB1"
+      "z";
+  testing::WriteTestTable("wide.dbf", {{"TEXT", 'C', 20}, {"NEXT", 'C', 4}}, {{{text, "ok"}}});
+  std::ofstream("wide.cpg") << "UTF-8";
+  HeadlessSession s;
+  ASSERT_EQ(s.Run({"wide"}), std::nullopt);
+  const size_t heading_col = Glyphs(s, 2).find(U"NEXT");
+  ASSERT_NE(heading_col, std::u32string::npos);
+  EXPECT_EQ(Glyphs(s, 4).substr(heading_col, 2), U"ok");
+  EXPECT_EQ(Glyphs(s, 4).substr(1, 8), U"\uFFFDe\uFFFD\uFFFD\uFFFD\uFFFDz ");
+}
+
 TEST_F(MainScreenTest, ControlBytesOfTheTableNeverReachTheScreenAsControls) {
   testing::WriteTestTable("esc.dbf", {{"NAME", 'C', 10}}, {{{"\x1B[2J\x07\x0D"}}});
   HeadlessSession s;

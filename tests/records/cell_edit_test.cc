@@ -250,5 +250,27 @@ TEST_F(CellEditTest, AFieldThatCannotBeWrittenIsRefusedBeforeAnyTyping) {
   }
 }
 
+TEST_F(CellEditTest, AFieldWiderThanTheGridIsEditedInsideTheFrame) {
+  testing::WriteTestTable(path_, {{"ID", 'C', 4}, {"TEXT", 'C', 200}},
+                          {{{"A1", std::string(199, 'x') + "y"}}, {{"A2", "short"}}});
+  Station s(path_);
+  const auto right_edge = [&s] {
+    std::string column;
+    for (int row = 0; row < s.backend().screen().rows(); ++row) column += Cells(s, row, 78, 2);
+    return column;
+  };
+  EXPECT_FALSE(s.Run(""));
+  const std::string before = right_edge();
+  EXPECT_FALSE(s.Run("<Right><Enter><End>"));
+  EXPECT_EQ(right_edge(), before) << "the entry stays left of the frame";
+  EXPECT_EQ(s.backend().cursor().col, 77);
+  EXPECT_EQ(Cells(s, s.backend().cursor().row, 76, 2), "xy");
+  Station left(path_);
+  EXPECT_FALSE(left.Run("<Right><Enter><End>z<Esc>"));
+  std::string after;
+  for (int row = 0; row < left.backend().screen().rows(); ++row) after += Cells(left, row, 78, 2);
+  EXPECT_EQ(after, before) << "and the row is whole again after it";
+}
+
 }  // namespace
 }  // namespace quillon

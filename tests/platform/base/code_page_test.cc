@@ -44,7 +44,9 @@ TEST(CodePageTest, EveryByteOfEveryPageIsPrintable) {
       char32_t glyph = GlyphOf(static_cast<unsigned char>(byte), CodePage{number});
       EXPECT_GE(glyph, 0x20u) << number << " " << byte;
       EXPECT_FALSE(glyph >= 0x7F && glyph < 0xA0) << number << " " << byte;
-      EXPECT_EQ(PrintableGlyph(glyph), glyph) << number << " " << byte;
+      const std::u32string shown = DecodeToGlyphs(std::string(1, static_cast<char>(byte)), CodePage{number});
+      ASSERT_EQ(shown.size(), 1u) << number << " " << byte;
+      EXPECT_EQ(PrintableGlyph(shown[0]), shown[0]) << number << " " << byte;
     }
   }
 }
@@ -72,6 +74,29 @@ TEST(CodePageTest, DecodesUtf8AndReplacesWhatCannotShow) {
   EXPECT_EQ(glyphs[0], U'←');
   EXPECT_EQ(glyphs.size(), 8u);
   EXPECT_EQ(DecodeToUtf8("\x1B[31m", k437), "←[31m");
+}
+
+// A terminal draws each of these in two cells or none: they would move every
+// later column of a row, so each shows as one replacement glyph.
+TEST(CodePageTest, OnlyCharactersOfOneCellReachACell) {
+  struct CellCase {
+    char32_t code_point;
+    bool one_cell;
+  };
+  const CellCase cases[] = {
+      {U'A', true},    {0xE9, true},     {0x20AC, true},   {0x2500, true},   {0x0903, true},
+      {0xE000, true},  {0x0301, false},  {0x0E31, false},  {0x05B0, false},  {0x200D, false},
+      {0xFE0F, false}, {0x00AD, false},  {0x4E2D, false},  {0xAC00, false},  {0xFF21, false},
+      {0x3000, false}, {0x1F600, false}, {0x2615, false},  {0x231A, false},  {0x1160, false},
+      {0x0378, false}, {0x2066, false},  {0xE0001, false}, {0x20000, false}, {0x110000, false},
+      {0xD800, false},
+  };
+  for (const CellCase& c : cases) {
+    EXPECT_EQ(PrintableGlyph(c.code_point), c.one_cell ? c.code_point : U'\uFFFD')
+        << std::hex << static_cast<uint32_t>(c.code_point);
+  }
+  // A page's own combining mark (Thai mai han-akat) shows as the glyph too.
+  EXPECT_EQ(DecodeToGlyphs("\xD1", CodePage{874}), U"\uFFFD");
 }
 
 TEST(CodePageTest, EncodesTypedGlyphs) {

@@ -199,6 +199,8 @@ TEST(EditBuffer, Utf8CursorStandsOnWholeCharacters) {
   EXPECT_EQ(buffer.Columns(0, buffer.text().size()), 5u);
   EXPECT_EQ(buffer.ShownWidth(), 5u);
   EXPECT_EQ(buffer.Advance(0, 2), 3u) << "two characters are three bytes";
+  EXPECT_EQ(buffer.Retreat(4, 2), 1u) << "back over b and both bytes of ñ";
+  EXPECT_EQ(buffer.Retreat(4, 9), 0u);
   Play(buffer, "<Right><Right>");
   EXPECT_EQ(buffer.pos(), 3u) << "the cursor steps over the second byte of ñ";
   Play(buffer, "<Left>");

@@ -319,6 +319,25 @@ TEST(FieldEntry, WideEntryScrollsAtTheScreenEdge) {
   EXPECT_EQ(e.h.Text(5, 70, 79), std::string(10, 'a'));
 }
 
+TEST(FieldEntry, RightLimitKeepsTheEntryInsideItsArea) {
+  // A 65,000-place text: End shows its tail in the columns up to the limit,
+  // Home its head; nothing is drawn right of the limit.
+  OneEntry e;
+  e.value = Value::Character(std::string(64999, 'a') + "z");
+  e.h.console().Write(5, 60, "|");
+  std::vector<FieldEntry> entries;
+  entries.emplace_back(5, 50, VariableBlock(e.value), "value");
+  entries.back().right = 59;
+  e.h.Type("<End>");
+  EXPECT_THROW(ReadModal(e.h.console(), entries), ScriptExhausted);
+  EXPECT_EQ(e.h.Text(5, 50, 60), "aaaaaaaaaz|");
+  EXPECT_EQ(e.h.screen().cursor().col, 59);
+  e.h.Type("<Home>x");
+  EXPECT_THROW(ReadModal(e.h.console(), entries), ScriptExhausted);
+  EXPECT_EQ(e.h.Text(5, 50, 60), "xaaaaaaaaa|");
+  EXPECT_EQ(e.h.screen().cursor().col, 51);
+}
+
 TEST(FieldEntry, ValidHoldsTheCursorUntilItPasses) {
   // The go-to-record check: unchanged passes, changed must be 1..100.
   OneEntry e;
