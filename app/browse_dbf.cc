@@ -5,6 +5,7 @@
 #include "app/start_up.h"
 #include "find/go_to_record.h"
 #include "info/field_structure.h"
+#include "platform/console/repaint_layer.h"
 #include "screens/key_bar.h"
 #include "screens/screen_size.h"
 #include "screens/status_fields.h"
@@ -51,10 +52,26 @@ GetSetBlock ColumnBlock(Table& table, int field) {
 // A new screen size: everything is drawn again at the new size, on the same
 // record and column.
 void AdoptScreenSize(Session& session) {
-  int column = session.browser().colPos();
+  const int column = session.browser().colPos(), row = session.browser().rowPos();
   DrawMainScreen(session.console(), session.file_name());
   session.ReplaceBrowser(MainBrowser(session.console(), session.table()));
   session.browser().colPos(column);
+  session.browser().rowPos(row);
+}
+
+// The main screen drawn at the console's size while a window is open over
+// it (the windows draw themselves over it next). The session's browser is
+// in use by the window's procedure and stays; a grid of the new size shows
+// the same record, row and column.
+void RedrawUnderWindows(Session& session) {
+  Console& console = session.console();
+  if (ScreenTooSmall(console)) return ShowScreenTooSmall(console);
+  DrawMainScreen(console, session.file_name());
+  std::unique_ptr<TBrowse> grid = MainBrowser(console, session.table());
+  grid->colPos(session.browser().colPos());
+  grid->rowPos(session.browser().rowPos());
+  grid->forceStable();
+  InfoFile(console, session.table());
 }
 
 LoopStep DispatchKeyBarClick(Session& session, int col) {
@@ -97,6 +114,7 @@ std::unique_ptr<TBrowse> MainBrowser(Console& console, Table& table) {
 
 void RunMainLoop(Session& session) {
   Console& console = session.console();
+  const RepaintLayer main_screen(console, [&session] { RedrawUnderWindows(session); });
   int laid_out_rows = console.MaxRow(), laid_out_cols = console.MaxCol();
   for (;;) {
     if (ScreenTooSmall(console)) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <string_view>
 
+#include "platform/console/repaint_layer.h"
 #include "screens/centre_text.h"
 #include "screens/saved_screen.h"
 
@@ -22,12 +23,8 @@ constexpr std::array<std::string_view, 16> kKeyLines = {
     "  Esc   Quit Quillon          ",
 };
 
-}  // namespace
-
-void KeyAvailable(Console& console) {
-  SavedScreen saved(console);
+void DrawKeyWindow(Console& console) {
   console.SetColour("n/w");
-
   console.DispBegin();
   console.Clear(kTop, kLeft, kBottom, kRight);
   console.Box(kTop, kLeft, kBottom, kRight, Console::kDoubleFrame);
@@ -36,8 +33,17 @@ void KeyAvailable(Console& console) {
     console.Write(kFirstLineRow + static_cast<int>(i), kLineCol, CentreText(kKeyLines[i], 38));
   }
   console.DispEnd();
+}
 
-  console.WaitKey();
+}  // namespace
+
+void KeyAvailable(Console& console) {
+  SavedScreen saved(console);
+  DrawKeyWindow(console);
+  {
+    const RepaintLayer layer(console, [&console] { DrawKeyWindow(console); });
+    console.WaitKey();
+  }
 
   saved.Restore();
 }

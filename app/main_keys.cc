@@ -10,6 +10,7 @@
 #include "info/record_view.h"
 #include "output/html_table.h"
 #include "platform/console/alert.h"
+#include "platform/console/repaint_layer.h"
 #include "records/append_record.h"
 #include "records/cell_edit.h"
 #include "screens/deletion_toggle.h"
@@ -100,6 +101,15 @@ constexpr std::array<MainKeyAction, 16> kMainKeys = {{
     {ec::kEnter, &EditOrView, Redraw::kNothing},  // redraws as the cell needs
 }};
 
+// Keys whose windows (alerts, the key help, the field entry, the memo
+// window) draw themselves again over a main screen of a new size.
+bool RedrawsAfterResize(int event_code) {
+  for (int code : {F(6), F(8), F(12), int{ec::kAltF1}, int{ec::kEnter}}) {
+    if (code == event_code) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 const MainKeyAction* FindMainKeyAction(int event_code) {
@@ -117,7 +127,16 @@ int KeyBarSlotEventCode(int slot) {
 LoopStep DispatchMainKey(Session& session, int event_code) {
   const MainKeyAction* action = FindMainKeyAction(event_code);
   if (action == nullptr) return LoopStep::kContinue;
-  if (action->run(session) == LoopStep::kQuit) return LoopStep::kQuit;
+  LoopStep step;
+  if (RedrawsAfterResize(event_code)) {
+    step = action->run(session);
+  } else {
+    // Its windows cannot draw themselves again: after a resize the screen
+    // keeps what it shows until they close.
+    const RepaintLayer keep_screen(session.console(), nullptr);
+    step = action->run(session);
+  }
+  if (step == LoopStep::kQuit) return LoopStep::kQuit;
   TBrowse& browser = session.browser();
   switch (action->after) {
     case Redraw::kNothing:

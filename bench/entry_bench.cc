@@ -36,7 +36,8 @@ int main() {
   const int kRepaints = 2000;
   start = CpuSeconds();
   size_t bytes = 0;
-  for (int i = 0; i < kRepaints; ++i) bytes += RenderingBackend::FullRedrawBytes(console.grid(), CursorState{0, 0, 0});
+  for (int i = 0; i < kRepaints; ++i)
+    bytes += RenderingBackend::FullRedrawBytes(console.grid(), CursorState{0, 0, 0});
   const double per_repaint = (CpuSeconds() - start) / kRepaints;
 
   std::printf("key in a 65,000-byte entry (End, Home, typed x): %.1f us CPU\n", per_key * 1e6);

@@ -1,6 +1,7 @@
 #include "records/memo_window.h"
 
 #include "platform/console/memo_view.h"
+#include "platform/console/repaint_layer.h"
 
 namespace quillon {
 namespace {
@@ -21,6 +22,7 @@ int CharCount(std::string_view utf8) {
 void ShowMemoWindow(Console& console, std::string_view heading, const std::string& memo) {
   const ScreenImage saved = console.Save(kTop, kLeft, kBottom, kRight);
   const std::string colour = console.SetColour(kWindowColour);
+  const RepaintLayer keep_screen(console, nullptr);  // the memo view keeps its own state
 
   console.DispBegin();
   console.Clear(kTop, kLeft, kBottom, kRight);

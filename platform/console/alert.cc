@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/code_page.h"
+#include "platform/console/repaint_layer.h"
 #include "platform/console/text_wrap.h"
 
 namespace quillon {
@@ -106,6 +107,7 @@ int Alert(Console& console, std::string_view message, const std::vector<std::str
 
   int selected = std::clamp(default_button, 1, count);
   int chosen = -1;
+  const RepaintLayer layer(console, [&] { Draw(console, layout, buttons, selected, colours); });
   while (chosen < 0) {
     Draw(console, layout, buttons, selected, colours);
     const Event event = console.WaitEvent();

@@ -59,6 +59,11 @@ void TBrowse::colPos(int n) {
   ShowColumn(n - 1);
 }
 
+void TBrowse::rowPos(int n) {
+  row_pos_ = configured_ ? std::clamp(n, 1, std::max(row_count_, 1)) : std::max(n, 1);
+  relayout_pending_ = true;
+}
+
 // ---- Look and layout ------------------------------------------------------------------
 
 void TBrowse::Configure() {

@@ -77,6 +77,9 @@ class TBrowse {
   void colPos(int n);
   // The highlighted row within the data rows (1-based) and their number.
   int rowPos() const { return row_pos_; }
+  // Asks for the current row at data row n when the window is laid out
+  // next, as far as the rows above and below allow.
+  void rowPos(int n);
   int rowCount() const { return row_count_; }
 
   // ---- Stabilisation ---------------------------------------------------------

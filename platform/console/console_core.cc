@@ -52,7 +52,36 @@ void Console::Resize() {
     for (int col = 0; col < std::min(cols, grid_.cols()); ++col) resized.at(row, col) = grid_.at(row, col);
   }
   grid_ = std::move(resized);
+  RunRepaintLayers();
   Flush();
+}
+
+int Console::PushRepaint(std::function<void()> repaint) {
+  repaint_layers_.emplace_back(next_repaint_layer_, std::move(repaint));
+  return next_repaint_layer_++;
+}
+
+void Console::PopRepaint(int layer) {
+  std::erase_if(repaint_layers_, [layer](const auto& entry) { return entry.first == layer; });
+}
+
+void Console::RunRepaintLayers() {
+  // From the top-most layer that keeps the screen as it is.
+  size_t first = 0;
+  for (size_t i = 0; i < repaint_layers_.size(); ++i) {
+    if (!repaint_layers_[i].second) first = i + 1;
+  }
+  if (first == repaint_layers_.size()) return;
+  // A copy: a layer may open or close layers of its own while it draws.
+  const std::vector<std::pair<int, std::function<void()>>> layers(repaint_layers_.begin() + first,
+                                                                  repaint_layers_.end());
+  const CursorState cursor = cursor_;
+  const ColourSpec colour = colour_;
+  DispBegin();
+  for (const auto& [number, repaint] : layers) repaint();
+  cursor_ = cursor;
+  colour_ = colour;
+  DispEnd();
 }
 
 // ---- Drawing --------------------------------------------------------------------

@@ -73,8 +73,19 @@ class Console {
   int MaxRow() const;  // last row number (24 on 80x25)
   int MaxCol() const;  // last column number (79 on 80 columns)
   // Adopts a new back-end size (after a resize event): what fits of the grid
-  // is kept, new cells are blank, and the whole screen is shown again.
+  // is kept, new cells are blank, the repaint layers draw the screen anew
+  // (see below), and the whole screen is shown again.
   void Resize();
+
+  // ---- Drawing again at a new size -------------------------------------------------
+  // The terminal may change size while a window waits for input. Whatever
+  // is open keeps a repaint layer (platform/console/repaint_layer.h): after
+  // a resize the console runs the layers bottom (the main screen) to top,
+  // so the screen is drawn at the new size with the open windows over it.
+  // A layer without a repaint keeps what the screen shows: the layers under
+  // it are not run. Returns the layer's number for PopRepaint.
+  int PushRepaint(std::function<void()> repaint);
+  void PopRepaint(int layer);
 
   // ---- Drawing -------------------------------------------------------------------
   void DispBegin();
@@ -165,6 +176,7 @@ class Console {
  private:
   Colour Effective(Colour colour) const;
   void Drawn();  // shows the change unless drawing is batched
+  void RunRepaintLayers();
   void NoteKey(const Key& key);
   // The first pushed key, taken off the queue and noted as the last key.
   std::optional<Key> TakePushedKey();
@@ -184,6 +196,8 @@ class Console {
   Key last_key_full_;
   std::vector<Key> pushed_;
   std::map<int, std::function<void()>> key_actions_;
+  std::vector<std::pair<int, std::function<void()>>> repaint_layers_;
+  int next_repaint_layer_ = 1;
 };
 
 }  // namespace quillon

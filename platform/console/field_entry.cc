@@ -6,6 +6,7 @@
 #include "platform/base/code_page.h"
 #include "platform/base/picture.h"
 #include "platform/console/edit_buffer.h"
+#include "platform/console/repaint_layer.h"
 
 namespace quillon {
 namespace {
@@ -121,6 +122,7 @@ Leave EditEntry(Console& console, FieldEntry& entry, FormState& form) {
     console.DispEnd();
   };
 
+  const RepaintLayer layer(console, redraw);
   for (;;) {
     redraw();
     const int key = console.WaitKey();
@@ -206,9 +208,13 @@ bool ReadModal(Console& console, std::vector<FieldEntry>& entries, const ReadOpt
   FormState form(console);
   if (caller_shape == 0) console.SetCursor(1);
 
-  console.DispBegin();
-  for (const FieldEntry& entry : entries) entry.display(console);
-  console.DispEnd();
+  auto display_all = [&console, &entries] {
+    console.DispBegin();
+    for (const FieldEntry& entry : entries) entry.display(console);
+    console.DispEnd();
+  };
+  display_all();
+  const RepaintLayer layer(console, display_all);
 
   const int count = static_cast<int>(entries.size());
   // The entry the cursor reaches going from `from` in `step`, skipping those

@@ -446,5 +446,54 @@ TEST_F(MainScreenTest, ResizeRedrawsEverythingOnTheSameRecordAndColumn) {
   EXPECT_EQ(quit.Run({"t"}), 0);
 }
 
+bool Has(const HeadlessSession& s, const std::string& text) {
+  for (int row = 0; row < s.backend->screen().rows(); ++row) {
+    if (s.Row(row).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// While a window waits, a resize draws the main screen at the new size and
+// the window over it, not the old screen in a corner of the new one.
+TEST_F(MainScreenTest, ResizeWhileAWindowIsOpenRedrawsTheScreenUnderIt) {
+  const auto main_screen_at_new_size = [](const HeadlessSession& s) {
+    EXPECT_EQ(Slice(s, 29, 0, 7), "1Info  ");
+    EXPECT_EQ(Slice(s, 29, 89, 6), "10Quit");
+    EXPECT_EQ(Slice(s, 1, 98, 1), "╗");
+    EXPECT_EQ(Slice(s, 28, 0, 1), "╚");
+    EXPECT_EQ(s.Row(0).substr(59, 21), "Record:      1/     3");
+  };
+  HeadlessSession alert;
+  alert.backend->Type("<F6>");
+  alert.backend->Resize(30, 100);
+  ASSERT_EQ(alert.Run({"t"}), std::nullopt);
+  main_screen_at_new_size(alert);
+  EXPECT_TRUE(Has(alert, "Generate HTML table?"));
+  EXPECT_TRUE(Has(alert, "SMITH"));
+
+  HeadlessSession help;
+  help.backend->Type("<A-F1>");
+  help.backend->Resize(30, 100);
+  ASSERT_EQ(help.Run({"t"}), std::nullopt);
+  main_screen_at_new_size(help);
+  EXPECT_TRUE(Has(help, "Quillon available keys"));
+  EXPECT_TRUE(Has(help, "F12 Append records"));
+
+  // The entry keeps what was typed and still writes it.
+  HeadlessSession entry;
+  entry.backend->Type("<Enter>BRO");
+  entry.backend->Resize(30, 100);
+  ASSERT_EQ(entry.Run({"t"}), std::nullopt);
+  main_screen_at_new_size(entry);
+  EXPECT_TRUE(Has(entry, "BROTH")) << "the entry over its cell: BRO typed over SMITH";
+  HeadlessSession written;
+  written.backend->Type("<Enter>BRO");
+  written.backend->Resize(30, 100);
+  written.backend->Type("WN<Enter>");
+  ASSERT_EQ(written.Run({"t"}), std::nullopt);
+  EXPECT_TRUE(Has(written, "BROWN"));
+  EXPECT_FALSE(Has(written, "SMITH"));
+}
+
 }  // namespace
 }  // namespace quillon
