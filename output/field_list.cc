@@ -1,0 +1,34 @@
+#include "output/field_list.h"
+
+#include "platform/console/text_wrap.h"
+
+namespace quillon {
+namespace {
+
+constexpr int kNameWidth = 12;
+
+std::string WithoutOuterBlanks(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
+}
+
+}  // namespace
+
+std::vector<std::string> SToA(std::string_view text) {
+  std::string lines;
+  lines.reserve(text.size() * 2);
+  for (char c : text) {
+    if (c == ',') {
+      lines += "\r\n";
+    } else {
+      lines += c;
+    }
+  }
+  std::vector<std::string> names;
+  const int count = WrapLineCount(lines, kNameWidth);
+  for (int n = 1; n <= count; ++n) names.push_back(WithoutOuterBlanks(WrapLine(lines, kNameWidth, n)));
+  return names;
+}
+
+}  // namespace quillon
