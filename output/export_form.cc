@@ -58,8 +58,8 @@ CopyKind KindOf(const ExportEntries& values) {
 
 Result<CopyOptions> Compose(Session& session, const ExportEntries& values) {
   CopyOptions options;
-  options.file = Trimmed(values.name.text);
-  if (!IsBlank(values.fields.text)) options.fields = SToA(Trimmed(values.fields.text));
+  options.file = TrimmedText(values.name.text);
+  if (!IsBlankText(values.fields.text)) options.fields = SToA(TrimmedText(values.fields.text));
   Result<Evaluator> for_condition = CompileCondition(session, values.for_text.text);
   if (!for_condition.ok()) return for_condition.status();
   Result<Evaluator> while_condition = CompileCondition(session, values.while_text.text);
@@ -80,7 +80,7 @@ void Copy(Session& session, const ExportEntries& values, Env* env) {
     Alert(console, kFileLockRefusedText);
     return;
   }
-  if (IsBlank(values.name.text)) {
+  if (IsBlankText(values.name.text)) {
     table.UnlockAll();
     return;
   }

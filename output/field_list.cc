@@ -1,17 +1,12 @@
 #include "output/field_list.h"
 
+#include "output/entry_text.h"
 #include "platform/console/text_wrap.h"
 
 namespace quillon {
 namespace {
 
 constexpr int kNameWidth = 12;
-
-std::string WithoutOuterBlanks(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
 
 }  // namespace
 
@@ -27,7 +22,7 @@ std::vector<std::string> SToA(std::string_view text) {
   }
   std::vector<std::string> names;
   const int count = WrapLineCount(lines, kNameWidth);
-  for (int n = 1; n <= count; ++n) names.push_back(WithoutOuterBlanks(WrapLine(lines, kNameWidth, n)));
+  for (int n = 1; n <= count; ++n) names.push_back(TrimmedText(WrapLine(lines, kNameWidth, n)));
   return names;
 }
 

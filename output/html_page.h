@@ -9,6 +9,8 @@
 // byte of a table reaches the page as a control character or as markup.
 #pragma once
 
+#include "output/entry_text.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -76,9 +78,6 @@ class HtmlTextEncoder {
 // The program's own UTF-8 text (a heading, the caption) as page text:
 // printable glyphs, "&", "<" and ">" as entities.
 void AppendHtmlUtf8(std::string& out, std::string_view utf8);
-
-// True when the text is empty or holds only blanks.
-bool IsBlankText(std::string_view text);
 
 // Everything from "<HTML>" to the table tag, each line with its line end.
 void AppendHtmlPageStart(std::string& out, const HtmlPageColours& colours, int column_count);

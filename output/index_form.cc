@@ -42,15 +42,15 @@ std::vector<FieldEntry> LayOut(Session& session, IndexEntries& values) {
 // What the entries ask for, as the engine takes it; nothing (and no word)
 // when the name or the key is blank.
 Result<std::optional<IndexSpec>> Compose(Session& session, const IndexEntries& values) {
-  if (IsBlank(values.name.text) || IsBlank(values.key.text)) return std::optional<IndexSpec>();
+  if (IsBlankText(values.name.text) || IsBlankText(values.key.text)) return std::optional<IndexSpec>();
   IndexSpec spec;
-  spec.file_name = Trimmed(values.name.text);
+  spec.file_name = TrimmedText(values.name.text);
   spec.key_text = values.key.text;
   Result<Evaluator> key = Compile(session.table(), "{||" + values.key.text + "}",
                                   ExpressionSettings(session.console()));
   if (!key.ok()) return key.status();
   spec.key = *key;
-  spec.for_text = IsBlank(values.for_text.text) ? ".t." : values.for_text.text;
+  spec.for_text = IsBlankText(values.for_text.text) ? ".t." : values.for_text.text;
   Result<Evaluator> for_condition = CompileCondition(session, values.for_text.text);
   if (!for_condition.ok()) return for_condition.status();
   spec.for_condition = *for_condition;

@@ -1,18 +1,12 @@
 #include "output/listing.h"
 
+#include "output/entry_text.h"
+
 namespace quillon {
 namespace {
 
 constexpr int kPageLines = 57;
 constexpr int kPageLineWidth = 78;
-
-bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
-
-std::string Trimmed(const std::string& text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 void Line(OutputSwitches& out, const std::string& text) { out.WriteValues({Value::Character(text)}, true); }
 
@@ -34,12 +28,12 @@ void StartPage(OutputSwitches& out, PrintJobState& state, const std::string& hea
   Line(out, PageLine(state.page));
   ++state.lines;
   for (const std::string* header : {&header1, &header2}) {
-    if (IsBlank(*header)) continue;
+    if (IsBlankText(*header)) continue;
     Line(out, *header);
     ++state.lines;
   }
   std::string heading;
-  for (const std::string& name : state.fields) heading += Trimmed(name) + ' ';
+  for (const std::string& name : state.fields) heading += TrimmedText(name) + ' ';
   Line(out, heading);
   ++state.lines;
 }

@@ -39,14 +39,6 @@ bool RunOutputForm(Session& session, std::vector<FieldEntry>& entries) {
 
 Value BlankText(int width) { return Value::Character(std::string(static_cast<size_t>(width), ' ')); }
 
-bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
-std::string Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return std::string(text.substr(first, text.find_last_not_of(' ') - first + 1));
-}
-
 ExprSettings ExpressionSettings(const Console& console) {
   ExprSettings settings;
   settings.date_format = console.settings().date_format;
@@ -62,13 +54,13 @@ FieldEntry::ValidCheck TextExpressionCheck(Session& session) {
 
 FieldEntry::ValidCheck ConditionCheck(Session& session) {
   return [&session](const Value& value, bool) {
-    return IsBlank(value.text) ||
+    return IsBlankText(value.text) ||
            TypeOf(session.table(), value.text, ExpressionSettings(session.console())) == "L";
   };
 }
 
 Result<Evaluator> CompileCondition(Session& session, std::string_view text) {
-  if (IsBlank(text)) return Evaluator::Constant(Value::Logical(true));
+  if (IsBlankText(text)) return Evaluator::Constant(Value::Logical(true));
   return Compile(session.table(), "{||" + std::string(text) + "}", ExpressionSettings(session.console()));
 }
 

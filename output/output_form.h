@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "output/entry_text.h"
 #include "platform/console/field_entry.h"
 #include "platform/engine/env.h"
 #include "platform/engine/expr/expression.h"
@@ -32,8 +33,6 @@ bool RunOutputForm(Session& session, std::vector<FieldEntry>& entries);
 
 // A text of `width` blanks, the initial value of a text entry.
 Value BlankText(int width);
-bool IsBlank(std::string_view text);
-std::string Trimmed(std::string_view text);
 
 // The check of an index key entry: an expression whose value is text.
 FieldEntry::ValidCheck TextExpressionCheck(Session& session);

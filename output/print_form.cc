@@ -99,7 +99,7 @@ struct Scope {
 
 Result<Scope> Compose(Session& session, const PrintEntries& values) {
   Scope scope;
-  if (!IsBlank(values.fields.text)) scope.fields = SToA(Trimmed(values.fields.text));
+  if (!IsBlankText(values.fields.text)) scope.fields = SToA(TrimmedText(values.fields.text));
   Result<Evaluator> for_condition = CompileCondition(session, values.for_text.text);
   if (!for_condition.ok()) return for_condition.status();
   Result<Evaluator> while_condition = CompileCondition(session, values.while_text.text);
@@ -139,7 +139,7 @@ void Print(Session& session, const PrintEntries& values, int job, Env* env) {
     Alert(console, kFileLockRefusedText);
     return;
   }
-  if (values.file.logical && IsBlank(values.name.text)) {
+  if (values.file.logical && IsBlankText(values.name.text)) {
     table.UnlockAll();
     return;
   }
@@ -152,7 +152,7 @@ void Print(Session& session, const PrintEntries& values, int job, Env* env) {
   Destination to;
   to.printer = values.printer.logical;
   if (!to.printer && values.file.logical) {
-    to.file = OutputSwitches::PrintFileName(Trimmed(values.name.text));
+    to.file = OutputSwitches::PrintFileName(TrimmedText(values.name.text));
     to.staging = StagingName(to.file);
     std::string_view refusal = ProtectedFileText(table, to.file, env);
     if (!refusal.empty()) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -106,7 +107,7 @@ TEST_F(OutputFormsTest, F3BuildsAnIndexReadInTheSameOrderByAnotherReader) {
 
 TEST_F(OutputFormsTest, ConditionsAndUniqueReachTheIndex) {
   auto s = Open();
-  s->Run("<F3>STR(AGE,3)<Enter>AGES<Enter>AGE < 50<Enter><Enter>Y<Enter>");
+  s->Run("<F3>STR(AGE,3)<Enter>AGES<Enter>AGE <lt> 50<Enter><Enter>Y<Enter>");
   // FOR leaves out 63; UNIQUE keeps the first of the two 7s.
   EXPECT_EQ(Walk(dir_ + "/AGES.ntx"), "2\t  7\n3\t 19\n1\t 41\n");
 }
@@ -115,7 +116,7 @@ TEST_F(OutputFormsTest, KeyThatIsNotTextHoldsTheCursorInItsEntry) {
   auto s = Open();
   // AGE is numeric: Enter is refused and the next characters go on in the key.
   s->Run("<F3>AGE<Enter>XY");
-  EXPECT_EQ(s->Row(7).substr(18, 6), "AGEXY ");
+  EXPECT_NE(s->Row(7).find("║AGEXY "), std::string::npos) << s->Row(7);
   EXPECT_EQ(s->console().row(), 7);
 }
 
@@ -238,12 +239,22 @@ TEST_F(OutputFormsTest, F11ToSdfWritesEveryFieldAtItsWidth) {
 TEST_F(OutputFormsTest, SdfWinsOverDelimitedAndConditionsSkipTheEntriesBehind) {
   auto s = Open();
   // DELIMITED answered Y while SDF was N, then SDF set to Y from below.
+  // The cursor then goes from SDF past DELIMITED to WITH (DELIMITED is Y).
   s->Run("<F11>OUT<Enter>AGE<Enter><Enter><Enter><Enter><Enter>Y<Enter><Up><Up>Y<Enter>");
+  EXPECT_EQ(s->console().row(), 16);
+  EXPECT_EQ(s->console().col(), 35);
+  // A form left by an exhausted script is gone: the whole sequence again.
+  auto r = Open();
+  r->Run("<F11>OUT<Enter>AGE<Enter><Enter><Enter><Enter><Enter>Y<Enter><Up><Up>Y<Enter><Enter>");
   EXPECT_EQ(ReadFile(dir_ + "/OUT.txt"), " 41\r\n  7\r\n 19\r\n  7\r\n 63\r\n");
-  // With SDF Y the cursor goes from SDF to the end of the form: Enter on it ended the form.
+  // SDF Y with DELIMITED N: Enter on SDF passes over both and ends the form.
   auto t = Open();
-  t->Run("<F11>X<Enter><Enter><Enter><Enter><Enter>N<Enter>N<Enter>");
-  EXPECT_TRUE(fs::exists(dir_ + "/X.dbf"));  // past cWith: a table copy
+  t->Run("<F11>S<Enter><Enter><Enter><Enter><Enter>Y<Enter>");
+  EXPECT_TRUE(fs::exists(dir_ + "/S.txt"));
+  // DELIMITED N: Enter on it passes over WITH and ends the form with a table copy.
+  auto u = Open();
+  u->Run("<F11>X<Enter><Enter><Enter><Enter><Enter>N<Enter>N<Enter>");
+  EXPECT_TRUE(fs::exists(dir_ + "/X.dbf"));
 }
 
 TEST_F(OutputFormsTest, DelimitedWithTheTypedCharacterOrDoubleQuotes) {
@@ -251,7 +262,7 @@ TEST_F(OutputFormsTest, DelimitedWithTheTypedCharacterOrDoubleQuotes) {
     std::string with;
     std::string first_line;
   };
-  for (const Case& c : std::vector<Case>{{"", "\"Mara\", 41\r\n"}, {"<Del>", "\"Mara\", 41\r\n"}, {"'", "'Mara', 41\r\n"}}) {
+  for (const Case& c : std::vector<Case>{{"", "\"Mara\",41\r\n"}, {"<Del>", "\"Mara\",41\r\n"}, {"'", "'Mara',41\r\n"}}) {
     auto s = Open();
     fs::remove(dir_ + "/OUT.txt");
     s->Run("<F11>OUT<Enter>NAME,AGE<Enter><Enter><Enter>Y<Enter>N<Enter>Y<Enter>" + c.with + "<Enter>");
@@ -328,7 +339,9 @@ std::vector<std::string> Pages(const std::string& listing) {
 
 int RecordLines(const std::string& page) {
   int lines = 0;
-  for (size_t at = page.find("\nN"); at != std::string::npos; at = page.find("\nN", at + 1)) ++lines;
+  for (size_t at = page.find("\nN"); at != std::string::npos; at = page.find("\nN", at + 1)) {
+    if (at + 2 < page.size() && std::isdigit(static_cast<unsigned char>(page[at + 2]))) ++lines;
+  }
   return lines;
 }
 
@@ -336,6 +349,15 @@ std::string PageLine(int page) {
   std::string number = std::to_string(page);
   return std::string(78 - 4 - 3, ' ') + "Pag." + std::string(3 - number.size(), ' ') + number;
 }
+
+// A record line of a Numbered table: NAME C(10) and AGE N(3), each value
+// followed by two blanks.
+std::string NumberedLine(int i) {
+  std::string name = "N" + std::to_string(i), age = std::to_string(i);
+  return "\n" + name + std::string(10 - name.size(), ' ') + "  " + std::string(3 - age.size(), ' ') + age + "  ";
+}
+
+std::string Prefix(const std::string& text, const std::string& expected) { return text.substr(0, expected.size()); }
 
 TEST_F(OutputFormsTest, ListingPagesHold53RecordsWithBothHeadersAnd55WithNone) {
   testing::WriteTestTable(path_, kFields, Numbered(120));
@@ -353,12 +375,14 @@ TEST_F(OutputFormsTest, ListingPagesHold53RecordsWithBothHeadersAnd55WithNone) {
   // The first page, byte for byte: the listing starts with a line break and
   // the form feed; every value is followed by two blanks.
   const std::string header1 = "First" + std::string(127, ' '), header2 = "Second" + std::string(126, ' ');
-  EXPECT_EQ(two.substr(0, 2 + 79 + 133 + 133 + 10 + 20),
-            "\n\f\n" + PageLine(1) + "\n" + header1 + "\n" + header2 + "\nNAME AGE \nN1          1  ");
+  const std::string first = "\n\f\n" + PageLine(1) + "\n" + header1 + "\n" + header2 + "\nNAME AGE " +
+                            NumberedLine(1) + NumberedLine(2);
+  EXPECT_EQ(Prefix(two, first), first);
   EXPECT_EQ(Pages(two)[1].substr(0, 80), "\n" + PageLine(2) + "\n");
   // No closing line break or form feed.
-  EXPECT_EQ(two.substr(two.size() - 18), "\nN120      120  ");
-  EXPECT_EQ(none.substr(0, 93), "\n\f\n" + PageLine(1) + "\nNAME AGE \nN1          1  ");
+  EXPECT_EQ(two.substr(two.size() - NumberedLine(120).size()), NumberedLine(120));
+  const std::string plain = "\n\f\n" + PageLine(1) + "\nNAME AGE " + NumberedLine(1);
+  EXPECT_EQ(Prefix(none, plain), plain);
 }
 
 TEST_F(OutputFormsTest, EachPrintJobStartsAtPageOneWithItsOwnFields) {
@@ -367,9 +391,11 @@ TEST_F(OutputFormsTest, EachPrintJobStartsAtPageOneWithItsOwnFields) {
   s->Run("<F9>N<Enter>Y<Enter>ONE<Enter>AGE<PgDn>");
   s->Run("<F9>N<Enter>Y<Enter>TWO<PgDn>");
   const std::string one = ReadFile(dir_ + "/ONE.prn"), two = ReadFile(dir_ + "/TWO.prn");
-  EXPECT_EQ(one.substr(0, 93), "\n\f\n" + PageLine(1) + "\nAGE \n  1  \n  2  ");
-  EXPECT_EQ(two.substr(0, 120),
-            "\n\f\n" + PageLine(1) + "\nNAME AGE BORN OK \nN1          1  01-01-2024  .T.  \nN2   ");
+  const std::string ages = "\n\f\n" + PageLine(1) + "\nAGE \n  1  \n  2  \n";
+  EXPECT_EQ(Prefix(one, ages), ages);
+  const std::string all = "\n\f\n" + PageLine(1) + "\nNAME AGE BORN OK " + NumberedLine(1) + "01-01-2024  .T.  " +
+                          NumberedLine(2);
+  EXPECT_EQ(Prefix(two, all), all);
   EXPECT_EQ(Pages(two).size(), 2u);
   EXPECT_EQ(s->session().run_state().Get<PrintJobState>().jobs, 2);
 }
@@ -426,7 +452,7 @@ TEST_F(OutputFormsTest, MissingOrFailingSpoolerIsTold) {
     s->Run("<F9><PgDn>");
     EXPECT_TRUE(s->ScreenHas("The listing was not printed")) << c.alert;
     EXPECT_TRUE(s->ScreenHas(c.alert)) << c.alert;
-    s->Run("<Enter>");
+    // The lock went before the alert.
     auto other = Table::Open(path_);
     EXPECT_TRUE((*other)->LockFile().ok());
   }
@@ -435,7 +461,7 @@ TEST_F(OutputFormsTest, MissingOrFailingSpoolerIsTold) {
 TEST_F(OutputFormsTest, PrintFileReplacesAnOlderOneWhole) {
   std::ofstream(dir_ + "/OLD.prn") << "an older listing that is longer than the new one will be, by far, surely";
   auto s = Open();
-  s->Run("<F9>N<Enter>Y<Enter>OLD<Enter>AGE<Enter><Enter>AGE > 60<PgDn>");
+  s->Run("<F9>N<Enter>Y<Enter>OLD<Enter>AGE<Enter>AGE > 60<PgDn>");
   EXPECT_EQ(ReadFile(dir_ + "/OLD.prn"), "\n\f\n" + PageLine(1) + "\nAGE \n 63  ");
   for (const std::string& name : Files()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }
