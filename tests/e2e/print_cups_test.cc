@@ -64,8 +64,11 @@ class Scheduler {
   // Writes the configuration and starts cupsd; the reason when it did not come up.
   std::string Start() {
     auto [user, group] = FilterAccount();
-    for (const char* sub : {"bin", "bin/filter", "root", "log"}) fs::create_directories(dir_ + "/" + sub);
+    // Its own group may not be the administrators' (as root, root's is).
+    const std::string system_group = ::getuid() == 0 ? "SystemGroup root\n" : "";
+    for (const char* sub : {"bin", "bin/filter", "root", "log", "cache", "state", "spool"}) fs::create_directories(dir_ + "/" + sub);
     // The filter runs as `user`: it must reach the folder.
+    ::chmod(fs::path(dir_).parent_path().c_str(), 0755);
     ::chmod(dir_.c_str(), 0755);
     for (const char* sub : {"bin", "bin/filter", "root"}) ::chmod((dir_ + "/" + sub).c_str(), 0755);
     ::chmod((dir_ + "/log").c_str(), 0777);
@@ -85,7 +88,7 @@ class Scheduler {
                                              "/state\nRequestRoot " + dir_ + "/spool\nTempDir " + dir_ +
                                              "/spool\nErrorLog " + dir_ + "/log/error_log\nAccessLog " + dir_ +
                                              "/log/access_log\nPageLog " + dir_ + "/log/page_log\nUser " + user +
-                                             "\nGroup " + group + "\nSystemGroup " + group + "\n");
+                                             "\nGroup " + group + "\n" + system_group);
     const std::string conf = dir_ + "/cupsd.conf", files = dir_ + "/cups-files.conf";
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -103,7 +106,8 @@ class Scheduler {
       int status = 0;
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
-        return "cupsd ended at start (exit " + std::to_string(WEXITSTATUS(status)) + "): " + Log();
+        return "cupsd ended at start (exit " + std::to_string(WEXITSTATUS(status)) + "): " + Log() +
+               RunCommand("cupsd -t -c " + conf + " -s " + files + " 2>&1").output;
       }
       if (fs::exists(socket_) && RunCommand("lpstat -r 2>&1").output.find("is running") != std::string::npos)
         return {};
@@ -164,7 +168,7 @@ TEST(PrintThroughCups, TheQueueReceivesTheListingByteForByte) {
     s.session().procedures().pick_field = [](Session& session) {
       return DispStru(session.console(), session.table());
     };
-    const std::string rest = "<Enter><Enter><Enter>A heading<Enter><Enter>";
+    const std::string rest = "<Enter><Enter><Enter><Enter>A heading<Enter><Enter>";
     s.Run("<F9><Enter>NAME,NUM" + rest);
     EXPECT_FALSE(s.ScreenHas("not printed")) << cups.Log();
     s.Run("<F9>N<Enter>Y<Enter>LIST<Enter>NAME,NUM" + rest);
