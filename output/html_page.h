@@ -9,14 +9,13 @@
 // byte of a table reaches the page as a control character or as markup.
 #pragma once
 
-#include "output/entry_text.h"
-
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "output/entry_text.h"
 #include "platform/base/code_page.h"
 #include "platform/base/picture.h"
 #include "platform/base/value.h"

@@ -46,8 +46,8 @@ Result<std::optional<IndexSpec>> Compose(Session& session, const IndexEntries& v
   IndexSpec spec;
   spec.file_name = TrimmedText(values.name.text);
   spec.key_text = values.key.text;
-  Result<Evaluator> key = Compile(session.table(), "{||" + values.key.text + "}",
-                                  ExpressionSettings(session.console()));
+  Result<Evaluator> key =
+      Compile(session.table(), "{||" + values.key.text + "}", ExpressionSettings(session.console()));
   if (!key.ok()) return key.status();
   spec.key = *key;
   spec.for_text = IsBlankText(values.for_text.text) ? ".t." : values.for_text.text;

@@ -48,13 +48,15 @@ void Stampa(Table& table, OutputSwitches& out, PrintJobState& state, const std::
     state.page = 0;
     state.fields = fields;
     if (state.fields.empty()) {
-      for (int field = 1; field <= table.FieldCount(); ++field) state.fields.push_back(table.FieldName(field));
+      for (int field = 1; field <= table.FieldCount(); ++field)
+        state.fields.push_back(table.FieldName(field));
     }
   }
   if (state.lines > kPageLines - 1) StartPage(out, state, header1, header2);
   out.WriteValues({}, true);
   const Value blank = Value::Character(" ");
-  for (const std::string& name : state.fields) out.WriteValues({table.FieldGet(table.FieldPos(name)), blank}, false);
+  for (const std::string& name : state.fields)
+    out.WriteValues({table.FieldGet(table.FieldPos(name)), blank}, false);
   ++state.lines;
 }
 

@@ -65,7 +65,8 @@ Result<Evaluator> CompileCondition(Session& session, std::string_view text) {
 }
 
 std::string_view ProtectedFileText(Table& table, const std::string& path, Env* env) {
-  if (env->SameFile(path, table.path())) return "The open table cannot be overwritten;choose another file name";
+  if (env->SameFile(path, table.path()))
+    return "The open table cannot be overwritten;choose another file name";
   if (!table.memo_path().empty() && env->SameFile(path, table.memo_path()))
     return "The memo file of the open table cannot be overwritten;choose another file name";
   if (const auto* index = dynamic_cast<const NtxOrder*>(table.order());

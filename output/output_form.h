@@ -17,7 +17,8 @@
 namespace quillon {
 
 inline constexpr std::string_view kFormColour = "N/W,n/W*";
-inline constexpr std::string_view kFileLockRefusedText = "Database is being edited remotely;can't perform request";
+inline constexpr std::string_view kFileLockRefusedText =
+    "Database is being edited remotely;can't perform request";
 // The form's label column, and its rows from the top of the frame.
 inline constexpr int kFormTop = 4, kFormLeft = 17, kFormBottom = 20, kFormRight = 62;
 inline constexpr int kLabelCol = 18;

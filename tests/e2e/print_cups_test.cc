@@ -44,7 +44,8 @@ std::pair<std::string, std::string> FilterAccount() {
   if (::getuid() != 0) {
     const passwd* user = ::getpwuid(::getuid());
     const group* grp = ::getgrgid(::getgid());
-    return {user ? user->pw_name : std::to_string(::getuid()), grp ? grp->gr_name : std::to_string(::getgid())};
+    return {user ? user->pw_name : std::to_string(::getuid()),
+            grp ? grp->gr_name : std::to_string(::getgid())};
   }
   if (::getpwnam("lp") != nullptr && ::getgrnam("lp") != nullptr) return {"lp", "lp"};
   return {"nobody", ::getgrnam("nogroup") != nullptr ? "nogroup" : "nobody"};
@@ -66,7 +67,8 @@ class Scheduler {
     auto [user, group] = FilterAccount();
     // Its own group may not be the administrators' (as root, root's is).
     const std::string system_group = ::getuid() == 0 ? "SystemGroup root\n" : "";
-    for (const char* sub : {"bin", "bin/filter", "root", "log", "cache", "state", "spool"}) fs::create_directories(dir_ + "/" + sub);
+    for (const char* sub : {"bin", "bin/filter", "root", "log", "cache", "state", "spool"})
+      fs::create_directories(dir_ + "/" + sub);
     // The filter runs as `user`: it must reach the folder.
     ::chmod(fs::path(dir_).parent_path().c_str(), 0755);
     ::chmod(dir_.c_str(), 0755);
@@ -76,19 +78,19 @@ class Scheduler {
       fs::create_directory_symlink(std::string("/usr/lib/cups/") + part, dir_ + "/bin/" + part);
     }
     // The one filter of the queue passes the job on unchanged.
-    WriteText(dir_ + "/bin/filter/passthru", "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; fi\nexec cat\n",
-              0755);
+    WriteText(dir_ + "/bin/filter/passthru",
+              "#!/bin/sh\nif [ -n \"$6\" ]; then exec cat \"$6\"; fi\nexec cat\n", 0755);
     WriteText(dir_ + "/cupsd.conf",
               "Listen " + socket_ +
                   "\nLogLevel info\nBrowsing No\nWebInterface No\nDefaultAuthType None\n"
                   "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                   "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
-    WriteText(dir_ + "/cups-files.conf", "FileDevice Yes\nServerRoot " + dir_ + "/root\nServerBin " + dir_ +
-                                             "/bin\nCacheDir " + dir_ + "/cache\nStateDir " + dir_ +
-                                             "/state\nRequestRoot " + dir_ + "/spool\nTempDir " + dir_ +
-                                             "/spool\nErrorLog " + dir_ + "/log/error_log\nAccessLog " + dir_ +
-                                             "/log/access_log\nPageLog " + dir_ + "/log/page_log\nUser " + user +
-                                             "\nGroup " + group + "\n" + system_group);
+    WriteText(dir_ + "/cups-files.conf",
+              "FileDevice Yes\nServerRoot " + dir_ + "/root\nServerBin " + dir_ + "/bin\nCacheDir " + dir_ +
+                  "/cache\nStateDir " + dir_ + "/state\nRequestRoot " + dir_ + "/spool\nTempDir " + dir_ +
+                  "/spool\nErrorLog " + dir_ + "/log/error_log\nAccessLog " + dir_ +
+                  "/log/access_log\nPageLog " + dir_ + "/log/page_log\nUser " + user + "\nGroup " + group +
+                  "\n" + system_group);
     const std::string conf = dir_ + "/cupsd.conf", files = dir_ + "/cups-files.conf";
     pid_ = ::fork();
     if (pid_ == 0) {
@@ -118,21 +120,21 @@ class Scheduler {
 
   // A queue named q, the default destination, writing to `out`.
   std::string AddFileQueue(const std::string& out) {
-    WriteText(dir_ + "/pass.ppd",
-              "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
-              "*LanguageEncoding: ISOLatin1\n*PCFileName: \"PASS.PPD\"\n*Manufacturer: \"Test\"\n"
-              "*Product: \"(Pass)\"\n*ModelName: \"Pass\"\n*ShortNickName: \"Pass\"\n*NickName: \"Pass\"\n"
-              "*PSVersion: \"(3010.000) 0\"\n"
-              "*cupsFilter2: \"text/plain application/vnd.cups-raw 0 passthru\"\n"
-              "*cupsFilter2: \"application/octet-stream application/vnd.cups-raw 0 passthru\"\n");
-    auto added = RunCommand("lpadmin -p q -v file:" + out + " -P " + dir_ + "/pass.ppd -E 2>&1 && lpadmin -d q 2>&1");
+    WriteText(
+        dir_ + "/pass.ppd",
+        "*PPD-Adobe: \"4.3\"\n*FormatVersion: \"4.3\"\n*FileVersion: \"1.0\"\n*LanguageVersion: English\n"
+        "*LanguageEncoding: ISOLatin1\n*PCFileName: \"PASS.PPD\"\n*Manufacturer: \"Test\"\n"
+        "*Product: \"(Pass)\"\n*ModelName: \"Pass\"\n*ShortNickName: \"Pass\"\n*NickName: \"Pass\"\n"
+        "*PSVersion: \"(3010.000) 0\"\n"
+        "*cupsFilter2: \"text/plain application/vnd.cups-raw 0 passthru\"\n"
+        "*cupsFilter2: \"application/octet-stream application/vnd.cups-raw 0 passthru\"\n");
+    auto added =
+        RunCommand("lpadmin -p q -v file:" + out + " -P " + dir_ + "/pass.ppd -E 2>&1 && lpadmin -d q 2>&1");
     if (added.status != 0) return "lpadmin failed: " + added.output;
     return {};
   }
 
-  std::string Log() const {
-    return ReadFile(dir_ + "/log/cupsd.out") + ReadFile(dir_ + "/log/error_log");
-  }
+  std::string Log() const { return ReadFile(dir_ + "/log/cupsd.out") + ReadFile(dir_ + "/log/error_log"); }
 
  private:
   std::string dir_, socket_;

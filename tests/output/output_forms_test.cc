@@ -71,7 +71,9 @@ class OutputFormsTest : public ::testing::Test {
     return names;
   }
 
-  std::string Walk(const std::string& index) { return CommandOutput(testing::ToolsDir() + "/ntx-walk " + index); }
+  std::string Walk(const std::string& index) {
+    return CommandOutput(testing::ToolsDir() + "/ntx-walk " + index);
+  }
 
   fs::path old_dir_;
   std::string dir_, path_;
@@ -206,7 +208,8 @@ TEST_F(OutputFormsTest, TheOpenTableItsMemoAndItsIndexAreNeverWrittenOver) {
            {"<F3>NAME<Enter>T.DBT<PgDn>", "The memo file of the open table cannot be"},
            {"<F3>UPPER(NAME)<Enter>BYNAME<PgDn>", "The index in use cannot be overwritten"},
            {"<F11>T.DBF<PgDn>", "The open table cannot be overwritten"},
-           {"<F11>T.DBT<Enter><Enter><Enter><Enter><Enter>Y<PgDn>", "The memo file of the open table cannot be"},
+           {"<F11>T.DBT<Enter><Enter><Enter><Enter><Enter>Y<PgDn>",
+            "The memo file of the open table cannot be"},
            {"<F9>N<Enter>Y<Enter>T.DBF<PgDn>", "The open table cannot be overwritten"},
            {"<F9>N<Enter>Y<Enter>T.DBT<PgDn>", "The memo file of the open table cannot be"},
        }) {
@@ -262,7 +265,8 @@ TEST_F(OutputFormsTest, DelimitedWithTheTypedCharacterOrDoubleQuotes) {
     std::string with;
     std::string first_line;
   };
-  for (const Case& c : std::vector<Case>{{"", "\"Mara\",41\r\n"}, {"<Del>", "\"Mara\",41\r\n"}, {"'", "'Mara',41\r\n"}}) {
+  for (const Case& c :
+       std::vector<Case>{{"", "\"Mara\",41\r\n"}, {"<Del>", "\"Mara\",41\r\n"}, {"'", "'Mara',41\r\n"}}) {
     auto s = Open();
     fs::remove(dir_ + "/OUT.txt");
     s->Run("<F11>OUT<Enter>NAME,AGE<Enter><Enter><Enter>Y<Enter>N<Enter>Y<Enter>" + c.with + "<Enter>");
@@ -354,10 +358,13 @@ std::string PageLine(int page) {
 // followed by two blanks.
 std::string NumberedLine(int i) {
   std::string name = "N" + std::to_string(i), age = std::to_string(i);
-  return "\n" + name + std::string(10 - name.size(), ' ') + "  " + std::string(3 - age.size(), ' ') + age + "  ";
+  return "\n" + name + std::string(10 - name.size(), ' ') + "  " + std::string(3 - age.size(), ' ') + age +
+         "  ";
 }
 
-std::string Prefix(const std::string& text, const std::string& expected) { return text.substr(0, expected.size()); }
+std::string Prefix(const std::string& text, const std::string& expected) {
+  return text.substr(0, expected.size());
+}
 
 TEST_F(OutputFormsTest, ListingPagesHold53RecordsWithBothHeadersAnd55WithNone) {
   testing::WriteTestTable(path_, kFields, Numbered(120));
@@ -393,8 +400,8 @@ TEST_F(OutputFormsTest, EachPrintJobStartsAtPageOneWithItsOwnFields) {
   const std::string one = ReadFile(dir_ + "/ONE.prn"), two = ReadFile(dir_ + "/TWO.prn");
   const std::string ages = "\n\f\n" + PageLine(1) + "\nAGE \n  1  \n  2  \n";
   EXPECT_EQ(Prefix(one, ages), ages);
-  const std::string all = "\n\f\n" + PageLine(1) + "\nNAME AGE BORN OK " + NumberedLine(1) + "01-01-2024  .T.  " +
-                          NumberedLine(2);
+  const std::string all = "\n\f\n" + PageLine(1) + "\nNAME AGE BORN OK " + NumberedLine(1) +
+                          "01-01-2024  .T.  " + NumberedLine(2);
   EXPECT_EQ(Prefix(two, all), all);
   EXPECT_EQ(Pages(two).size(), 2u);
   EXPECT_EQ(s->session().run_state().Get<PrintJobState>().jobs, 2);
@@ -459,7 +466,8 @@ TEST_F(OutputFormsTest, MissingOrFailingSpoolerIsTold) {
 }
 
 TEST_F(OutputFormsTest, PrintFileReplacesAnOlderOneWhole) {
-  std::ofstream(dir_ + "/OLD.prn") << "an older listing that is longer than the new one will be, by far, surely";
+  std::ofstream(dir_ + "/OLD.prn")
+      << "an older listing that is longer than the new one will be, by far, surely";
   auto s = Open();
   s->Run("<F9>N<Enter>Y<Enter>OLD<Enter>AGE<Enter>AGE > 60<PgDn>");
   EXPECT_EQ(ReadFile(dir_ + "/OLD.prn"), "\n\f\n" + PageLine(1) + "\nAGE \n 63  ");
