@@ -15,11 +15,15 @@
 
 #include "app/browse_dbf.h"
 #include "info/field_structure.h"
+#include "output/export_form.h"
 #include "output/field_list.h"
 #include "output/field_picker.h"
+#include "output/index_form.h"
 #include "output/listing.h"
+#include "output/print_form.h"
 #include "platform/engine/ntx/ntx_order.h"
 #include "records/station.h"
+#include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
@@ -472,6 +476,33 @@ TEST_F(OutputFormsTest, PrintFileReplacesAnOlderOneWhole) {
   s->Run("<F9>N<Enter>Y<Enter>OLD<Enter>AGE<Enter>AGE > 60<PgDn>");
   EXPECT_EQ(ReadFile(dir_ + "/OLD.prn"), "\n\f\n" + PageLine(1) + "\nAGE \n 63  ");
   for (const std::string& name : Files()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST_F(OutputFormsTest, AFileThatCannotTakeItsNameLeavesTheOlderOneAndNoTrace) {
+  struct Case {
+    void (*form)(Session&, Env*);
+    std::string keys;
+    std::string file;
+    std::string alert;
+  };
+  for (const Case& c : std::vector<Case>{
+           {&CreateInd, "NAME<Enter>OLD<PgDn>", "OLD.ntx", "The index cannot be built"},
+           {&Exporta, "OLD<Enter><Enter><Enter><Enter><Enter>Y<PgDn>", "OLD.txt",
+            "The data cannot be exported"},
+           {&PrintDbf, "N<Enter>Y<Enter>OLD<PgDn>", "OLD.prn", "The listing was not printed"},
+       }) {
+    std::ofstream(dir_ + "/" + c.file) << "older";
+    const std::set<std::string> files = Files();
+    auto s = Open();
+    testing::FaultyEnv env;
+    env.fail_renames = true;
+    s->backend().Type(c.keys);
+    EXPECT_THROW(c.form(s->session(), &env), ScriptExhausted) << c.file;  // the alert waits
+    EXPECT_TRUE(s->ScreenHas(c.alert)) << c.file;
+    EXPECT_EQ(ReadFile(dir_ + "/" + c.file), "older");
+    EXPECT_EQ(Files(), files) << c.file;
+    EXPECT_EQ(s->table().order(), nullptr);
+  }
 }
 
 }  // namespace
