@@ -5,6 +5,7 @@
 #include "app/start_up.h"
 #include "find/go_to_record.h"
 #include "info/field_structure.h"
+#include "output/index_form.h"
 #include "platform/console/repaint_layer.h"
 #include "screens/key_bar.h"
 #include "screens/screen_size.h"
@@ -174,6 +175,7 @@ int BrowseDBF(Console& console, std::string_view argument, std::optional<CodePag
   console.SetMouse(true);
   Session session(console, table, *file_name, MainBrowser(console, table));
   session.procedures().go_to_record = GOTOREC;
+  session.procedures().index_form = [](Session& s) { CreateInd(s); };
   session.procedures().pick_field = [](Session& s) { return DispStru(s.console(), s.table()); };
   RunMainLoop(session);
 

@@ -8,7 +8,10 @@
 #include "info/field_structure.h"
 #include "info/file_info.h"
 #include "info/record_view.h"
+#include "output/export_form.h"
 #include "output/html_table.h"
+#include "output/index_form.h"
+#include "output/print_form.h"
 #include "platform/console/alert.h"
 #include "platform/console/repaint_layer.h"
 #include "records/append_record.h"
@@ -26,7 +29,7 @@ LoopStep Quit(Session&) { return LoopStep::kQuit; }
 // in place and each later procedure plugs in at its one call.
 LoopStep FileInfo(Session& s) { return DispInfo(s.console(), s.table(), s.file_name()), LoopStep::kContinue; }
 LoopStep FieldDetails(Session& s) { return DispStru(s.console(), s.table()), LoopStep::kContinue; }
-LoopStep IndexForm(Session&) { return LoopStep::kContinue; }  // CreateInd()
+LoopStep IndexForm(Session& s) { return CreateInd(s), LoopStep::kContinue; }
 LoopStep RecordView(Session& s) { return DbfBrw(s) > 0 ? LoopStep::kQuit : LoopStep::kContinue; }
 LoopStep GoToRecord(Session& session) {
   GOTOREC(session);
@@ -36,8 +39,8 @@ LoopStep SearchColumn(Session& session) {
   Search(session, session.browser().colPos());
   return LoopStep::kContinue;
 }
-LoopStep PrintTable(Session&) { return LoopStep::kContinue; }   // PrintDbf()
-LoopStep ExportTable(Session&) { return LoopStep::kContinue; }  // Exporta()
+LoopStep PrintTable(Session& s) { return PrintDbf(s), LoopStep::kContinue; }
+LoopStep ExportTable(Session& s) { return Exporta(s), LoopStep::kContinue; }
 // Runs under the file lock; the result is not shown (a page that could not
 // be written leaves no file). The session's browser is the main browser,
 // whose columns are the table's fields.

@@ -67,8 +67,6 @@ void AppendHtmlUtf8(std::string& out, std::string_view utf8) {
   for (char32_t glyph : Utf8ToGlyphs(utf8)) AppendGlyph(out, glyph);
 }
 
-bool IsBlankText(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
-
 void AppendHtmlPageStart(std::string& out, const HtmlPageColours& colours, int column_count) {
   AppendLine(out, "<HTML>");
   AppendLine(out, "<head>");

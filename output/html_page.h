@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "output/entry_text.h"
 #include "platform/base/code_page.h"
 #include "platform/base/picture.h"
 #include "platform/base/value.h"
@@ -76,9 +77,6 @@ class HtmlTextEncoder {
 // The program's own UTF-8 text (a heading, the caption) as page text:
 // printable glyphs, "&", "<" and ">" as entities.
 void AppendHtmlUtf8(std::string& out, std::string_view utf8);
-
-// True when the text is empty or holds only blanks.
-bool IsBlankText(std::string_view text);
 
 // Everything from "<HTML>" to the table tag, each line with its line end.
 void AppendHtmlPageStart(std::string& out, const HtmlPageColours& colours, int column_count);

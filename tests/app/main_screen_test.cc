@@ -156,7 +156,8 @@ TEST_F(MainScreenTest, EveryWayOutRestoresTheScreenAndTheCursor) {
 
 TEST_F(MainScreenTest, KeysWhoseProceduresAreMissingChangeNothing) {
   const CellGrid first = ScreenAfter("");
-  for (std::string key : {"<F3>", "<F5><Esc>", "<F7><Esc>", "<F9>", "<F11>", "<A-F2>", "x", "<Tab>"}) {
+  for (std::string key :
+       {"<F3><Esc>", "<F5><Esc>", "<F7><Esc>", "<F9><Esc>", "<F11><Esc>", "<A-F2>", "x", "<Tab>"}) {
     EXPECT_EQ(ScreenAfter(key), first) << key;
   }
 }

@@ -1,0 +1,122 @@
+#include "output/export_form.h"
+
+#include "output/field_list.h"
+#include "output/output_form.h"
+#include "platform/console/alert.h"
+#include "platform/engine/copy_out.h"
+#include "screens/saved_screen.h"
+
+namespace quillon {
+namespace {
+
+constexpr int kNameWidth = 8, kFieldsWidth = 512, kExpressionWidth = 250;
+
+struct ExportEntries {
+  Value name = BlankText(kNameWidth);
+  Value fields = BlankText(kFieldsWidth);
+  Value for_text = BlankText(kExpressionWidth);
+  Value while_text = BlankText(kExpressionWidth);
+  Value all = Value::Logical(true);
+  Value sdf = Value::Logical(false);
+  Value delimited = Value::Logical(false);
+  Value with = Value::Character("\"");
+};
+
+std::vector<FieldEntry> LayOut(Session& session, ExportEntries& values) {
+  Console& console = session.console();
+  DrawFormFrame(console, "Export data File");
+  console.Write(6, kLabelCol, "COPY TO ");
+  console.Write(8, kLabelCol, "FIELDS ");
+  console.Write(10, kLabelCol, "FOR");
+  console.Write(12, kLabelCol, "WHILE");
+  console.Write(14, kLabelCol, "ALL");
+  console.Write(15, kLabelCol, "SDF");
+  console.Write(16, kLabelCol, "DELIMITED");
+  console.Write(16, 30, "WITH");
+  std::vector<FieldEntry> entries;
+  entries.emplace_back(7, kLabelCol, VariableBlock(values.name), "NameFile", "@!");
+  entries.emplace_back(9, kLabelCol, VariableBlock(values.fields), "NameFields", "@S42!");
+  entries.emplace_back(11, kLabelCol, VariableBlock(values.for_text), "KeyFor", "@S42");
+  entries.back().valid = ConditionCheck(session);
+  entries.emplace_back(13, kLabelCol, VariableBlock(values.while_text), "KeyWhile", "@S42");
+  entries.back().valid = ConditionCheck(session);
+  entries.emplace_back(14, 22, VariableBlock(values.all), "lAll", "Y");
+  entries.emplace_back(15, 22, VariableBlock(values.sdf), "lSdf", "Y");
+  entries.emplace_back(16, 28, VariableBlock(values.delimited), "lDELIMITED", "Y");
+  entries.back().when = [&values] { return !values.sdf.logical; };
+  entries.emplace_back(16, 35, VariableBlock(values.with), "cWith");
+  entries.back().when = [&values] { return values.delimited.logical; };
+  for (const FieldEntry& entry : entries) entry.display(console);
+  return entries;
+}
+
+CopyKind KindOf(const ExportEntries& values) {
+  if (values.sdf.logical) return CopyKind::kSdf;
+  if (values.delimited.logical) return CopyKind::kDelimited;
+  return CopyKind::kTable;
+}
+
+Result<CopyOptions> Compose(Session& session, const ExportEntries& values) {
+  CopyOptions options;
+  options.file = TrimmedText(values.name.text);
+  if (!IsBlankText(values.fields.text)) options.fields = SToA(TrimmedText(values.fields.text));
+  Result<Evaluator> for_condition = CompileCondition(session, values.for_text.text);
+  if (!for_condition.ok()) return for_condition.status();
+  Result<Evaluator> while_condition = CompileCondition(session, values.while_text.text);
+  if (!while_condition.ok()) return while_condition.status();
+  options.scope.for_condition = *for_condition;
+  options.scope.while_condition = *while_condition;
+  options.scope.rest = !values.all.logical;
+  options.kind = KindOf(values);
+  options.delimiter = values.with.text.empty() ? ' ' : values.with.text[0];
+  return options;
+}
+
+// Under the file lock, which goes before any alert.
+void Copy(Session& session, const ExportEntries& values, Env* env) {
+  Console& console = session.console();
+  Table& table = session.table();
+  if (!table.LockFile().ok()) {
+    Alert(console, kFileLockRefusedText);
+    return;
+  }
+  if (IsBlankText(values.name.text)) {
+    table.UnlockAll();
+    return;
+  }
+  Result<CopyOptions> options = Compose(session, values);
+  if (!options.ok()) {
+    table.UnlockAll();
+    ShowFailure(console, "The data cannot be exported", options.status());
+    return;
+  }
+  std::string_view refusal = ProtectedFileText(table, CopyTargetPath(options->file, options->kind), env);
+  if (!refusal.empty()) {
+    table.UnlockAll();
+    Alert(console, refusal);
+    return;
+  }
+  console.Write(18, kLabelCol, "Export in progress. Please wait.");
+  Result<CopyResult> copied = CopyOut(table, *options, env);
+  table.UnlockAll();
+  ShowFailure(console, "The data cannot be exported", copied.status());
+}
+
+}  // namespace
+
+void Exporta(Session& session, Env* env) {
+  Console& console = session.console();
+  ExportEntries values;
+  SavedScreen saved(console);
+  const uint32_t recno = session.table().RecNo();
+  console.DispBegin();
+  console.SetColour(kFormColour);
+  std::vector<FieldEntry> entries = LayOut(session, values);
+  console.DispEnd();
+  const bool confirmed = RunOutputForm(session, entries);
+  if (confirmed) Copy(session, values, env);
+  saved.Restore();
+  if (confirmed) ShowFailure(console, "The record cannot be read", session.table().GoTo(recno));
+}
+
+}  // namespace quillon

@@ -1,0 +1,105 @@
+#include "output/index_form.h"
+
+#include "output/output_form.h"
+#include "platform/console/alert.h"
+#include "platform/engine/ntx/create_index.h"
+#include "screens/saved_screen.h"
+
+namespace quillon {
+namespace {
+
+constexpr int kExpressionWidth = 250, kNameWidth = 8;
+
+struct IndexEntries {
+  Value key = BlankText(kExpressionWidth);
+  Value name = BlankText(kNameWidth);
+  Value for_text = BlankText(kExpressionWidth);
+  Value while_text = BlankText(kExpressionWidth);
+  Value unique = Value::Logical(false);
+};
+
+std::vector<FieldEntry> LayOut(Session& session, IndexEntries& values) {
+  Console& console = session.console();
+  DrawFormFrame(console, "Create dBASE Index File");
+  console.Write(6, kLabelCol, "INDEX ON ");
+  console.Write(8, kLabelCol, "TO ");
+  console.Write(10, kLabelCol, "FOR");
+  console.Write(12, kLabelCol, "WHILE");
+  console.Write(14, kLabelCol, "UNIQUE");
+  std::vector<FieldEntry> entries;
+  entries.emplace_back(7, kLabelCol, VariableBlock(values.key), "KeyIndex", "@S42");
+  entries.back().valid = TextExpressionCheck(session);
+  entries.emplace_back(9, kLabelCol, VariableBlock(values.name), "NameIndex", "@!");
+  entries.emplace_back(11, kLabelCol, VariableBlock(values.for_text), "KeyFor", "@S42");
+  entries.back().valid = ConditionCheck(session);
+  entries.emplace_back(13, kLabelCol, VariableBlock(values.while_text), "KeyWhile", "@S42");
+  entries.back().valid = ConditionCheck(session);
+  entries.emplace_back(15, kLabelCol, VariableBlock(values.unique), "lUnique", "Y");
+  for (const FieldEntry& entry : entries) entry.display(console);
+  return entries;
+}
+
+// What the entries ask for, as the engine takes it; nothing (and no word)
+// when the name or the key is blank.
+Result<std::optional<IndexSpec>> Compose(Session& session, const IndexEntries& values) {
+  if (IsBlankText(values.name.text) || IsBlankText(values.key.text)) return std::optional<IndexSpec>();
+  IndexSpec spec;
+  spec.file_name = TrimmedText(values.name.text);
+  spec.key_text = values.key.text;
+  Result<Evaluator> key =
+      Compile(session.table(), "{||" + values.key.text + "}", ExpressionSettings(session.console()));
+  if (!key.ok()) return key.status();
+  spec.key = *key;
+  spec.for_text = IsBlankText(values.for_text.text) ? ".t." : values.for_text.text;
+  Result<Evaluator> for_condition = CompileCondition(session, values.for_text.text);
+  if (!for_condition.ok()) return for_condition.status();
+  spec.for_condition = *for_condition;
+  Result<Evaluator> while_condition = CompileCondition(session, values.while_text.text);
+  if (!while_condition.ok()) return while_condition.status();
+  spec.while_condition = *while_condition;
+  spec.unique = values.unique.logical;
+  return std::optional<IndexSpec>(std::move(spec));
+}
+
+// Under the file lock: the checks of the file name, then the build. The
+// lock goes before any alert, so that no other station waits on a message.
+void Build(Session& session, const IndexEntries& values, Env* env) {
+  Console& console = session.console();
+  Table& table = session.table();
+  if (!table.LockFile().ok()) {
+    Alert(console, kFileLockRefusedText);
+    return;
+  }
+  Result<std::optional<IndexSpec>> spec = Compose(session, values);
+  if (!spec.ok() || !*spec) {
+    table.UnlockAll();
+    ShowFailure(console, "The index cannot be built", spec.status());
+    return;
+  }
+  std::string_view refusal = ProtectedFileText(table, IndexPathFor(table.path(), (*spec)->file_name), env);
+  if (!refusal.empty()) {
+    table.UnlockAll();
+    Alert(console, refusal);
+    return;
+  }
+  console.Write(17, kLabelCol, "Indexing in progress... Please wait.");
+  Status built = CreateIndex(table, **spec, env);
+  table.UnlockAll();
+  ShowFailure(console, "The index cannot be built", built);
+}
+
+}  // namespace
+
+void CreateInd(Session& session, Env* env) {
+  Console& console = session.console();
+  IndexEntries values;
+  SavedScreen saved(console);
+  console.DispBegin();
+  console.SetColour(kFormColour);
+  std::vector<FieldEntry> entries = LayOut(session, values);
+  console.DispEnd();
+  if (RunOutputForm(session, entries)) Build(session, values, env);
+  saved.Restore();
+}
+
+}  // namespace quillon

@@ -1,0 +1,63 @@
+#include "output/listing.h"
+
+#include "output/entry_text.h"
+
+namespace quillon {
+namespace {
+
+constexpr int kPageLines = 57;
+constexpr int kPageLineWidth = 78;
+
+void Line(OutputSwitches& out, const std::string& text) { out.WriteValues({Value::Character(text)}, true); }
+
+// "Pag." and the number right-aligned in 3 (a wider number keeps its
+// digits), blanks before it up to 78 characters.
+std::string PageLine(int page) {
+  std::string number = std::to_string(page);
+  if (number.size() < 3) number.insert(0, 3 - number.size(), ' ');
+  std::string line = "Pag." + number;
+  if (line.size() < kPageLineWidth) line.insert(0, kPageLineWidth - line.size(), ' ');
+  return line;
+}
+
+void StartPage(OutputSwitches& out, PrintJobState& state, const std::string& header1,
+               const std::string& header2) {
+  state.lines = 0;
+  Line(out, "\f");  // not counted
+  ++state.page;
+  Line(out, PageLine(state.page));
+  ++state.lines;
+  for (const std::string* header : {&header1, &header2}) {
+    if (IsBlankText(*header)) continue;
+    Line(out, *header);
+    ++state.lines;
+  }
+  std::string heading;
+  for (const std::string& name : state.fields) heading += TrimmedText(name) + ' ';
+  Line(out, heading);
+  ++state.lines;
+}
+
+}  // namespace
+
+void Stampa(Table& table, OutputSwitches& out, PrintJobState& state, const std::string& header1,
+            const std::string& header2, const std::vector<std::string>& fields, int job) {
+  if (job != state.last_job) {
+    state.last_job = job;
+    state.lines = kPageLines;
+    state.page = 0;
+    state.fields = fields;
+    if (state.fields.empty()) {
+      for (int field = 1; field <= table.FieldCount(); ++field)
+        state.fields.push_back(table.FieldName(field));
+    }
+  }
+  if (state.lines > kPageLines - 1) StartPage(out, state, header1, header2);
+  out.WriteValues({}, true);
+  const Value blank = Value::Character(" ");
+  for (const std::string& name : state.fields)
+    out.WriteValues({table.FieldGet(table.FieldPos(name)), blank}, false);
+  ++state.lines;
+}
+
+}  // namespace quillon

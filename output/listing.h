@@ -1,0 +1,32 @@
+// The printed listing: pages of 57 counted lines, each opened by a form
+// feed, the "Pag." line, the header lines that are not blank and the line
+// of field names; then one line per record, every value followed by two
+// blanks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/console/output_switches.h"
+#include "platform/engine/table.h"
+
+namespace quillon {
+
+// What the listing keeps from one record to the next, for the whole run.
+struct PrintJobState {
+  int jobs = 0;      // print forms opened in this run
+  int last_job = 0;  // the job the listing below belongs to
+  int lines = 0;     // counted lines on the current page
+  int page = 0;
+  std::vector<std::string> fields;
+  // The print spooler: program and arguments, fed the listing on its input.
+  std::vector<std::string> spooler{"lp"};
+};
+
+// Prints the table's current record to `out` as part of job `job`; a job
+// other than the last one starts a new listing at page 1 with `fields`
+// (all of the table's fields when empty).
+void Stampa(Table& table, OutputSwitches& out, PrintJobState& state, const std::string& header1,
+            const std::string& header2, const std::vector<std::string>& fields, int job);
+
+}  // namespace quillon

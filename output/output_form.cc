@@ -1,0 +1,83 @@
+#include "output/output_form.h"
+
+#include "output/field_picker.h"
+#include "platform/console/alert.h"
+#include "platform/engine/ntx/ntx_order.h"
+#include "screens/centre_text.h"
+
+namespace quillon {
+namespace {
+
+constexpr int kTitleWidth = 42;
+
+// An alert line breaks at ";": an engine message must not break itself.
+std::string AlertSafe(std::string text) {
+  for (char& c : text) {
+    if (c == ';') c = ',';
+  }
+  return text;
+}
+
+}  // namespace
+
+void DrawFormFrame(Console& console, std::string_view title) {
+  console.Clear(kFormTop, kFormLeft, kFormBottom, kFormRight);
+  console.Box(kFormTop, kFormLeft, kFormBottom, kFormRight, Console::kDoubleFrame);
+  console.Write(kFormTop, kLabelCol, CentreText(title, kTitleWidth, "═"));
+  console.Write(kFormBottom, kLabelCol, "F10:Fields");
+}
+
+bool RunOutputForm(Session& session, std::vector<FieldEntry>& entries) {
+  Console& console = session.console();
+  console.SetCursor(1);
+  console.SetKeyAction(key_code::kF10, [&session] { aCampiIns(session); });
+  ReadModal(console, entries);
+  console.SetKeyAction(key_code::kF10, {});
+  console.SetCursor(0);
+  return console.last_key() != key_code::kEsc;
+}
+
+Value BlankText(int width) { return Value::Character(std::string(static_cast<size_t>(width), ' ')); }
+
+ExprSettings ExpressionSettings(const Console& console) {
+  ExprSettings settings;
+  settings.date_format = console.settings().date_format;
+  settings.epoch = console.settings().epoch;
+  return settings;
+}
+
+FieldEntry::ValidCheck TextExpressionCheck(Session& session) {
+  return [&session](const Value& value, bool) {
+    return TypeOf(session.table(), value.text, ExpressionSettings(session.console())) == "C";
+  };
+}
+
+FieldEntry::ValidCheck ConditionCheck(Session& session) {
+  return [&session](const Value& value, bool) {
+    return IsBlankText(value.text) ||
+           TypeOf(session.table(), value.text, ExpressionSettings(session.console())) == "L";
+  };
+}
+
+Result<Evaluator> CompileCondition(Session& session, std::string_view text) {
+  if (IsBlankText(text)) return Evaluator::Constant(Value::Logical(true));
+  return Compile(session.table(), "{||" + std::string(text) + "}", ExpressionSettings(session.console()));
+}
+
+std::string_view ProtectedFileText(Table& table, const std::string& path, Env* env) {
+  if (env->SameFile(path, table.path()))
+    return "The open table cannot be overwritten;choose another file name";
+  if (!table.memo_path().empty() && env->SameFile(path, table.memo_path()))
+    return "The memo file of the open table cannot be overwritten;choose another file name";
+  if (const auto* index = dynamic_cast<const NtxOrder*>(table.order());
+      index != nullptr && env->SameFile(path, index->path()))
+    return "The index in use cannot be overwritten;choose another file name";
+  return {};
+}
+
+void ShowFailure(Console& console, std::string_view text, const Status& status) {
+  if (status.ok()) return;
+  Alert(console, std::string(text) + ";" + AlertSafe(status.message()));
+}
+
+}  // namespace quillon

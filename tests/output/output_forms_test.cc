@@ -1,0 +1,509 @@
+// The output forms on the main screen, run headless with typed keys: F3
+// builds an index that an independent reader walks in the same order, F11
+// copies records that read back the same, F9 prints a paged listing; the
+// checks of the entries hold the cursor, entry conditions skip entries, Esc
+// builds nothing, F10 types a field name, and the files of the open table
+// are never written over.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "app/browse_dbf.h"
+#include "info/field_structure.h"
+#include "output/export_form.h"
+#include "output/field_list.h"
+#include "output/field_picker.h"
+#include "output/index_form.h"
+#include "output/listing.h"
+#include "output/print_form.h"
+#include "platform/engine/ntx/ntx_order.h"
+#include "records/station.h"
+#include "support/faulty_env.h"
+#include "support/file_bytes.h"
+#include "support/run_command.h"
+#include "support/test_paths.h"
+#include "support/test_table.h"
+
+namespace quillon {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandOutput;
+using testing::ReadFile;
+using testing::Station;
+
+const std::vector<testing::TestField> kFields = {
+    {"NAME", 'C', 10}, {"AGE", 'N', 3}, {"BORN", 'D', 8}, {"OK", 'L', 1}};
+
+std::vector<testing::TestRecord> People() {
+  return {{{"Mara", " 41", "19830214", "T"}},
+          {{"Abel", "  7", "20170630", "F"}},
+          {{"Zoe", " 19", "20050101", "T"}, true},
+          {{"Lina", "  7", "20170102", "?"}},
+          {{"Bert", " 63", "19610911", "F"}}};
+}
+
+// Each test runs in its own folder, which is also the working folder, where
+// export and print files are written.
+class OutputFormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_dir_ = fs::current_path();
+    dir_ = testing::ScratchDir();
+    fs::current_path(dir_);
+    path_ = dir_ + "/T.DBF";
+    testing::WriteTestTable(path_, kFields, People());
+  }
+  void TearDown() override { fs::current_path(old_dir_); }
+
+  // A station with the field picker plugged in, as the program has it.
+  std::unique_ptr<Station> Open() {
+    auto station = std::make_unique<Station>(path_);
+    station->Start();
+    station->session().procedures().pick_field = [](Session& s) { return DispStru(s.console(), s.table()); };
+    return station;
+  }
+
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  std::string Walk(const std::string& index) {
+    return CommandOutput(testing::ToolsDir() + "/ntx-walk " + index);
+  }
+
+  fs::path old_dir_;
+  std::string dir_, path_;
+};
+
+// ---- Field list ------------------------------------------------------------------
+
+TEST(FieldListTest, NamesInTypedOrderWithoutBlanks) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> names;
+  };
+  for (const Case& c : std::vector<Case>{{"NAME", {"NAME"}},
+                                         {"AGE, NAME", {"AGE", "NAME"}},
+                                         {"  BORN ,AGE  ,  NAME", {"BORN", "AGE", "NAME"}},
+                                         {"A,,B", {"A", "", "B"}}}) {
+    EXPECT_EQ(SToA(c.text), c.names) << c.text;
+  }
+}
+
+// ---- Index form ------------------------------------------------------------------
+
+TEST_F(OutputFormsTest, F3BuildsAnIndexReadInTheSameOrderByAnotherReader) {
+  auto s = Open();
+  s->Run("<F3>NAME<Enter>BYNAME<Enter><Enter><Enter><Enter>");
+  EXPECT_EQ(Walk(dir_ + "/BYNAME.ntx"),
+            "2\tAbel      \n5\tBert      \n4\tLina      \n1\tMara      \n3\tZoe       \n");
+  // The new index controls the order: the grid starts on its first record.
+  EXPECT_EQ(s->table().IndexKey(), "NAME");
+  EXPECT_EQ(s->table().RecNo(), 2u);
+  EXPECT_FALSE(s->ScreenHas("Create dBASE Index File"));
+}
+
+TEST_F(OutputFormsTest, ConditionsAndUniqueReachTheIndex) {
+  auto s = Open();
+  s->Run("<F3>STR(AGE,3)<Enter>AGES<Enter>AGE <lt> 50<Enter><Enter>Y<Enter>");
+  // FOR leaves out 63; UNIQUE keeps the first of the two 7s.
+  EXPECT_EQ(Walk(dir_ + "/AGES.ntx"), "2\t  7\n3\t 19\n1\t 41\n");
+}
+
+TEST_F(OutputFormsTest, KeyThatIsNotTextHoldsTheCursorInItsEntry) {
+  auto s = Open();
+  // AGE is numeric: Enter is refused and the next characters go on in the key.
+  s->Run("<F3>AGE<Enter>XY");
+  EXPECT_NE(s->Row(7).find("║AGEXY "), std::string::npos) << s->Row(7);
+  EXPECT_EQ(s->console().row(), 7);
+}
+
+TEST_F(OutputFormsTest, ConditionThatIsNotLogicalHoldsTheCursor) {
+  struct Case {
+    std::string keys;
+    int row;
+  };
+  for (const Case& c : std::vector<Case>{{"<F3>NAME<Enter>X<Enter>AGE+1<Enter>", 11},
+                                         {"<F3>NAME<Enter>X<Enter><Enter>NOSUCH<Enter>", 13},
+                                         {"<F11>X<Enter><Enter>NAME<Enter>", 11},
+                                         {"<F9><Enter><Enter><Enter>AGE = (<Enter>", 13}}) {
+    auto s = Open();
+    s->Run(c.keys);
+    EXPECT_EQ(s->console().row(), c.row) << c.keys;
+  }
+}
+
+TEST_F(OutputFormsTest, EscAfterTypingInEveryEntryBuildsNothingAndRestoresTheScreen) {
+  for (const std::string keys : {"<F3>NAME<Enter>X<Enter>AGE>1<Enter>.T.<Enter>Y<Esc>",
+                                 "<F11>X<Enter>NAME<Enter>AGE>1<Enter>.T.<Enter>N<Enter>Y<Esc>",
+                                 "<F9>N<Enter>Y<Enter>X<Enter>NAME<Enter><Enter><Enter><Enter>H<Esc>"}) {
+    auto s = Open();
+    s->Run("");
+    CellGrid before = s->console().grid();
+    const int row = s->console().row(), col = s->console().col();
+    const std::string colour = s->console().ColourText();
+    const std::set<std::string> files = Files();
+    s->Run(keys);
+    EXPECT_TRUE(s->console().grid() == before) << keys;
+    EXPECT_EQ(s->console().row(), row);
+    EXPECT_EQ(s->console().col(), col);
+    EXPECT_EQ(s->console().ColourText(), colour);
+    EXPECT_EQ(s->console().cursor_shape(), 0);
+    EXPECT_EQ(Files(), files) << keys;
+    EXPECT_EQ(s->table().order(), nullptr);
+  }
+}
+
+TEST_F(OutputFormsTest, F10TypesTheChosenFieldNameAtTheCursor) {
+  auto s = Open();
+  // Insert mode, the cursor between the brackets; the list's second field.
+  s->Run("<F3>STR()<Left><Ins><F10><Down><Enter>,3<Enter>K<PgDn>");
+  EXPECT_EQ(s->table().IndexKey(), "STR(AGE,3)");
+  EXPECT_EQ(s->session().run_state().Get<FieldPickerNames>().names,
+            (std::vector<std::string>{"NAME", "AGE", "BORN", "OK"}));
+}
+
+TEST_F(OutputFormsTest, EscInTheFieldListTypesNothing) {
+  auto s = Open();
+  s->Run("<F3>NAME<F10><Down><Esc><Enter>K<PgDn>");
+  EXPECT_EQ(s->table().IndexKey(), "NAME");
+}
+
+TEST_F(OutputFormsTest, LockHeldByAnotherStationRefusesEveryForm) {
+  auto other = Table::Open(path_);
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE((*other)->LockFile().ok());
+  for (const std::string keys : {"<F3>NAME<Enter>X<PgDn>", "<F11>X<PgDn>", "<F9>N<Enter>Y<Enter>X<PgDn>"}) {
+    const std::set<std::string> files = Files();
+    auto s = Open();
+    s->Run(keys);
+    EXPECT_TRUE(s->ScreenHas("Database is being edited remotely")) << keys;
+    EXPECT_TRUE(s->ScreenHas("can't perform request")) << keys;
+    EXPECT_EQ(Files(), files) << keys;
+  }
+}
+
+TEST_F(OutputFormsTest, TheOpenTableItsMemoAndItsIndexAreNeverWrittenOver) {
+  std::vector<testing::TestField> fields = kFields;
+  fields.push_back({"NOTES", 'M', 10});
+  testing::WriteTestTable(path_, fields, People());
+  fs::rename(dir_ + "/T.dbt", dir_ + "/T.DBT");  // names typed in the forms are upper case
+  {
+    auto s = Open();
+    s->Run("<F3>NAME<Enter>BYNAME<Enter><PgDn>");
+    ASSERT_EQ(s->table().IndexKey(), "NAME");
+  }
+  const std::string table = ReadFile(path_), memo = ReadFile(dir_ + "/T.DBT");
+  const std::string index = ReadFile(dir_ + "/BYNAME.ntx");
+  struct Case {
+    std::string keys;
+    std::string alert;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"<F3>NAME<Enter>T.DBF<PgDn>", "The open table cannot be overwritten"},
+           {"<F3>NAME<Enter>T.DBT<PgDn>", "The memo file of the open table cannot be"},
+           {"<F3>UPPER(NAME)<Enter>BYNAME<PgDn>", "The index in use cannot be overwritten"},
+           {"<F11>T.DBF<PgDn>", "The open table cannot be overwritten"},
+           {"<F11>T.DBT<Enter><Enter><Enter><Enter><Enter>Y<PgDn>",
+            "The memo file of the open table cannot be"},
+           {"<F9>N<Enter>Y<Enter>T.DBF<PgDn>", "The open table cannot be overwritten"},
+           {"<F9>N<Enter>Y<Enter>T.DBT<PgDn>", "The memo file of the open table cannot be"},
+       }) {
+    auto s = Open();
+    auto order = NtxOrder::Open(s->table(), dir_ + "/BYNAME.ntx");
+    ASSERT_TRUE(order.ok());
+    s->table().SetOrder(std::move(*order));
+    s->Run(c.keys);
+    EXPECT_TRUE(s->ScreenHas(c.alert)) << c.keys;
+    EXPECT_TRUE(s->ScreenHas("choose another file name")) << c.keys;
+    EXPECT_EQ(ReadFile(path_), table) << c.keys;
+    EXPECT_EQ(ReadFile(dir_ + "/T.DBT"), memo) << c.keys;
+    EXPECT_EQ(ReadFile(dir_ + "/BYNAME.ntx"), index) << c.keys;
+  }
+}
+
+// ---- Export form ------------------------------------------------------------------
+
+TEST_F(OutputFormsTest, F11ToSdfWritesEveryFieldAtItsWidth) {
+  auto s = Open();
+  s->Run("<F11>OUT<Enter><Enter><Enter><Enter><Enter>Y<PgDn>");
+  EXPECT_EQ(ReadFile(dir_ + "/OUT.txt"),
+            "Mara       4119830214T\r\n"
+            "Abel        720170630F\r\n"
+            "Zoe        1920050101T\r\n"
+            "Lina        720170102F\r\n"
+            "Bert       6319610911F\r\n");
+}
+
+TEST_F(OutputFormsTest, SdfWinsOverDelimitedAndConditionsSkipTheEntriesBehind) {
+  auto s = Open();
+  // DELIMITED answered Y while SDF was N, then SDF set to Y from below.
+  // The cursor then goes from SDF past DELIMITED to WITH (DELIMITED is Y).
+  s->Run("<F11>OUT<Enter>AGE<Enter><Enter><Enter><Enter><Enter>Y<Enter><Up><Up>Y<Enter>");
+  EXPECT_EQ(s->console().row(), 16);
+  EXPECT_EQ(s->console().col(), 35);
+  // A form left by an exhausted script is gone: the whole sequence again.
+  auto r = Open();
+  r->Run("<F11>OUT<Enter>AGE<Enter><Enter><Enter><Enter><Enter>Y<Enter><Up><Up>Y<Enter><Enter>");
+  EXPECT_EQ(ReadFile(dir_ + "/OUT.txt"), " 41\r\n  7\r\n 19\r\n  7\r\n 63\r\n");
+  // SDF Y with DELIMITED N: Enter on SDF passes over both and ends the form.
+  auto t = Open();
+  t->Run("<F11>S<Enter><Enter><Enter><Enter><Enter>Y<Enter>");
+  EXPECT_TRUE(fs::exists(dir_ + "/S.txt"));
+  // DELIMITED N: Enter on it passes over WITH and ends the form with a table copy.
+  auto u = Open();
+  u->Run("<F11>X<Enter><Enter><Enter><Enter><Enter>N<Enter>N<Enter>");
+  EXPECT_TRUE(fs::exists(dir_ + "/X.dbf"));
+}
+
+TEST_F(OutputFormsTest, DelimitedWithTheTypedCharacterOrDoubleQuotes) {
+  struct Case {
+    std::string with;
+    std::string first_line;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"", "\"Mara\",41\r\n"}, {"<Del>", "\"Mara\",41\r\n"}, {"'", "'Mara',41\r\n"}}) {
+    auto s = Open();
+    fs::remove(dir_ + "/OUT.txt");
+    s->Run("<F11>OUT<Enter>NAME,AGE<Enter><Enter><Enter>Y<Enter>N<Enter>Y<Enter>" + c.with + "<Enter>");
+    std::string out = ReadFile(dir_ + "/OUT.txt");
+    EXPECT_EQ(out.substr(0, out.find('\n') + 1), c.first_line) << c.with;
+  }
+}
+
+TEST_F(OutputFormsTest, TableCopyReadsBackWithTheSameValuesInTheTypedOrder) {
+  auto s = Open();
+  s->Run("<F11>COPY<Enter>AGE,  NAME<PgDn>");
+  // The deleted record stays marked; the two fields come in typed order.
+  EXPECT_EQ(CommandOutput(testing::ToolsDir() + "/dbf-dump " + dir_ + "/COPY.dbf"),
+            "{\"fields\": [[\"AGE\", \"N\", 3, 0], [\"NAME\", \"C\", 10, 0]], \"records\": 5}\n"
+            "{\"recno\": 1, \"deleted\": false, \"values\": {\"AGE\": 41, \"NAME\": \"Mara\"}}\n"
+            "{\"recno\": 2, \"deleted\": false, \"values\": {\"AGE\": 7, \"NAME\": \"Abel\"}}\n"
+            "{\"recno\": 3, \"deleted\": true, \"values\": {\"AGE\": 19, \"NAME\": \"Zoe\"}}\n"
+            "{\"recno\": 4, \"deleted\": false, \"values\": {\"AGE\": 7, \"NAME\": \"Lina\"}}\n"
+            "{\"recno\": 5, \"deleted\": false, \"values\": {\"AGE\": 63, \"NAME\": \"Bert\"}}\n");
+  // All fields: the same values as the source, field by field.
+  s->Run("<F11>WHOLE<PgDn>");
+  std::string whole = CommandOutput(testing::ToolsDir() + "/dbf-dump " + dir_ + "/WHOLE.dbf");
+  std::string source = CommandOutput(testing::ToolsDir() + "/dbf-dump " + path_);
+  EXPECT_EQ(whole, source);
+  EXPECT_EQ(std::count(source.begin(), source.end(), '\n'), 6);
+}
+
+TEST_F(OutputFormsTest, AllNCopiesFromTheCurrentRecordAndTheRecordStaysCurrent) {
+  auto s = Open();
+  s->Run("<Down><Down><F11>OUT<Enter>NAME<Enter><Enter><Enter>N<Enter>Y<PgDn>");
+  EXPECT_EQ(ReadFile(dir_ + "/OUT.txt"), "Zoe       \r\nLina      \r\nBert      \r\n");
+  EXPECT_EQ(s->table().RecNo(), 3u);
+  s->Run("<F11>ALL<Enter>NAME<Enter><Enter><Enter><Enter>Y<PgDn>");
+  EXPECT_EQ(ReadFile(dir_ + "/ALL.txt").substr(0, 12), "Mara      \r\n");
+  EXPECT_EQ(s->table().RecNo(), 3u);
+}
+
+TEST_F(OutputFormsTest, NoRecordMeetingForStillMakesTheFile) {
+  auto s = Open();
+  s->Run("<F11>NONE<Enter><Enter>AGE > 100<Enter><Enter><Enter>Y<PgDn>");
+  ASSERT_TRUE(fs::exists(dir_ + "/NONE.txt"));
+  EXPECT_EQ(ReadFile(dir_ + "/NONE.txt"), "");
+}
+
+TEST_F(OutputFormsTest, UnknownFieldNameIsToldAndNothingIsWritten) {
+  auto s = Open();
+  s->Run("<F11>OUT<Enter>NAME,NOSUCH<PgDn>");
+  EXPECT_TRUE(s->ScreenHas("The data cannot be exported"));
+  EXPECT_FALSE(fs::exists(dir_ + "/OUT.dbf"));
+}
+
+// ---- Print form -------------------------------------------------------------------
+
+std::vector<testing::TestRecord> Numbered(int count) {
+  std::vector<testing::TestRecord> records;
+  for (int i = 1; i <= count; ++i) {
+    std::string n = std::to_string(i);
+    records.push_back({{"N" + n, std::string(3 - n.size(), ' ') + n, "20240101", "T"}});
+  }
+  return records;
+}
+
+// The pages of a listing: what follows each form feed.
+std::vector<std::string> Pages(const std::string& listing) {
+  std::vector<std::string> pages;
+  size_t at = listing.find('\f');
+  while (at != std::string::npos) {
+    size_t next = listing.find('\f', at + 1);
+    pages.push_back(listing.substr(at + 1, next == std::string::npos ? next : next - at - 1));
+    at = next;
+  }
+  return pages;
+}
+
+int RecordLines(const std::string& page) {
+  int lines = 0;
+  for (size_t at = page.find("\nN"); at != std::string::npos; at = page.find("\nN", at + 1)) {
+    if (at + 2 < page.size() && std::isdigit(static_cast<unsigned char>(page[at + 2]))) ++lines;
+  }
+  return lines;
+}
+
+std::string PageLine(int page) {
+  std::string number = std::to_string(page);
+  return std::string(78 - 4 - 3, ' ') + "Pag." + std::string(3 - number.size(), ' ') + number;
+}
+
+// A record line of a Numbered table: NAME C(10) and AGE N(3), each value
+// followed by two blanks.
+std::string NumberedLine(int i) {
+  std::string name = "N" + std::to_string(i), age = std::to_string(i);
+  return "\n" + name + std::string(10 - name.size(), ' ') + "  " + std::string(3 - age.size(), ' ') + age +
+         "  ";
+}
+
+std::string Prefix(const std::string& text, const std::string& expected) {
+  return text.substr(0, expected.size());
+}
+
+TEST_F(OutputFormsTest, ListingPagesHold53RecordsWithBothHeadersAnd55WithNone) {
+  testing::WriteTestTable(path_, kFields, Numbered(120));
+  auto s = Open();
+  s->Run("<F9>N<Enter>Y<Enter>TWO<Enter>NAME,AGE<Enter><Enter><Enter><Enter>First<Enter>Second<Enter>");
+  s->Run("<F9>N<Enter>Y<Enter>NONE<Enter>NAME,AGE<Enter><Enter><Enter><Enter><Enter><Enter>");
+  const std::string two = ReadFile(dir_ + "/TWO.prn"), none = ReadFile(dir_ + "/NONE.prn");
+  std::vector<int> per_page;
+  for (const std::string& page : Pages(two)) per_page.push_back(RecordLines(page));
+  EXPECT_EQ(per_page, (std::vector<int>{53, 53, 14}));
+  per_page.clear();
+  for (const std::string& page : Pages(none)) per_page.push_back(RecordLines(page));
+  EXPECT_EQ(per_page, (std::vector<int>{55, 55, 10}));
+
+  // The first page, byte for byte: the listing starts with a line break and
+  // the form feed; every value is followed by two blanks.
+  const std::string header1 = "First" + std::string(127, ' '), header2 = "Second" + std::string(126, ' ');
+  const std::string first = "\n\f\n" + PageLine(1) + "\n" + header1 + "\n" + header2 + "\nNAME AGE " +
+                            NumberedLine(1) + NumberedLine(2);
+  EXPECT_EQ(Prefix(two, first), first);
+  EXPECT_EQ(Pages(two)[1].substr(0, 80), "\n" + PageLine(2) + "\n");
+  // No closing line break or form feed.
+  EXPECT_EQ(two.substr(two.size() - NumberedLine(120).size()), NumberedLine(120));
+  const std::string plain = "\n\f\n" + PageLine(1) + "\nNAME AGE " + NumberedLine(1);
+  EXPECT_EQ(Prefix(none, plain), plain);
+}
+
+TEST_F(OutputFormsTest, EachPrintJobStartsAtPageOneWithItsOwnFields) {
+  testing::WriteTestTable(path_, kFields, Numbered(60));
+  auto s = Open();
+  s->Run("<F9>N<Enter>Y<Enter>ONE<Enter>AGE<PgDn>");
+  s->Run("<F9>N<Enter>Y<Enter>TWO<PgDn>");
+  const std::string one = ReadFile(dir_ + "/ONE.prn"), two = ReadFile(dir_ + "/TWO.prn");
+  const std::string ages = "\n\f\n" + PageLine(1) + "\nAGE \n  1  \n  2  \n";
+  EXPECT_EQ(Prefix(one, ages), ages);
+  const std::string all = "\n\f\n" + PageLine(1) + "\nNAME AGE BORN OK " + NumberedLine(1) +
+                          "01-01-2024  .T.  " + NumberedLine(2);
+  EXPECT_EQ(Prefix(two, all), all);
+  EXPECT_EQ(Pages(two).size(), 2u);
+  EXPECT_EQ(s->session().run_state().Get<PrintJobState>().jobs, 2);
+}
+
+TEST_F(OutputFormsTest, NoRecordInScopeWritesAnEmptyFileAndNeitherDestinationWritesNothing) {
+  auto s = Open();
+  s->Run("<F9>N<Enter>Y<Enter>EMPTY<Enter><Enter>AGE > 100<PgDn>");
+  ASSERT_TRUE(fs::exists(dir_ + "/EMPTY.prn"));
+  EXPECT_EQ(ReadFile(dir_ + "/EMPTY.prn"), "");
+  const std::set<std::string> files = Files();
+  s->session().run_state().Get<PrintJobState>().spooler = {"/nonexistent/spooler"};
+  s->Run("<F9>N<Enter>N<PgDn>");
+  EXPECT_EQ(Files(), files);
+  EXPECT_FALSE(s->ScreenHas("not printed"));
+}
+
+TEST_F(OutputFormsTest, AllNPrintsFromTheCurrentRecordWhichStaysCurrent) {
+  auto s = Open();
+  s->Run("<Down><Down><Down><F9>N<Enter>Y<Enter>REST<Enter>NAME<Enter><Enter><Enter>N<PgDn>");
+  EXPECT_EQ(ReadFile(dir_ + "/REST.prn"), "\n\f\n" + PageLine(1) + "\nNAME \nLina        \nBert        ");
+  EXPECT_EQ(s->table().RecNo(), 4u);
+  auto other = Table::Open(path_);
+  ASSERT_TRUE(other.ok());
+  EXPECT_TRUE((*other)->LockFile().ok());
+}
+
+TEST_F(OutputFormsTest, PrinterCursorPassesOverFileAndName) {
+  auto s = Open();
+  s->Run("<F9><Enter>");
+  EXPECT_EQ(s->console().row(), 9);  // from PRN straight to FIELDS
+  auto t = Open();
+  t->Run("<F9>N<Enter><Enter>");
+  EXPECT_EQ(t->console().row(), 9);  // FILE N: past the name
+}
+
+TEST_F(OutputFormsTest, PrinterGetsTheSameBytesAsTheFile) {
+  auto s = Open();
+  s->session().run_state().Get<PrintJobState>().spooler = {"sh", "-c", "cat > " + dir_ + "/spooled"};
+  s->Run("<F9><Enter>NAME,OK<Enter><Enter><Enter><Enter>Top<Enter><Enter>");
+  s->Run("<F9>N<Enter>Y<Enter>SAME<Enter>NAME,OK<Enter><Enter><Enter><Enter>Top<Enter><Enter>");
+  EXPECT_FALSE(ReadFile(dir_ + "/spooled").empty());
+  EXPECT_EQ(ReadFile(dir_ + "/spooled"), ReadFile(dir_ + "/SAME.prn"));
+}
+
+TEST_F(OutputFormsTest, MissingOrFailingSpoolerIsTold) {
+  struct Case {
+    std::vector<std::string> spooler;
+    std::string alert;
+  };
+  for (const Case& c : std::vector<Case>{{{"/nonexistent/lp"}, "No printer"},
+                                         {{"sh", "-c", "echo queue is down >&2; exit 1"}, "queue is down"}}) {
+    auto s = Open();
+    s->session().run_state().Get<PrintJobState>().spooler = c.spooler;
+    s->Run("<F9><PgDn>");
+    EXPECT_TRUE(s->ScreenHas("The listing was not printed")) << c.alert;
+    EXPECT_TRUE(s->ScreenHas(c.alert)) << c.alert;
+    // The lock went before the alert.
+    auto other = Table::Open(path_);
+    EXPECT_TRUE((*other)->LockFile().ok());
+  }
+}
+
+TEST_F(OutputFormsTest, PrintFileReplacesAnOlderOneWhole) {
+  std::ofstream(dir_ + "/OLD.prn")
+      << "an older listing that is longer than the new one will be, by far, surely";
+  auto s = Open();
+  s->Run("<F9>N<Enter>Y<Enter>OLD<Enter>AGE<Enter>AGE > 60<PgDn>");
+  EXPECT_EQ(ReadFile(dir_ + "/OLD.prn"), "\n\f\n" + PageLine(1) + "\nAGE \n 63  ");
+  for (const std::string& name : Files()) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
+}
+
+TEST_F(OutputFormsTest, AFileThatCannotTakeItsNameLeavesTheOlderOneAndNoTrace) {
+  struct Case {
+    void (*form)(Session&, Env*);
+    std::string keys;
+    std::string file;
+    std::string alert;
+  };
+  for (const Case& c : std::vector<Case>{
+           {&CreateInd, "NAME<Enter>OLD<PgDn>", "OLD.ntx", "The index cannot be built"},
+           {&Exporta, "OLD<Enter><Enter><Enter><Enter><Enter>Y<PgDn>", "OLD.txt",
+            "The data cannot be exported"},
+           {&PrintDbf, "N<Enter>Y<Enter>OLD<PgDn>", "OLD.prn", "The listing was not printed"},
+       }) {
+    std::ofstream(dir_ + "/" + c.file) << "older";
+    const std::set<std::string> files = Files();
+    auto s = Open();
+    testing::FaultyEnv env;
+    env.fail_renames = true;
+    s->backend().Type(c.keys);
+    EXPECT_THROW(c.form(s->session(), &env), ScriptExhausted) << c.file;  // the alert waits
+    EXPECT_TRUE(s->ScreenHas(c.alert)) << c.file;
+    EXPECT_EQ(ReadFile(dir_ + "/" + c.file), "older");
+    EXPECT_EQ(Files(), files) << c.file;
+    EXPECT_EQ(s->table().order(), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace quillon
