@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kNameWidth = 8, kFieldsWidth = 512, kExpressionWidth = 250, kHeaderWidth = 132;
 constexpr std::string_view kPrintFailedText = "The listing was not printed";
+// A listing the spooler did not take is kept here, in the folder print
+// files go to.
+constexpr std::string_view kRefusedListingName = "unprinted.prn";
 
 struct PrintEntries {
   Value printer = Value::Logical(true);
@@ -116,6 +119,7 @@ Status PrintRecords(Session& session, const PrintEntries& values, const Scope& s
   PrintJobState& state = session.run_state().Get<PrintJobState>();
   OutputSwitches out(session.console());
   out.SetSpooler(state.spooler);
+  out.KeepRefusedJobAt(std::string(kRefusedListingName));
   Status routed = Route(out, to);
   if (!routed.ok()) {
     if (!to.file.empty()) env->Remove(to.staging);

@@ -163,6 +163,15 @@ Status OutputSwitches::FinishSpoolJob() {
     std::fclose(job);
     return status;
   }
+  const Status handed = HandToSpooler(job);
+  if (handed.ok()) {
+    std::fclose(job);
+    return handed;
+  }
+  return KeepRefusedJob(job, handed);
+}
+
+Status OutputSwitches::HandToSpooler(std::FILE* job) {
   std::rewind(job);
   std::FILE* errors = std::tmpfile();
   posix_spawn_file_actions_t actions;
@@ -181,7 +190,6 @@ Status OutputSwitches::FinishSpoolJob() {
   pid_t pid = 0;
   int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  std::fclose(job);
   if (spawned != 0) {
     if (errors != nullptr) std::fclose(errors);
     return Status::NotFound("No printer: cannot run the print spooler " + spooler_[0] + ": " +
@@ -198,6 +206,58 @@ Status OutputSwitches::FinishSpoolJob() {
   }
   return Status::IOError("The print spooler refused the listing" +
                          (complaint.empty() ? std::string(".") : ": " + complaint));
+}
+
+namespace {
+
+// `path` with "-n" before its extension (n from 2).
+std::string NumberedName(const std::string& path, int n) {
+  if (n == 1) return path;
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const size_t cut = has_extension ? dot : path.size();
+  return path.substr(0, cut) + "-" + std::to_string(n) + path.substr(cut);
+}
+
+bool CopyAll(std::FILE* from, int to) {
+  std::rewind(from);
+  char buffer[1 << 15];
+  size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, from)) > 0) {
+    for (size_t done = 0; done < got;) {
+      const ssize_t wrote = ::write(to, buffer + done, got - done);
+      if (wrote < 0 && errno == EINTR) continue;
+      if (wrote <= 0) return false;
+      done += static_cast<size_t>(wrote);
+    }
+  }
+  return !std::ferror(from);
+}
+
+}  // namespace
+
+Status OutputSwitches::KeepRefusedJob(std::FILE* job, const Status& failure) {
+  std::string kept_at;
+  for (int n = 1; !keep_refused_at_.empty() && n <= 100 && kept_at.empty(); ++n) {
+    const std::string name = NumberedName(keep_refused_at_, n);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) break;
+    const bool copied = CopyAll(job, fd);
+    if (::close(fd) == 0 && copied) {
+      kept_at = name;
+    } else {
+      ::unlink(name.c_str());
+    }
+    break;
+  }
+  std::fclose(job);
+  if (kept_at.empty()) return failure;
+  std::string message = failure.message();
+  if (!message.empty() && message.back() != '.') message += '.';
+  message += " The listing is kept in " + kept_at + ".";
+  return failure.code() == Status::Code::kNotFound ? Status::NotFound(message) : Status::IOError(message);
 }
 
 std::string OutputSwitches::StandardText(const Value& value) const {

@@ -61,6 +61,11 @@ class OutputSwitches {
   // The spooler command (program and arguments) fed with the job on its
   // standard input; "lp" by default, looked up in PATH.
   void SetSpooler(std::vector<std::string> command) { spooler_ = std::move(command); }
+  // Where a gathered job goes when the spooler cannot take it, so that the
+  // listing is not lost: a new file of this name, or of the name with "-2",
+  // "-3", ... before its extension when that exists already; the failure's
+  // message then says where. Empty (the default): the job is dropped.
+  void KeepRefusedJobAt(std::string path) { keep_refused_at_ = std::move(path); }
 
   // A print file name with ".prn" added when it has no extension.
   static std::string PrintFileName(std::string_view name);
@@ -70,6 +75,9 @@ class OutputSwitches {
   void WritePrinter(std::string_view bytes);
   Status OpenSpoolJob();
   Status FinishSpoolJob();
+  Status HandToSpooler(std::FILE* job);
+  // Saves a job the spooler did not take; `failure` told with where it is.
+  Status KeepRefusedJob(std::FILE* job, const Status& failure);
   Status CloseFile();
   bool SpoolerFound() const;
 
@@ -81,6 +89,7 @@ class OutputSwitches {
   std::FILE* spool_ = nullptr;  // the job gathered for the spooler
   Status write_error_;
   std::vector<std::string> spooler_{"lp"};
+  std::string keep_refused_at_;
 };
 
 }  // namespace quillon

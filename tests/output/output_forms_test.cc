@@ -469,6 +469,21 @@ TEST_F(OutputFormsTest, MissingOrFailingSpoolerIsTold) {
   }
 }
 
+TEST_F(OutputFormsTest, AListingTheSpoolerRefusesIsKeptInANewFile) {
+  std::ofstream(dir_ + "/unprinted.prn") << "an earlier one";
+  auto s = Open();
+  s->session().run_state().Get<PrintJobState>().spooler = {"sh", "-c", "cat >/dev/null; exit 3"};
+  s->Run("<F9><Enter>NAME,OK<Enter><Enter><Enter><Enter>Top<Enter><Enter>");
+  EXPECT_TRUE(s->ScreenHas("The listing is kept in"));
+  EXPECT_TRUE(s->ScreenHas("unprinted-2.prn."));
+  s->Run("<F9>N<Enter>Y<Enter>SAME<Enter>NAME,OK<Enter><Enter><Enter><Enter>Top<Enter><Enter>");
+  // The same listing as the second job wrote to its file.
+  std::string kept = ReadFile(dir_ + "/unprinted-2.prn"), filed = ReadFile(dir_ + "/SAME.prn");
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(kept, filed);
+  EXPECT_EQ(ReadFile(dir_ + "/unprinted.prn"), "an earlier one");
+}
+
 TEST_F(OutputFormsTest, PrintFileReplacesAnOlderOneWhole) {
   std::ofstream(dir_ + "/OLD.prn")
       << "an older listing that is longer than the new one will be, by far, surely";
