@@ -30,16 +30,16 @@ std::string WithoutAlias(const std::string& text) {
   return result + text.substr(at);
 }
 
-Result<Evaluator> CompileStored(Table& table, const std::string& text) {
-  Result<Evaluator> compiled = Compile(table, text);
+}  // namespace
+
+Result<Evaluator> CompileStored(Table& table, const std::string& text, const ExprSettings& settings) {
+  Result<Evaluator> compiled = Compile(table, text, settings);
   if (compiled.ok()) return compiled;
   std::string plain = WithoutAlias(text);
   if (plain == text) return compiled;
-  Result<Evaluator> retried = Compile(table, plain);
+  Result<Evaluator> retried = Compile(table, plain, settings);
   return retried.ok() ? retried : compiled;
 }
-
-}  // namespace
 
 NtxOrder::NtxOrder(Table& table, std::string path, std::unique_ptr<ntx::NtxTree> tree, Evaluator key,
                    std::optional<Evaluator> condition, bool writable)

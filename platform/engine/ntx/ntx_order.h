@@ -18,6 +18,13 @@
 
 namespace quillon {
 
+// An expression stored in an index (key or FOR condition) compiled against
+// `table`. Indexes written by other programs may name their table under an
+// alias this table does not have (a file name that is no valid alias, a
+// renamed file): when the text does not compile as it is, it is tried once
+// more without the alias of its first "ALIAS->" prefix.
+Result<Evaluator> CompileStored(Table& table, const std::string& text, const ExprSettings& settings = {});
+
 class NtxOrder final : public RecordOrder {
  public:
   // Opens an existing index of `table`: its key (and FOR) expression is
@@ -38,6 +45,10 @@ class NtxOrder final : public RecordOrder {
 
   const std::string& path() const { return path_; }
   ntx::NtxTree& tree() { return *tree_; }
+  // False when the file could only be opened for reading.
+  bool writable() const { return writable_; }
+  // The key expression's value on the table's current record.
+  Result<Value> KeyOf(Table& table) const { return key_.TryEvaluate(table); }
   // The index entry of the table's current record, or nothing when the
   // record is left out (FOR condition) or its key cannot be evaluated.
   Result<std::optional<ntx::NtxEntry>> EntryOf(Table& table);

@@ -1,0 +1,107 @@
+#include "platform/engine/ntx/index_fit.h"
+
+#include <vector>
+
+#include "platform/engine/expr/key_text.h"
+
+namespace quillon {
+namespace {
+
+// Entries compared with their records, spread over the index.
+constexpr uint32_t kSpotChecks = 32;
+
+Status DoesNotFit(const NtxOrder& index, const std::string& why) {
+  return Status::InvalidArgument(index.path() + ": " + why);
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The key's size and decimals on the first record against the file's.
+Status CheckKeyShape(Table& table, NtxOrder& index) {
+  const ntx::NtxHeader& header = index.tree().header();
+  table.GoTo(1);  // the blank end position in an empty table
+  Result<Value> key = index.KeyOf(table);
+  if (!key.ok())
+    return DoesNotFit(index, "the key " + Quoted(header.key_expr) +
+                                 " cannot be evaluated on this table: " + key.status().message());
+  const int size = NaturalKeySize(*key);
+  if (size == 0 || key->type == ValueType::kMemo)
+    return DoesNotFit(index, "the key " + Quoted(header.key_expr) + " gives no value an index can hold");
+  if (size != header.key_size)
+    return DoesNotFit(index, "the key " + Quoted(header.key_expr) + " gives keys of " + std::to_string(size) +
+                                 " characters on this table, but the index holds keys of " +
+                                 std::to_string(header.key_size));
+  if (key->type == ValueType::kNumeric && key->decimals != header.decimals)
+    return DoesNotFit(index, "the key " + Quoted(header.key_expr) + " gives numbers with " +
+                                 std::to_string(key->decimals) + " decimals on this table, but the index holds " +
+                                 std::to_string(header.decimals));
+  return Status::Ok();
+}
+
+struct EntrySurvey {
+  uint64_t entries = 0;
+  uint32_t highest_recno = 0;
+  std::vector<ntx::NtxEntry> samples;
+};
+
+// One walk over the entries: their number, the highest record number and
+// a spread of samples (every `stride`-th entry and the last).
+Result<EntrySurvey> SurveyEntries(ntx::NtxTree& tree, uint32_t record_count) {
+  EntrySurvey survey;
+  const uint64_t stride = std::max<uint64_t>(1, record_count / kSpotChecks);
+  ntx::NtxEntry last;  // its key's buffer is reused from entry to entry
+  Status walked = tree.Walk([&](std::string_view key, uint32_t recno) {
+    if (survey.entries % stride == 0 && survey.samples.size() <= kSpotChecks)
+      survey.samples.push_back({std::string(key), recno});
+    last.key.assign(key);
+    last.recno = recno;
+    ++survey.entries;
+    survey.highest_recno = std::max(survey.highest_recno, recno);
+  });
+  if (!walked.ok()) return walked;
+  if (survey.entries > 0 && !(survey.samples.back() == last)) survey.samples.push_back(std::move(last));
+  return survey;
+}
+
+// The walked entries against the table.
+Status CheckEntries(Table& table, NtxOrder& index, const EntrySurvey& survey) {
+  const ntx::NtxHeader& header = index.tree().header();
+  const uint32_t count = table.RecCount();
+  if (survey.highest_recno > count)
+    return DoesNotFit(index, "it names record " + std::to_string(survey.highest_recno) + " but the table holds " +
+                                 std::to_string(count) + " records");
+  const bool every_record = header.for_expr.empty() && !header.unique;
+  if (every_record ? survey.entries != count : survey.entries > count)
+    return DoesNotFit(index, "it holds " + std::to_string(survey.entries) + " keys for the table's " +
+                                 std::to_string(count) + " records");
+  for (const ntx::NtxEntry& sample : survey.samples) {
+    if (Status s = table.GoTo(sample.recno); !s.ok()) return s;
+    Result<std::optional<ntx::NtxEntry>> entry = index.EntryOf(table);
+    if (!entry.ok() || !*entry || (*entry)->key != sample.key)
+      return DoesNotFit(index, "the key it holds for record " + std::to_string(sample.recno) +
+                                   " is not the key of that record");
+  }
+  return Status::Ok();
+}
+
+}  // namespace
+
+Status CheckIndexFits(Table& table, NtxOrder& index) {
+  if (Status s = CheckKeyShape(table, index); !s.ok()) return s;
+  ntx::NtxTree& tree = index.tree();
+  // A file we may only read cannot be locked for writing; nothing of ours
+  // changes it then, and another station's change shows as a fault.
+  if (index.writable()) {
+    if (Status s = tree.Hold(); !s.ok()) return s;
+  }
+  // Records appended elsewhere before the lock was taken are counted.
+  Status refreshed = table.Refresh();
+  Result<ntx::VerifyReport> report = tree.Verify(false);
+  if (!refreshed.ok()) report = refreshed;
+  Result<EntrySurvey> survey = report.ok() ? SurveyEntries(tree, table.RecCount()) : report.status();
+  tree.Release();
+  if (!survey.ok()) return survey.status();
+  return CheckEntries(table, index, *survey);
+}
+
+}  // namespace quillon
