@@ -13,7 +13,8 @@ constexpr std::string_view kNameColour = "G+/N";
 constexpr std::string_view kCredits = "Quillon - MIT licence";
 
 // " <what> <name><tail>" on a line of its own, the name in green.
-void WriteNamedRefusal(Console& console, std::string_view what, std::string_view name, std::string_view tail) {
+void WriteNamedRefusal(Console& console, std::string_view what, std::string_view name,
+                       std::string_view tail) {
   console.LineBreak();
   console.LineText(" " + std::string(what) + " ", kTextColour);
   console.LineText(name, kNameColour);
@@ -103,7 +104,8 @@ void WriteHelp(Console& console, std::string_view known_code_pages) {
   console.LineBreak();
   console.LineText("                     (" + std::string(known_code_pages) + ")", kTextColour);
   console.LineBreak();
-  console.LineText("    --index NAME     open the index NAME (.ntx) with the table and keep it true", kTextColour);
+  console.LineText("    --index NAME     open the index NAME (.ntx) with the table and keep it true",
+                   kTextColour);
   console.LineBreak();
   console.LineText("                     for other programs; may be given again, the first one", kTextColour);
   console.LineBreak();

@@ -32,7 +32,10 @@ TEST(IndexOptionLine, NamesTheIndexesInTheirOrder) {
   const Case cases[] = {
       {{"t"}, CommandLine::Action::kBrowse, {}, "t"},
       {{"--index", "a.ntx", "t"}, CommandLine::Action::kBrowse, {"a.ntx"}, "t"},
-      {{"--index=a", "--codepage", "866", "--index", "b", "t"}, CommandLine::Action::kBrowse, {"a", "b"}, "t"},
+      {{"--index=a", "--codepage", "866", "--index", "b", "t"},
+       CommandLine::Action::kBrowse,
+       {"a", "b"},
+       "t"},
       {{"t", "--index", "a"}, CommandLine::Action::kBrowse, {}, "t"},  // after the table: ignored
       {{"--index"}, CommandLine::Action::kRefuse, {}, ""},
       {{"--index", "", "t"}, CommandLine::Action::kRefuse, {}, ""},
@@ -67,8 +70,8 @@ std::string WalkedOrder(const std::string& index) {
 std::string SortedOrder(const std::string& table, const std::string& sort_key) {
   testing::CommandResult sorted = testing::RunCommand(
       "/usr/bin/python3 -c \"import dbfread; rs = list(enumerate(dbfread.DBF('" + table +
-      "', load=True).records, 1)); print(' '.join(str(n) for n, r in sorted(rs, key=lambda e: (" +
-      sort_key + ", e[0]))))\" 2>&1");
+      "', load=True).records, 1)); print(' '.join(str(n) for n, r in sorted(rs, key=lambda e: (" + sort_key +
+      ", e[0]))))\" 2>&1");
   EXPECT_EQ(sorted.status, 0) << "python3-dbfread is needed as an independent reader: " << sorted.output;
   return sorted.output;
 }
@@ -107,11 +110,9 @@ class TwoIndexesTest : public testing::InScratchFolder {
  protected:
   void SetUp() override {
     InScratchFolder::SetUp();
-    testing::WriteTestTable("t.dbf", {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}},
-                            {{{"SMITH", "   12.50"}},
-                             {{"ADAMS", "   -3.00"}},
-                             {{"JONES", "    0.00"}},
-                             {{"BAKER", "    7.25"}}});
+    testing::WriteTestTable(
+        "t.dbf", {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}},
+        {{{"SMITH", "   12.50"}}, {{"ADAMS", "   -3.00"}}, {{"JONES", "    0.00"}}, {{"BAKER", "    7.25"}}});
     Build("byname", "NAME");
     Build("byamount", "AMOUNT");
   }
@@ -172,10 +173,13 @@ TEST_F(TwoIndexesTest, RefusalsAtStartNameTheIndexAndWriteNothing) {
   const Case cases[] = {
       {{"--index", "missing", "t"}, "missing.ntx", " doesn't exist. Check it out."},
       {{"--index", "byname", "--index", "gone.ntx", "t"}, "gone.ntx", " doesn't exist. Check it out."},
-      {{"--index", "bycity", "t"}, "bycity.ntx", " can't be used: the key expression \"CITY\" cannot be used"},
+      {{"--index", "bycity", "t"},
+       "bycity.ntx",
+       " can't be used: the key expression \"CITY\" cannot be used"},
       {{"--index", "damaged", "t"}, "damaged.ntx", " can't be used: "},
       {{"--index", "notes", "t"}, "notes.ntx", " can't be used: "},
-      {{"--index", "byname", "--index", "./byname.ntx", "t"}, "./byname.ntx",
+      {{"--index", "byname", "--index", "./byname.ntx", "t"},
+       "./byname.ntx",
        " can't be used: it is named more than once."},
   };
   const std::string table_before = ReadFile("t.dbf");

@@ -32,49 +32,56 @@ Status CheckKeyShape(Table& table, NtxOrder& index) {
                                  " characters on this table, but the index holds keys of " +
                                  std::to_string(header.key_size));
   if (key->type == ValueType::kNumeric && key->decimals != header.decimals)
-    return DoesNotFit(index, "the key " + Quoted(header.key_expr) + " gives numbers with " +
-                                 std::to_string(key->decimals) + " decimals on this table, but the index holds " +
-                                 std::to_string(header.decimals));
+    return DoesNotFit(
+        index, "the key " + Quoted(header.key_expr) + " gives numbers with " + std::to_string(key->decimals) +
+                   " decimals on this table, but the index holds " + std::to_string(header.decimals));
   return Status::Ok();
 }
 
-struct EntrySurvey {
-  uint64_t entries = 0;
-  uint32_t highest_recno = 0;
-  std::vector<ntx::NtxEntry> samples;
-};
+// What one read of the tree finds: the entries with a record number, the
+// highest record number, and a spread of samples (every `stride`-th entry
+// met and the last).
+class EntrySurvey {
+ public:
+  explicit EntrySurvey(uint32_t record_count) : stride_(std::max<uint64_t>(1, record_count / kSpotChecks)) {}
 
-// One walk over the entries: their number, the highest record number and
-// a spread of samples (every `stride`-th entry and the last).
-Result<EntrySurvey> SurveyEntries(ntx::NtxTree& tree, uint32_t record_count) {
-  EntrySurvey survey;
-  const uint64_t stride = std::max<uint64_t>(1, record_count / kSpotChecks);
-  ntx::NtxEntry last;  // its key's buffer is reused from entry to entry
-  Status walked = tree.Walk([&](std::string_view key, uint32_t recno) {
-    if (survey.entries % stride == 0 && survey.samples.size() <= kSpotChecks)
-      survey.samples.push_back({std::string(key), recno});
-    last.key.assign(key);
-    last.recno = recno;
-    ++survey.entries;
-    survey.highest_recno = std::max(survey.highest_recno, recno);
-  });
-  if (!walked.ok()) return walked;
-  if (survey.entries > 0 && !(survey.samples.back() == last)) survey.samples.push_back(std::move(last));
-  return survey;
-}
+  void Visit(std::string_view key, uint32_t recno) {
+    if (recno == 0) return;  // some writers put 0 on inner keys: no entry
+    if (entries_ % stride_ == 0 && samples_.size() <= kSpotChecks)
+      samples_.push_back({std::string(key), recno});
+    last_.key.assign(key);  // the buffer is reused from entry to entry
+    last_.recno = recno;
+    ++entries_;
+    highest_recno_ = std::max(highest_recno_, recno);
+  }
+  uint64_t entries() const { return entries_; }
+  uint32_t highest_recno() const { return highest_recno_; }
+  std::vector<ntx::NtxEntry> samples() const {
+    std::vector<ntx::NtxEntry> all = samples_;
+    if (entries_ > 0 && !(all.back() == last_)) all.push_back(last_);
+    return all;
+  }
+
+ private:
+  uint64_t stride_;
+  uint64_t entries_ = 0;
+  uint32_t highest_recno_ = 0;
+  std::vector<ntx::NtxEntry> samples_;
+  ntx::NtxEntry last_;
+};
 
 // The walked entries against the table.
 Status CheckEntries(Table& table, NtxOrder& index, const EntrySurvey& survey) {
   const ntx::NtxHeader& header = index.tree().header();
   const uint32_t count = table.RecCount();
-  if (survey.highest_recno > count)
-    return DoesNotFit(index, "it names record " + std::to_string(survey.highest_recno) + " but the table holds " +
-                                 std::to_string(count) + " records");
+  if (survey.highest_recno() > count)
+    return DoesNotFit(index, "it names record " + std::to_string(survey.highest_recno()) +
+                                 " but the table holds " + std::to_string(count) + " records");
   const bool every_record = header.for_expr.empty() && !header.unique;
-  if (every_record ? survey.entries != count : survey.entries > count)
-    return DoesNotFit(index, "it holds " + std::to_string(survey.entries) + " keys for the table's " +
+  if (every_record ? survey.entries() != count : survey.entries() > count)
+    return DoesNotFit(index, "it holds " + std::to_string(survey.entries()) + " keys for the table's " +
                                  std::to_string(count) + " records");
-  for (const ntx::NtxEntry& sample : survey.samples) {
+  for (const ntx::NtxEntry& sample : survey.samples()) {
     if (Status s = table.GoTo(sample.recno); !s.ok()) return s;
     Result<std::optional<ntx::NtxEntry>> entry = index.EntryOf(table);
     if (!entry.ok() || !*entry || (*entry)->key != sample.key)
@@ -95,13 +102,14 @@ Status CheckIndexFits(Table& table, NtxOrder& index) {
     if (Status s = tree.Hold(); !s.ok()) return s;
   }
   // Records appended elsewhere before the lock was taken are counted.
-  Status refreshed = table.Refresh();
-  Result<ntx::VerifyReport> report = tree.Verify(false);
-  if (!refreshed.ok()) report = refreshed;
-  Result<EntrySurvey> survey = report.ok() ? SurveyEntries(tree, table.RecCount()) : report.status();
+  Status read = table.Refresh();
+  EntrySurvey survey(table.RecCount());
+  if (read.ok())
+    read =
+        tree.Verify(false, [&](std::string_view key, uint32_t recno) { survey.Visit(key, recno); }).status();
   tree.Release();
-  if (!survey.ok()) return survey.status();
-  return CheckEntries(table, index, *survey);
+  if (!read.ok()) return read;
+  return CheckEntries(table, index, survey);
 }
 
 }  // namespace quillon

@@ -18,12 +18,12 @@ namespace quillon {
 //   change is seen half done;
 // - every entry names a record of the table; a plain index (no FOR
 //   condition, not unique) holds one entry per record;
-// - the entries of a spread of records (the first, the last and about 32
-//   between) are the keys those records give.
-// Otherwise kInvalidArgument (does not fit), kCorruption (damaged pages) or
-// kLocked (another station holds the index lock), each naming the file.
-// Moves the record pointer; reads only. Memory stays the same whatever the
-// size of the table.
+// - a spread of about 33 entries over the whole tree are the keys their
+//   records give.
+// The tree is read once. Otherwise kInvalidArgument (does not fit),
+// kCorruption (damaged pages) or kLocked (another station holds the index
+// lock), each naming the file. Moves the record pointer; reads only; holds
+// no more than a bit per index page and the samples.
 Status CheckIndexFits(Table& table, NtxOrder& index);
 
 }  // namespace quillon

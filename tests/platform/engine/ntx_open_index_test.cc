@@ -212,6 +212,8 @@ TEST(IndexFit, TellsAnIndexOfThisTableFromOneOfAnotherTableOrKey) {
   for (const char* name : {"A", "B", "C", "D", "E", "F"}) other_values.Row({name, "1.00"});
   DbfBuilder fewer({{"NAME", 'C', 8}, {"AMOUNT", 'N', 7, 2}});
   fewer.Row({"SMITH", "12.50"}).Row({"ADAMS", "-3.00"});
+  DbfBuilder more = Names();
+  more.Row({"ZED", "1.00"}).Row({"YORK", "2.00"});
   DbfBuilder numeric_name({{"NAME", 'N', 8}});
   for (int i = 1; i <= 6; ++i) numeric_name.Row({std::to_string(i)});
   DbfBuilder wider_name({{"NAME", 'C', 10}});
@@ -231,10 +233,11 @@ TEST(IndexFit, TellsAnIndexOfThisTableFromOneOfAnotherTableOrKey) {
        "is not the key of that record"},
       {"a key of another length", wider_name, "NAME", Status::Code::kInvalidArgument,
        "gives keys of 8 characters on this table, but the index holds keys of 10"},
-      {"numbers with other decimals", other_decimals, "AMOUNT", Status::Code::kInvalidArgument,
-       "2 decimals"},
+      {"numbers with other decimals", other_decimals, "AMOUNT", Status::Code::kInvalidArgument, "2 decimals"},
       {"another table's index, fewer records", fewer, "NAME", Status::Code::kInvalidArgument,
        "holds 2 keys for the table's 6 records"},
+      {"another table's index, more records", more, "NAME", Status::Code::kInvalidArgument,
+       "it names record 8 but the table holds 6 records"},
       {"another table's index, other values", other_values, "NAME", Status::Code::kInvalidArgument,
        "is not the key of that record"},
   };
@@ -285,7 +288,8 @@ TEST(IndexFit, RefusesDamagedPagesAndFilesThatAreNoIndex) {
     Result<std::unique_ptr<NtxOrder>> index = NtxOrder::Open(*t, dir + "/damaged.ntx");
     Status fits = index.ok() ? CheckIndexFits(*t, **index) : index.status();
     EXPECT_FALSE(fits.ok()) << d.what;
-    EXPECT_NE(fits.message().find(dir + "/damaged.ntx"), std::string::npos) << d.what << ": " << fits.message();
+    EXPECT_NE(fits.message().find(dir + "/damaged.ntx"), std::string::npos)
+        << d.what << ": " << fits.message();
   }
 }
 
