@@ -1,14 +1,12 @@
 #include "records/index_key.h"
 
-#include "platform/engine/ntx/ntx_order.h"
-
 namespace quillon {
 
 IndexKeyProbe::IndexKeyProbe(Table& table, const std::string& date_format) : table_(table) {
   if (table.order() == nullptr) return;
   ExprSettings settings;
   settings.date_format = date_format;
-  Result<Evaluator> compiled = CompileStored(table, table.IndexKey(), settings);
+  Result<Evaluator> compiled = Compile(table, table.IndexKey(), settings);
   if (compiled.ok()) key_ = *compiled;
 }
 

@@ -76,21 +76,55 @@ std::string SortedOrder(const std::string& table, const std::string& sort_key) {
   return sorted.output;
 }
 
-class IndexOptionTest : public testing::InScratchFolder {};
+// The fixture table and its index, written by another program, copied
+// into the scratch folder.
+class IndexOptionTest : public testing::InScratchFolder {
+ protected:
+  void SetUp() override {
+    InScratchFolder::SetUp();
+    const std::string fixtures = testing::FixturesDir() + "/dbd-xbase/";
+    for (const char* name : {"ntx-char.dbf", "ntx-char.ntx"}) {
+      fs::copy_file(fixtures + name, name);
+      fs::permissions(name, fs::perms::owner_write, fs::perm_options::add);
+    }
+  }
+};
+
+TEST_F(IndexOptionTest, AKeyEditedToSortFirstTakesTheHighlightToTheTop) {
+  // The fifth row in key order is record 1 ("10"); "0" sorts before all,
+  // and the grid shows the record where the index now has it.
+  HeadlessSession session;
+  session.backend->Type("<Down><Down><Down><Down><Enter>0 <Enter>");
+  EXPECT_EQ(session.Run({"--index", "ntx-char.ntx", "ntx-char"}), std::nullopt);
+  EXPECT_EQ(session.Row(4).find("║0 "), 0u) << session.Row(4);
+  EXPECT_EQ(session.ColourAt(4, 1), testing::kBlackOnWhite);
+  EXPECT_EQ(session.Row(5).find("║1 "), 0u) << session.Row(5);
+  EXPECT_NE(session.Row(0).find("Record:      1/    68"), std::string::npos) << session.Row(0);
+}
 
 TEST_F(IndexOptionTest, AnEditAndAnAppendKeepTheFixtureIndexInTheOrderOfTheValues) {
-  const std::string fixtures = testing::FixturesDir() + "/dbd-xbase/";
-  fs::copy_file(fixtures + "ntx-char.dbf", "ntx-char.dbf");
-  fs::copy_file(fixtures + "ntx-char.ntx", "ntx-char.ntx");
-  fs::permissions("ntx-char.dbf", fs::perms::owner_write, fs::perm_options::add);
-  fs::permissions("ntx-char.ntx", fs::perms::owner_write, fs::perm_options::add);
   const std::string by_value = "e[1]['V1'].ljust(78)";
   ASSERT_EQ(WalkedOrder("ntx-char.ntx"), SortedOrder("ntx-char.dbf", by_value));
 
+  // The first record in key order ("1", record 4) becomes "77": the grid
+  // follows it to its new place (the index names its key under an alias
+  // the table does not have), between the keys "7" and "7w".
+  HeadlessSession edit;
+  edit.backend->Type("<Enter>77<Enter>");
+  EXPECT_EQ(edit.Run({"--index", "ntx-char.ntx", "ntx-char"}), std::nullopt);
+  int edited_row = 0;
+  for (int row = 4; row < 23 && edited_row == 0; ++row) {
+    if (edit.Row(row).find("║77 ") == 0) edited_row = row;
+  }
+  ASSERT_GT(edited_row, 4) << edit.Row(4);
+  EXPECT_EQ(edit.Row(edited_row - 1).find("║7 "), 0u) << edit.Row(edited_row - 1);
+  EXPECT_EQ(edit.Row(edited_row + 1).find("║7w "), 0u) << edit.Row(edited_row + 1);
+  EXPECT_EQ(edit.ColourAt(edited_row, 1), testing::kBlackOnWhite);  // highlighted
+  EXPECT_NE(edit.Row(0).find("Record:      4/    68"), std::string::npos) << edit.Row(0);
+
+  // A new record 69 gets "45".
   HeadlessSession session;
-  // The first record in key order ("1", record 4) becomes "77"; a new
-  // record 69 gets "45".
-  session.backend->Type("<Enter>77<Enter><F12><Enter>45<Enter><Esc>");
+  session.backend->Type("<F12><Enter>45<Enter><Esc>");
   EXPECT_EQ(session.Run({"--index", "ntx-char.ntx", "ntx-char"}), 0);
 
   testing::CommandResult dump = testing::RunCommand(testing::ToolsDir() + "/dbf-dump ntx-char.dbf");
@@ -170,8 +204,13 @@ TEST_F(TwoIndexesTest, RefusalsAtStartNameTheIndexAndWriteNothing) {
     std::string index_shown;
     std::string reason_part;
   };
+  // The fixture index, whose key names its own table's alias and field.
+  fs::copy_file(testing::FixturesDir() + "/dbd-xbase/ntx-char.ntx", "fixture.ntx");
   const Case cases[] = {
       {{"--index", "missing", "t"}, "missing.ntx", " doesn't exist. Check it out."},
+      {{"--index", "fixture", "t"},
+       "fixture.ntx",
+       " can't be used: the key expression \"ntx_char->v1\" cannot be used: unknown name v1."},
       {{"--index", "byname", "--index", "gone.ntx", "t"}, "gone.ntx", " doesn't exist. Check it out."},
       {{"--index", "bycity", "t"},
        "bycity.ntx",

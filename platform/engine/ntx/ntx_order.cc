@@ -30,16 +30,17 @@ std::string WithoutAlias(const std::string& text) {
   return result + text.substr(at);
 }
 
-}  // namespace
-
-Result<Evaluator> CompileStored(Table& table, const std::string& text, const ExprSettings& settings) {
-  Result<Evaluator> compiled = Compile(table, text, settings);
+Result<Evaluator> CompileStored(Table& table, const std::string& text) {
+  Result<Evaluator> compiled = Compile(table, text);
   if (compiled.ok()) return compiled;
   std::string plain = WithoutAlias(text);
   if (plain == text) return compiled;
-  Result<Evaluator> retried = Compile(table, plain, settings);
-  return retried.ok() ? retried : compiled;
+  // Without the alias, what is wrong with the rest tells more (a field the
+  // table lacks) than the alias does.
+  return Compile(table, plain);
 }
+
+}  // namespace
 
 NtxOrder::NtxOrder(Table& table, std::string path, std::unique_ptr<ntx::NtxTree> tree, Evaluator key,
                    std::optional<Evaluator> condition, bool writable)

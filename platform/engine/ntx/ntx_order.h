@@ -18,13 +18,6 @@
 
 namespace quillon {
 
-// An expression stored in an index (key or FOR condition) compiled against
-// `table`. Indexes written by other programs may name their table under an
-// alias this table does not have (a file name that is no valid alias, a
-// renamed file): when the text does not compile as it is, it is tried once
-// more without the alias of its first "ALIAS->" prefix.
-Result<Evaluator> CompileStored(Table& table, const std::string& text, const ExprSettings& settings = {});
-
 class NtxOrder final : public RecordOrder {
  public:
   // Opens an existing index of `table`: its key (and FOR) expression is
