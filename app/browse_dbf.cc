@@ -2,6 +2,7 @@
 
 #include "app/command_line.h"
 #include "app/main_keys.h"
+#include "app/open_indexes.h"
 #include "app/start_up.h"
 #include "find/go_to_record.h"
 #include "info/field_structure.h"
@@ -148,7 +149,8 @@ void RunMainLoop(Session& session) {
   }
 }
 
-int BrowseDBF(Console& console, std::string_view argument, std::optional<CodePage> code_page) {
+int BrowseDBF(Console& console, std::string_view argument, std::optional<CodePage> code_page,
+              const std::vector<std::string>& indexes) {
   MakeGlobalSettings(console);
   std::optional<std::string> file_name = CheckTableArgument(console, argument);
   if (!file_name) return 1;
@@ -160,6 +162,7 @@ int BrowseDBF(Console& console, std::string_view argument, std::optional<CodePag
   }
   Table& table = **opened;
   if (code_page) table.OverrideCodePage(*code_page);
+  if (!OpenNamedIndexes(console, table, indexes)) return 1;
   Status screen = console.TakeOver();
   if (!screen.ok()) {
     console.LineBreak();
@@ -202,7 +205,7 @@ int RunQuillon(Console& console, const std::vector<std::string>& args) {
     case CommandLine::Action::kBrowse:
       break;
   }
-  return BrowseDBF(console, line.table, line.code_page);
+  return BrowseDBF(console, line.table, line.code_page, line.indexes);
 }
 
 }  // namespace quillon

@@ -16,11 +16,15 @@
 namespace quillon {
 
 // Returns the exit status: 0 after a quit, 1 after a refusal (no argument,
-// no such file, not a dBase III table, a table the engine cannot open, a
-// screen too small).
+// no such file, not a dBase III table, a table the engine cannot open, an
+// index that is missing or does not fit, a screen too small).
 // `code_page`: read and write the table's text in this page instead of the
-// one its marks name.
-int BrowseDBF(Console& console, std::string_view argument, std::optional<CodePage> code_page = std::nullopt);
+// one its marks name. `indexes`: index files opened with the table (the
+// first controls the order) and kept true by its writes; one that is
+// missing or does not fit the table is refused like a bad table, before
+// the screen is taken.
+int BrowseDBF(Console& console, std::string_view argument, std::optional<CodePage> code_page = std::nullopt,
+              const std::vector<std::string>& indexes = {});
 
 // The whole program as main() runs it, on any console: "--help" writes the
 // usage text and the options, "--version" the version line (both exit 0);

@@ -6,9 +6,19 @@ namespace quillon {
 namespace {
 
 constexpr std::string_view kCodePageOption = "--codepage";
+constexpr std::string_view kIndexOption = "--index";
+
+// The value of `option` when `arg` is "OPTION=VALUE".
+std::optional<std::string_view> JoinedValue(std::string_view arg, std::string_view option) {
+  if (arg.size() > option.size() && arg.substr(0, option.size()) == option && arg[option.size()] == '=')
+    return arg.substr(option.size() + 1);
+  return std::nullopt;
+}
 
 // The option takes what a .cpg file may say: 866, CP1251, utf-8, ...
 std::optional<CodePage> CodePageNamed(std::string_view name) { return CodePageFromCpgText(name); }
+
+bool IsBlankName(std::string_view name) { return name.find_first_not_of(' ') == std::string_view::npos; }
 
 CommandLine Refuse(std::string why) {
   CommandLine line;
@@ -37,11 +47,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
     std::optional<std::string_view> page_name;
+    std::optional<std::string_view> index_name = JoinedValue(arg, kIndexOption);
+    if (arg == kIndexOption) {
+      if (i + 1 == args.size()) return Refuse("--index needs the name of an index file.");
+      index_name = args[++i];
+    }
+    if (index_name) {
+      if (IsBlankName(*index_name)) return Refuse("--index needs the name of an index file.");
+      line.indexes.emplace_back(*index_name);
+      continue;
+    }
     if (arg == kCodePageOption) {
       if (i + 1 == args.size()) return Refuse("--codepage needs a code page: " + KnownCodePageList() + ".");
       page_name = args[++i];
-    } else if (arg.substr(0, kCodePageOption.size() + 1) == std::string(kCodePageOption) + "=") {
-      page_name = arg.substr(kCodePageOption.size() + 1);
+    } else if (JoinedValue(arg, kCodePageOption)) {
+      page_name = JoinedValue(arg, kCodePageOption);
     } else {
       line.table = std::string(arg);
       break;

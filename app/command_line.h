@@ -1,7 +1,7 @@
 // The command line: options before the table file name, then the name;
 // whatever follows the name is ignored.
 //
-//   quillon [--codepage PAGE] TABLE
+//   quillon [--codepage PAGE] [--index NAME ...] TABLE
 //   quillon --help | --version
 #pragma once
 
@@ -21,6 +21,9 @@ struct CommandLine {
   // --codepage: the code page the table's text is read and written in for
   // this run, whatever the table's own marks say.
   std::optional<CodePage> code_page;
+  // --index, in the order given: index files opened with the table and kept
+  // true by its writes; the first controls the order.
+  std::vector<std::string> indexes;
   // Why the command line is refused (kRefuse), fit for the console.
   std::string refusal;
 };

@@ -12,13 +12,28 @@ constexpr std::string_view kNameColour = "G+/N";
 // The credits at the end of the usage text's second line.
 constexpr std::string_view kCredits = "Quillon - MIT licence";
 
-// " File <name><tail>" on a line of its own, the name in green.
-void WriteFileRefusal(Console& console, std::string_view name, std::string_view tail) {
+// " <what> <name><tail>" on a line of its own, the name in green.
+void WriteNamedRefusal(Console& console, std::string_view what, std::string_view name,
+                       std::string_view tail) {
   console.LineBreak();
-  console.LineText(" File ", kTextColour);
+  console.LineText(" " + std::string(what) + " ", kTextColour);
   console.LineText(name, kNameColour);
   console.LineText(tail, kTextColour);
   console.LineBreak();
+}
+
+void WriteFileRefusal(Console& console, std::string_view name, std::string_view tail) {
+  WriteNamedRefusal(console, "File", name, tail);
+}
+
+// The reason of an engine's refusal, after " can't be used: " or the like:
+// without the file's name it starts with (already shown), with a full stop.
+std::string ReasonText(std::string_view file_name, std::string_view reason) {
+  const std::string prefix = std::string(file_name) + ": ";
+  if (reason.substr(0, prefix.size()) == prefix) reason.remove_prefix(prefix.size());
+  std::string text = reason.empty() ? "unknown error" : std::string(reason);
+  if (text.back() != '.') text += '.';
+  return text;
 }
 
 }  // namespace
@@ -70,13 +85,15 @@ void WriteNotATable(Console& console, std::string_view file_name) {
 }
 
 void WriteCannotOpen(Console& console, std::string_view file_name, std::string_view reason) {
-  // The engine's messages start with the file's name, already shown here.
-  const std::string prefix = std::string(file_name) + ": ";
-  if (reason.substr(0, prefix.size()) == prefix) reason.remove_prefix(prefix.size());
-  std::string tail = " can't be opened: ";
-  tail += reason.empty() ? "unknown error" : reason;
-  if (tail.back() != '.') tail += '.';
-  WriteFileRefusal(console, file_name, tail);
+  WriteFileRefusal(console, file_name, " can't be opened: " + ReasonText(file_name, reason));
+}
+
+void WriteIndexNotFound(Console& console, std::string_view index_name) {
+  WriteNamedRefusal(console, "Index", index_name, " doesn't exist. Check it out.");
+}
+
+void WriteIndexRefused(Console& console, std::string_view index_name, std::string_view reason) {
+  WriteNamedRefusal(console, "Index", index_name, " can't be used: " + ReasonText(index_name, reason));
 }
 
 void WriteHelp(Console& console, std::string_view known_code_pages) {
@@ -86,6 +103,13 @@ void WriteHelp(Console& console, std::string_view known_code_pages) {
   console.LineText("    --codepage PAGE  read and write the table's text in code page PAGE", kTextColour);
   console.LineBreak();
   console.LineText("                     (" + std::string(known_code_pages) + ")", kTextColour);
+  console.LineBreak();
+  console.LineText("    --index NAME     open the index NAME (.ntx) with the table and keep it true",
+                   kTextColour);
+  console.LineBreak();
+  console.LineText("                     for other programs; may be given again, the first one", kTextColour);
+  console.LineBreak();
+  console.LineText("                     named sets the order", kTextColour);
   console.LineBreak();
   console.LineText("    --help, --version", kTextColour);
   console.LineBreak();

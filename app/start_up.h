@@ -36,6 +36,11 @@ void WriteNotATable(Console& console, std::string_view file_name);
 // A table with a valid first byte that the engine still cannot open
 // (damaged header, no permission, held exclusively elsewhere).
 void WriteCannotOpen(Console& console, std::string_view file_name, std::string_view reason);
+// An index named with --index that is not there, or that the table cannot
+// use (another table's or another key's file, damaged pages, no index at
+// all); `reason` as the engine gives it.
+void WriteIndexNotFound(Console& console, std::string_view index_name);
+void WriteIndexRefused(Console& console, std::string_view index_name, std::string_view reason);
 // The version line of --version.
 void WriteVersion(Console& console);
 // --help: the usage text, then the options and where the manual is.

@@ -1,6 +1,7 @@
-// RecordOrder: a controlling order over the records of a table (an NTX index).
-// The table moves through it for go top, go bottom and skip, and tells it
-// about every change of a record so that it stays true.
+// RecordOrder: an order over the records of a table (an NTX index). The
+// table moves through its controlling order for go top, go bottom and skip,
+// and tells every open order (the controlling one and those kept beside it)
+// about every change of a record so that each stays true.
 #pragma once
 
 #include <cstdint>

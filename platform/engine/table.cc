@@ -19,6 +19,7 @@ void Table::Close() {
   if (file_ && open_marker_held_) file_->Unlock(lock_scheme::kOpenMarkerOffset, 1);
   open_marker_held_ = false;
   order_.reset();
+  kept_.clear();
   memo_.reset();
   records_.Attach(nullptr, header_.header_length, header_.record_length);
   file_.reset();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -89,8 +90,8 @@ class Table : public RecordContext {
   Value FieldGet(int pos);
   // Writes a value into field pos of the current record, through to the file,
   // and sets the header's last-update date. Keeps the controlling index
-  // true. A memo value appends a new memo block (an empty one clears the
-  // field). At the end position nothing is written. Fails with
+  // true, and every index kept beside it (AddIndex). A memo value appends a
+  // new memo block (an empty one clears the field). At the end position nothing is written. Fails with
   // kInvalidArgument for a value of the wrong type or a field of a foreign
   // type, kReadOnly on a read-only table, kIOError when the system refused
   // the write (the field then keeps its old value).
@@ -175,6 +176,18 @@ class Table : public RecordContext {
   // Key text of the controlling index; blank when none.
   std::string IndexKey() const;
 
+  // ---- Indexes kept beside the controlling order ----------------------------
+  // Opens one more index of the table: it never moves the record pointer,
+  // but every record write and append keeps it true, like the controlling
+  // order, so that other programs that use it find it right. It stays open
+  // until Close or DropIndexes. Writes are refused (and the record left as
+  // it was) when any open index refuses the change.
+  void AddIndex(std::unique_ptr<RecordOrder> index);
+  const std::vector<std::unique_ptr<RecordOrder>>& kept_indexes() const { return kept_; }
+  // Closes the kept indexes for which `drop` is true (an index file that a
+  // new one has replaced).
+  void DropIndexes(const std::function<bool(const RecordOrder&)>& drop);
+
   // ---- RecordContext ---------------------------------------------------------------
   std::string Alias() const override { return alias_; }
   char FieldType(int pos) const override;
@@ -207,6 +220,13 @@ class Table : public RecordContext {
   Status AppendUnderHeaderLock();
   Status AppendRecord(uint32_t new_recno, std::string_view old_stamp, bool ends_at_last_record);
 
+  // Every open index around a record write (table_indexes.cc): the
+  // controlling order first, then the kept ones. Before: stops at the first
+  // refusal, after letting the indexes already asked go again. After: tells
+  // them all and gives the first failure.
+  Status IndexesBeforeChange(uint32_t recno);
+  Status IndexesAfterChange(uint32_t recno);
+
   // Locking (table_locks.cc).
   LockKind Kind() const { return read_only_ ? LockKind::kRead : LockKind::kWrite; }
   Status TakeLock(uint64_t offset, uint64_t length, LockKind kind, const std::string& what);
@@ -237,6 +257,7 @@ class Table : public RecordContext {
   RecordStore records_;
 
   std::unique_ptr<RecordOrder> order_;
+  std::vector<std::unique_ptr<RecordOrder>> kept_;
 
   bool file_locked_ = false;
   std::set<uint32_t> record_locks_;

@@ -1,6 +1,6 @@
 // Writing the table: field values, deletion marks and appended records,
 // each through to the file at once, with the header's last-update date and
-// the controlling index kept true.
+// every open index kept true.
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/lock_scheme.h"
 #include "platform/engine/memo_block.h"
@@ -31,10 +31,10 @@ void Table::TouchLastUpdate() {
 }
 
 // Writes `bytes` at `offset` within the current record, telling the
-// controlling order before and after when `keys_change`.
+// open indexes before and after when `keys_change`.
 Status Table::WriteRecordBytes(size_t offset, std::string_view bytes, bool keys_change) {
-  if (keys_change && order_) {
-    if (Status s = order_->BeforeChange(*this, recno_); !s.ok()) return s;
+  if (keys_change) {
+    if (Status s = IndexesBeforeChange(recno_); !s.ok()) return s;
   }
   std::string old(RecordView().substr(offset, bytes.size()));
   Status written = records_.Write(recno_, offset, bytes);
@@ -44,8 +44,8 @@ Status Table::WriteRecordBytes(size_t offset, std::string_view bytes, bool keys_
     // The old bytes go back so that the field holds its old value, not a mix.
     records_.Write(recno_, offset, old);
   }
-  if (keys_change && order_) {
-    Status s = order_->AfterChange(*this, recno_);
+  if (keys_change) {
+    Status s = IndexesAfterChange(recno_);
     if (written.ok()) return s;
   }
   return written;
@@ -147,13 +147,11 @@ Status Table::AppendUnderHeaderLock() {
 // mark goes back where it was (when the file ended at the last record), so
 // that every reader sees the table as before.
 Status Table::AppendRecord(uint32_t new_recno, std::string_view old_stamp, bool ends_at_last_record) {
-  // The order sees the end position (blank fields) before and the new
+  // The indexes see the end position (blank fields) before and the new
   // record after.
   count_ = new_recno - 1;
   GoEnd();
-  if (order_) {
-    if (Status s = order_->BeforeChange(*this, new_recno); !s.ok()) return s;
-  }
+  if (Status s = IndexesBeforeChange(new_recno); !s.ok()) return s;
   std::string blank = BlankRecord(header_.record_length);
   Status written = records_.WriteFrom(new_recno, blank + kEndOfFile);
   if (written.ok() && sync_writes_) written = file_->Sync();
@@ -169,15 +167,14 @@ Status Table::AppendRecord(uint32_t new_recno, std::string_view old_stamp, bool 
   if (!written.ok()) {
     if (header_written) file_->WriteAt(kUpdateStampOffset, old_stamp);
     if (ends_at_last_record) records_.WriteFrom(new_recno, std::string(1, kEndOfFile));
-    if (order_) order_->AfterChange(*this, new_recno);
+    IndexesAfterChange(new_recno);
     return written;
   }
   header_ = updated;
   count_ = new_recno;
   bof_ = false;
   Load(new_recno);
-  if (order_) return order_->AfterChange(*this, new_recno);
-  return Status::Ok();
+  return IndexesAfterChange(new_recno);
 }
 
 }  // namespace quillon

@@ -47,4 +47,21 @@ std::string NtxKeyText(const Value& value, int key_size, int decimals) {
   return key;
 }
 
+int NaturalKeySize(const Value& value) {
+  switch (value.type) {
+    case ValueType::kCharacter:
+    case ValueType::kMemo:
+      return static_cast<int>(value.text.size());
+    case ValueType::kNumeric:
+      return static_cast<int>(NumberText(value).size());
+    case ValueType::kDate:
+      return 8;
+    case ValueType::kLogical:
+      return 1;
+    case ValueType::kUndefined:
+      break;
+  }
+  return 0;
+}
+
 }  // namespace quillon

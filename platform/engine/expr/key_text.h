@@ -17,4 +17,9 @@ namespace quillon {
 // Any key is then padded or cut to key_size; undefined gives blanks.
 std::string NtxKeyText(const Value& value, int key_size, int decimals);
 
+// The key size a value gives of itself, as an index built on it holds its
+// keys: a text its length, a number the width of its standard text, a date
+// 8, a logical 1; 0 for a value no index holds (undefined).
+int NaturalKeySize(const Value& value);
+
 }  // namespace quillon

@@ -38,23 +38,10 @@ struct KeyShape {
 Result<KeyShape> ShapeOf(const Value& value) {
   KeyShape shape;
   shape.type = value.type;
-  switch (value.type) {
-    case ValueType::kCharacter:
-      shape.size = static_cast<int>(value.text.size());
-      break;
-    case ValueType::kNumeric:
-      shape.size = static_cast<int>(NumberText(value).size());
-      shape.decimals = value.decimals;
-      break;
-    case ValueType::kDate:
-      shape.size = 8;
-      break;
-    case ValueType::kLogical:
-      shape.size = 1;
-      break;
-    default:
-      return Status::InvalidArgument("the index key must be a text, number, date or logical expression");
-  }
+  if (value.type == ValueType::kUndefined || value.type == ValueType::kMemo)
+    return Status::InvalidArgument("the index key must be a text, number, date or logical expression");
+  shape.size = NaturalKeySize(value);
+  if (value.type == ValueType::kNumeric) shape.decimals = value.decimals;
   if (shape.size < 1) return Status::InvalidArgument("the index key is empty");
   if (shape.size > ntx::kMaxKeySize)
     return Status::InvalidArgument("the index key is " + std::to_string(shape.size) +
@@ -95,6 +82,21 @@ Status WriteIndexFile(const std::string& path, const ntx::NtxHeader& header, ntx
 
 Status BuildAndInstall(Table& table, const IndexSpec& request, const std::string& path, Env* env);
 
+// True when `index` is the file now at `path` (the index just written
+// replaced it: the old order would keep writing to the unlinked file).
+bool SameIndexFile(const RecordOrder& index, const std::string& path, Env* env) {
+  const auto* ntx = dynamic_cast<const NtxOrder*>(&index);
+  return ntx != nullptr && env->SameFile(ntx->path(), path);
+}
+
+// The order the new index took control from stays open beside it, so that
+// the file goes on being kept true for the other programs that use it.
+void KeepReplacedOrder(Table& table, std::unique_ptr<RecordOrder> previous, const std::string& path,
+                       Env* env) {
+  table.DropIndexes([&](const RecordOrder& index) { return SameIndexFile(index, path, env); });
+  if (previous && !SameIndexFile(*previous, path, env)) table.AddIndex(std::move(previous));
+}
+
 }  // namespace
 
 std::string IndexPathFor(const std::string& table_path, const std::string& file_name) {
@@ -117,7 +119,11 @@ Status CreateIndex(Table& table, const IndexSpec& request, Env* env) {
   // comes back when the build fails.
   std::unique_ptr<RecordOrder> previous = table.ReleaseOrder();
   Status s = BuildAndInstall(table, request, path, env);
-  if (!s.ok()) table.SetOrder(std::move(previous));
+  if (!s.ok()) {
+    table.SetOrder(std::move(previous));
+    return s;
+  }
+  KeepReplacedOrder(table, std::move(previous), path, env);
   return s;
 }
 

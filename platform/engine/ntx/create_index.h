@@ -43,7 +43,9 @@ struct IndexSpec {
 std::string IndexPathFor(const std::string& table_path, const std::string& file_name);
 
 // Builds the index and installs it as the table's controlling order (the
-// table then stands on its first record in key order). On failure nothing
+// table then stands on its first record in key order). The order it takes
+// control from stays open and kept true beside it (Table::AddIndex), unless
+// the new file replaced it. On failure nothing
 // is left under the index name or beside it, the table's order is
 // unchanged, and the status says why: kInvalidArgument for a bad name, key
 // or condition (or a name that is the table's own file), kIOError for a

@@ -35,8 +35,9 @@ Result<Evaluator> CompileStored(Table& table, const std::string& text) {
   if (compiled.ok()) return compiled;
   std::string plain = WithoutAlias(text);
   if (plain == text) return compiled;
-  Result<Evaluator> retried = Compile(table, plain);
-  return retried.ok() ? retried : compiled;
+  // Without the alias, what is wrong with the rest tells more (a field the
+  // table lacks) than the alias does.
+  return Compile(table, plain);
 }
 
 }  // namespace

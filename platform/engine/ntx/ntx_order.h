@@ -38,6 +38,10 @@ class NtxOrder final : public RecordOrder {
 
   const std::string& path() const { return path_; }
   ntx::NtxTree& tree() { return *tree_; }
+  // False when the file could only be opened for reading.
+  bool writable() const { return writable_; }
+  // The key expression's value on the table's current record.
+  Result<Value> KeyOf(Table& table) const { return key_.TryEvaluate(table); }
   // The index entry of the table's current record, or nothing when the
   // record is left out (FOR condition) or its key cannot be evaluated.
   Result<std::optional<ntx::NtxEntry>> EntryOf(Table& table);

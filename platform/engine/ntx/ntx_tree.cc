@@ -647,7 +647,8 @@ Status NtxTree::Change(const std::optional<NtxEntry>& remove, const std::optiona
 // ---- Verify ------------------------------------------------------------------
 
 Status NtxTree::VerifyPage(uint32_t offset, int level, const EntryRef* low, const EntryRef* high, bool strict,
-                           bool is_root, std::vector<bool>& seen, int& leaf_level, VerifyReport& report) {
+                           bool is_root, std::vector<bool>& seen, int& leaf_level, VerifyReport& report,
+                           const std::function<void(std::string_view, uint32_t)>& visit) {
   if (level > kMaxDepth) return Corrupt("the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
   Result<PagePtr> read = ReadPage(offset);
   if (!read.ok()) return read.status();
@@ -692,25 +693,27 @@ Status NtxTree::VerifyPage(uint32_t offset, int level, const EntryRef* low, cons
       return fault("keys " + std::to_string(i - 1) + " and " + std::to_string(i) + " are out of order");
     bounds.push_back({p.key(i), p.recnos[i]});
     ++report.entries;
+    if (visit) visit(p.key(i), p.recnos[i]);
   }
   if (p.leaf()) return Status::Ok();
   for (size_t i = 0; i <= p.count(); ++i) {
     const EntryRef* child_low = i == 0 ? low : &bounds[i - 1];
     const EntryRef* child_high = i == p.count() ? high : &bounds[i];
-    Status s =
-        VerifyPage(p.children[i], level + 1, child_low, child_high, strict, false, seen, leaf_level, report);
+    Status s = VerifyPage(p.children[i], level + 1, child_low, child_high, strict, false, seen, leaf_level,
+                          report, visit);
     if (!s.ok()) return s;
   }
   return Status::Ok();
 }
 
-Result<VerifyReport> NtxTree::Verify(bool strict) {
+Result<VerifyReport> NtxTree::Verify(bool strict,
+                                     const std::function<void(std::string_view key, uint32_t recno)>& visit) {
   Result<bool> refreshed = Refresh();
   if (!refreshed.ok()) return refreshed.status();
   VerifyReport report;
   std::vector<bool> seen(file_size_ / kPageSize + 1, false);
   int leaf_level = 0;
-  Status s = VerifyPage(header_.root, 1, nullptr, nullptr, strict, true, seen, leaf_level, report);
+  Status s = VerifyPage(header_.root, 1, nullptr, nullptr, strict, true, seen, leaf_level, report, visit);
   if (!s.ok()) return s;
   return report;
 }

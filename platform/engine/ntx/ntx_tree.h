@@ -106,7 +106,10 @@ class NtxTree {
   // against the ranges of their children, all leaves at one depth, no page
   // reachable twice; with `strict` also the fill bounds (half to max keys in
   // every page but the root, no empty page but a root leaf) and no record 0.
-  Result<VerifyReport> Verify(bool strict = true);
+  // `visit`, when given, sees every entry (record 0 too) page by page, in
+  // no set order, so that one read of the tree both checks and surveys it.
+  Result<VerifyReport> Verify(
+      bool strict = true, const std::function<void(std::string_view key, uint32_t recno)>& visit = nullptr);
 
   // How many pages were read from the file so far (for tests of the cost
   // of navigation).
@@ -162,7 +165,8 @@ class NtxTree {
     uint32_t recno;
   };
   Status VerifyPage(uint32_t offset, int level, const EntryRef* low, const EntryRef* high, bool strict,
-                    bool is_root, std::vector<bool>& seen, int& leaf_level, VerifyReport& report);
+                    bool is_root, std::vector<bool>& seen, int& leaf_level, VerifyReport& report,
+                    const std::function<void(std::string_view, uint32_t)>& visit);
 
   std::unique_ptr<File> file_;
   std::string name_;
