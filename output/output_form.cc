@@ -69,9 +69,14 @@ std::string_view ProtectedFileText(Table& table, const std::string& path, Env* e
     return "The open table cannot be overwritten;choose another file name";
   if (!table.memo_path().empty() && env->SameFile(path, table.memo_path()))
     return "The memo file of the open table cannot be overwritten;choose another file name";
-  if (const auto* index = dynamic_cast<const NtxOrder*>(table.order());
-      index != nullptr && env->SameFile(path, index->path()))
-    return "The index in use cannot be overwritten;choose another file name";
+  const auto is_index_file = [&](const RecordOrder* order) {
+    const auto* index = dynamic_cast<const NtxOrder*>(order);
+    return index != nullptr && env->SameFile(path, index->path());
+  };
+  if (is_index_file(table.order())) return "The index in use cannot be overwritten;choose another file name";
+  for (const auto& kept : table.kept_indexes()) {
+    if (is_index_file(kept.get())) return "The index in use cannot be overwritten;choose another file name";
+  }
   return {};
 }
 

@@ -228,6 +228,15 @@ TEST_F(OutputFormsTest, TheOpenTableItsMemoAndItsIndexAreNeverWrittenOver) {
     EXPECT_EQ(ReadFile(dir_ + "/T.DBT"), memo) << c.keys;
     EXPECT_EQ(ReadFile(dir_ + "/BYNAME.ntx"), index) << c.keys;
   }
+  // An index kept open beside the order (one other programs use) is as safe.
+  fs::copy_file(dir_ + "/BYNAME.ntx", dir_ + "/KEPT.NTX");  // names typed in the forms are upper case
+  auto s = Open();
+  auto kept = NtxOrder::Open(s->table(), dir_ + "/KEPT.NTX");
+  ASSERT_TRUE(kept.ok());
+  s->table().AddIndex(std::move(*kept));
+  s->Run("<F11>KEPT.NTX<PgDn>");
+  EXPECT_TRUE(s->ScreenHas("The index in use cannot be overwritten"));
+  EXPECT_EQ(ReadFile(dir_ + "/KEPT.NTX"), index);
 }
 
 // ---- Export form ------------------------------------------------------------------
