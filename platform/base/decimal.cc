@@ -1,0 +1,126 @@
+#include "platform/base/decimal.h"
+
+#include <algorithm>
+#include <charconv>
+
+namespace quillon {
+namespace {
+
+using Coefficient = Decimal::Coefficient;
+
+Coefficient PowerOfTen(int exponent) {
+  Coefficient power = 1;
+  for (int i = 0; i < exponent; ++i) power *= 10;
+  return power;
+}
+
+// The digits of a non-negative coefficient.
+std::string DigitsOf(Coefficient magnitude) {
+  if (magnitude == 0) return "0";
+  std::string digits;
+  for (; magnitude > 0; magnitude /= 10) digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
+  std::reverse(digits.begin(), digits.end());
+  return digits;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\0'; }
+
+}  // namespace
+
+std::optional<Decimal> Decimal::Parse(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  Coefficient coefficient = 0;
+  int significant = 0, scale = 0;
+  bool seen_digit = false, seen_point = false;
+  for (char c : text) {
+    if (c == '.' || c == ',') {
+      if (seen_point) return std::nullopt;
+      seen_point = true;
+    } else if (c >= '0' && c <= '9') {
+      seen_digit = true;
+      if (coefficient > 0 || c != '0') ++significant;
+      if (seen_point) ++scale;
+      if (significant > kMaxDigits || scale > kMaxDigits) return std::nullopt;
+      coefficient = coefficient * 10 + (c - '0');
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!seen_digit) return std::nullopt;
+  return Decimal(negative ? -coefficient : coefficient, scale);
+}
+
+Decimal Decimal::Negated() const { return Decimal(-coefficient_, scale_); }
+
+Decimal Decimal::Rounded(int decimals) const {
+  decimals = std::max(decimals, 0);
+  const Coefficient magnitude = negative() ? -coefficient_ : coefficient_;
+  if (decimals >= scale_) {
+    const Coefficient factor = PowerOfTen(decimals - scale_);
+    if (decimals > kMaxDigits || magnitude >= PowerOfTen(kMaxDigits) / factor) return *this;
+    return Decimal(coefficient_ * factor, decimals);
+  }
+  const Coefficient divisor = PowerOfTen(scale_ - decimals);
+  Coefficient kept = magnitude / divisor;
+  if ((magnitude % divisor) * 2 >= divisor) ++kept;
+  return Decimal(negative() ? -kept : kept, decimals);
+}
+
+double Decimal::ToDouble() const {
+  // A coefficient below 2^53 and a power of ten up to 10^22 are both exact
+  // doubles, and one division rounds correctly: the usual field needs no
+  // text conversion.
+  constexpr Coefficient kExactLimit = Coefficient{1} << 53;
+  if (coefficient_ > -kExactLimit && coefficient_ < kExactLimit && scale_ <= 22) {
+    static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    return static_cast<double>(coefficient_) / kPowers[scale_];
+  }
+  const std::string text = PlainText(scale_);
+  double number = 0;
+  std::from_chars(text.data(), text.data() + text.size(), number);
+  return number;
+}
+
+std::string Decimal::PlainText(int decimals) const {
+  decimals = std::max(decimals, 0);
+  const Decimal shown = decimals < scale_ ? Rounded(decimals) : *this;
+  std::string digits = DigitsOf(shown.negative() ? -shown.coefficient_ : shown.coefficient_);
+  const size_t places = static_cast<size_t>(shown.scale_);
+  if (digits.size() <= places) digits.insert(0, places + 1 - digits.size(), '0');
+  if (decimals > 0) {
+    digits.insert(digits.size() - places, ".");
+    digits.append(static_cast<size_t>(decimals) - places, '0');
+  }
+  return shown.negative() ? "-" + digits : digits;
+}
+
+std::string Decimal::Text(int width, int decimals) const {
+  const std::string text = PlainText(decimals);
+  if (width < 0 || text.size() > static_cast<size_t>(width)) return std::string(static_cast<size_t>(std::max(width, 0)), '*');
+  return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
+}
+
+int Decimal::Compare(const Decimal& a, const Decimal& b) {
+  const int sign_a = (a.coefficient_ > 0) - (a.coefficient_ < 0);
+  const int sign_b = (b.coefficient_ > 0) - (b.coefficient_ < 0);
+  if (sign_a != sign_b) return sign_a < sign_b ? -1 : 1;
+  if (sign_a < 0) return Compare(b.Negated(), a.Negated());
+  // Whole parts first, then the fractions at the larger of the two scales
+  // (a fraction stays below 10^scale, so the widening cannot overflow).
+  const Coefficient unit_a = PowerOfTen(a.scale_), unit_b = PowerOfTen(b.scale_);
+  const Coefficient whole_a = a.coefficient_ / unit_a, whole_b = b.coefficient_ / unit_b;
+  if (whole_a != whole_b) return whole_a < whole_b ? -1 : 1;
+  const int scale = std::max(a.scale_, b.scale_);
+  const Coefficient fraction_a = (a.coefficient_ % unit_a) * PowerOfTen(scale - a.scale_);
+  const Coefficient fraction_b = (b.coefficient_ % unit_b) * PowerOfTen(scale - b.scale_);
+  return (fraction_a > fraction_b) - (fraction_a < fraction_b);
+}
+
+}  // namespace quillon
