@@ -14,13 +14,23 @@ Coefficient PowerOfTen(int exponent) {
   return power;
 }
 
-// The digits of a non-negative coefficient.
+// The digits of a non-negative coefficient, written at `out` (room for 40);
+// returns the end. 64-bit pieces: a 128-bit division is slow.
+char* WriteDigits(Coefficient magnitude, char* out) {
+  constexpr unsigned long long kPiece = 10'000'000'000'000'000'000ull;  // 10^19
+  if (magnitude <= static_cast<Coefficient>(~0ull)) {
+    return std::to_chars(out, out + 40, static_cast<unsigned long long>(magnitude)).ptr;
+  }
+  char* end = WriteDigits(magnitude / kPiece, out);
+  char low[20];
+  char* low_end = std::to_chars(low, low + sizeof low, static_cast<unsigned long long>(magnitude % kPiece)).ptr;
+  for (long zeros = 19 - (low_end - low); zeros > 0; --zeros) *end++ = '0';
+  return std::copy(low, low_end, end);
+}
+
 std::string DigitsOf(Coefficient magnitude) {
-  if (magnitude == 0) return "0";
-  std::string digits;
-  for (; magnitude > 0; magnitude /= 10) digits += static_cast<char>('0' + static_cast<int>(magnitude % 10));
-  std::reverse(digits.begin(), digits.end());
-  return digits;
+  char digits[40];
+  return std::string(digits, WriteDigits(magnitude, digits));
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\0'; }
@@ -62,8 +72,9 @@ Decimal Decimal::Rounded(int decimals) const {
   decimals = std::max(decimals, 0);
   const Coefficient magnitude = negative() ? -coefficient_ : coefficient_;
   if (decimals >= scale_) {
+    if (decimals > kMaxDigits) return *this;
     const Coefficient factor = PowerOfTen(decimals - scale_);
-    if (decimals > kMaxDigits || magnitude >= PowerOfTen(kMaxDigits) / factor) return *this;
+    if (magnitude >= PowerOfTen(kMaxDigits) / factor) return *this;
     return Decimal(coefficient_ * factor, decimals);
   }
   const Coefficient divisor = PowerOfTen(scale_ - decimals);
@@ -82,9 +93,15 @@ double Decimal::ToDouble() const {
                                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     return static_cast<double>(coefficient_) / kPowers[scale_];
   }
-  const std::string text = PlainText(scale_);
+  // "-<digits>e-<scale>": the coefficient's digits, no text of the point.
+  char text[64];
+  char* end = text;
+  if (negative()) *end++ = '-';
+  end = WriteDigits(negative() ? -coefficient_ : coefficient_, end);
+  *end++ = 'e';
+  end = std::to_chars(end, text + sizeof text, -scale_).ptr;
   double number = 0;
-  std::from_chars(text.data(), text.data() + text.size(), number);
+  std::from_chars(text, end, number);
   return number;
 }
 

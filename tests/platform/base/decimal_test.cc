@@ -70,6 +70,9 @@ TEST(DecimalTest, RoundsHalfAwayFromZeroAtFewerPlaces) {
   for (const auto& c : cases) EXPECT_EQ(D(c.text).Text(c.width, c.decimals), c.shown) << c.text;
   EXPECT_EQ(D("1.23456").Rounded(3).PlainText(3), "1.235");
   EXPECT_EQ(D("1.2").Rounded(5).scale(), 5);
+  // More places than a coefficient has room for keep the value as it is.
+  EXPECT_EQ(D("1.2").Rounded(255).PlainText(40), "1.2" + std::string(39, '0'));
+  EXPECT_EQ(D(std::string(30, '9')).Rounded(10).scale(), 0);
 }
 
 TEST(DecimalTest, ComparesByValueAcrossScales) {
