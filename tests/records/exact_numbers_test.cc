@@ -8,8 +8,10 @@
 #include "info/record_view.h"
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/expr/key_text.h"
+#include "platform/engine/ntx/create_index.h"
 #include "records/station.h"
 #include "support/file_bytes.h"
+#include "support/run_command.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
 
@@ -155,6 +157,25 @@ TEST_F(ExactNumbersTest, NumericKeysAreTheTextOfEveryDigit) {
   EXPECT_EQ(a.number, b.number);
   EXPECT_FALSE(a == b);
   EXPECT_EQ(CompareNumbers(a, b), 1);
+}
+
+// An index over a 20-place number orders numbers a double cannot tell
+// apart, and its keys hold every digit.
+TEST_F(ExactNumbersTest, AnIndexOrdersAndKeysEveryDigit) {
+  testing::WriteTestTable(path_, {{"N", 'N', 20, 0}},
+                          {{{"    9999999999999997"}}, {{"    9999999999999996"}}, {{"   -9999999999999997"}},
+                           {{"   -9999999999999998"}}});
+  Station s(path_);
+  IndexSpec request;
+  request.file_name = "numbers";
+  request.key_text = "N";
+  auto key = Compile(s.table(), "N");
+  ASSERT_TRUE(key.ok());
+  request.key = *key;
+  ASSERT_TRUE(CreateIndex(s.table(), request).ok());
+  EXPECT_EQ(testing::CommandOutput(testing::ToolsDir() + "/ntx-walk " + dir_ + "/numbers.ntx"),
+            "4\t,,,,###############$\n3\t,,,,###############%\n2\t00009999999999999996\n"
+            "1\t00009999999999999997\n");
 }
 
 // "*****", "1 2" and a 13th month are shown as the file holds them, in the
