@@ -45,6 +45,8 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
     negative = text.front() == '-';
     text.remove_prefix(1);
   }
+  // Digits gather in 64 bits while they fit (18 of them), then in 128.
+  unsigned long long low = 0;
   Coefficient coefficient = 0;
   int significant = 0, scale = 0;
   bool seen_digit = false, seen_point = false;
@@ -57,7 +59,12 @@ std::optional<Decimal> Decimal::Parse(std::string_view text) {
       if (coefficient > 0 || c != '0') ++significant;
       if (seen_point) ++scale;
       if (significant > kMaxDigits || scale > kMaxDigits) return std::nullopt;
-      coefficient = coefficient * 10 + (c - '0');
+      if (significant <= 18) {
+        low = low * 10 + static_cast<unsigned>(c - '0');
+        coefficient = static_cast<Coefficient>(low);
+      } else {
+        coefficient = coefficient * 10 + (c - '0');
+      }
     } else {
       return std::nullopt;
     }
