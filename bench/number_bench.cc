@@ -24,10 +24,9 @@ std::vector<std::pair<FieldInfo, std::string>> MakeTexts(int count) {
     seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
     const FieldInfo& field = shapes[i % 3];
     std::string digits = std::to_string(seed % 100000000000000000ull);
-    std::string text = field.decimals == 0 ? digits
-                       : field.decimals == 2
-                           ? digits.substr(0, 7) + "." + digits.substr(7, 2)
-                           : "0." + (digits + digits).substr(0, 18);
+    std::string text = field.decimals == 0   ? digits
+                       : field.decimals == 2 ? digits.substr(0, 7) + "." + digits.substr(7, 2)
+                                             : "0." + (digits + digits).substr(0, 18);
     texts.emplace_back(field, std::string(static_cast<size_t>(field.length) - text.size(), ' ') + text);
   }
   return texts;
@@ -49,7 +48,8 @@ int main() {
 
     start = Clock::now();
     size_t bytes = 0;
-    for (const auto& [field, text] : texts) bytes += EncodeFieldValue(field, DecodeFieldValue(field, text))->size();
+    for (const auto& [field, text] : texts)
+      bytes += EncodeFieldValue(field, DecodeFieldValue(field, text))->size();
     best_round_trip = std::min(best_round_trip, Seconds(start));
     sink += static_cast<double>(bytes);
 
@@ -65,8 +65,8 @@ int main() {
   std::printf("number_bench: %d numeric field texts (N(12,2), N(20,0), N(20,18)), best of three\n", kCount);
   std::printf("  exact read (DecodeFieldValue)        %7.3f s   %5.2f x the double reading\n", best_exact,
               best_exact / best_double);
-  std::printf("  exact read + write back (Encode)     %7.3f s   %5.2f x the double reading\n", best_round_trip,
-              best_round_trip / best_double);
+  std::printf("  exact read + write back (Encode)     %7.3f s   %5.2f x the double reading\n",
+              best_round_trip, best_round_trip / best_double);
   std::printf("  reference: std::from_chars to double %7.3f s\n", best_double);
   return sink == 0 ? 1 : 0;
 }

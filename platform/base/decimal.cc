@@ -23,7 +23,8 @@ char* WriteDigits(Coefficient magnitude, char* out) {
   }
   char* end = WriteDigits(magnitude / kPiece, out);
   char low[20];
-  char* low_end = std::to_chars(low, low + sizeof low, static_cast<unsigned long long>(magnitude % kPiece)).ptr;
+  char* low_end =
+      std::to_chars(low, low + sizeof low, static_cast<unsigned long long>(magnitude % kPiece)).ptr;
   for (long zeros = 19 - (low_end - low); zeros > 0; --zeros) *end++ = '0';
   return std::copy(low, low_end, end);
 }
@@ -96,8 +97,9 @@ double Decimal::ToDouble() const {
   // text conversion.
   constexpr Coefficient kExactLimit = Coefficient{1} << 53;
   if (coefficient_ > -kExactLimit && coefficient_ < kExactLimit && scale_ <= 22) {
-    static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                           1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double kPowers[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     return static_cast<double>(coefficient_) / kPowers[scale_];
   }
   // "-<digits>e-<scale>": the coefficient's digits, no text of the point.
@@ -127,7 +129,8 @@ std::string Decimal::PlainText(int decimals) const {
 
 std::string Decimal::Text(int width, int decimals) const {
   const std::string text = PlainText(decimals);
-  if (width < 0 || text.size() > static_cast<size_t>(width)) return std::string(static_cast<size_t>(std::max(width, 0)), '*');
+  if (width < 0 || text.size() > static_cast<size_t>(width))
+    return std::string(static_cast<size_t>(std::max(width, 0)), '*');
   return std::string(static_cast<size_t>(width) - text.size(), ' ') + text;
 }
 

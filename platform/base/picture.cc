@@ -188,7 +188,7 @@ std::string FormatNumberTemplate(const Value& number, std::string_view template_
   };
   // The digits as the number's standard text gives them, rounded half away
   // from zero on the decimal digits.
-  std::string digits = number.exact                    ? number.exact->Abs().PlainText(dec_places)
+  std::string digits = number.exact                   ? number.exact->Abs().PlainText(dec_places)
                        : std::isfinite(number.number) ? NumberText(std::fabs(number.number), 255, dec_places)
                                                       : "*";
   if (digits.find('*') != std::string::npos) return overflow();

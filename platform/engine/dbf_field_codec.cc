@@ -27,7 +27,8 @@ Value DecodeDate(std::string_view bytes) {
   if (date_bytes.size() > 8 && IsBlank(date_bytes.substr(8))) date_bytes = date_bytes.substr(0, 8);
   if (std::optional<Date> date = Date::FromDtos(date_bytes)) return Value::OfDate(*date);
   Value empty = Value::OfDate(Date());
-  if (!IsBlank(bytes) && bytes.find_first_not_of('0') != std::string_view::npos) empty.unreadable = std::string(bytes);
+  if (!IsBlank(bytes) && bytes.find_first_not_of('0') != std::string_view::npos)
+    empty.unreadable = std::string(bytes);
   return empty;
 }
 

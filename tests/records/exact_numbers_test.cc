@@ -87,7 +87,8 @@ TEST_F(ExactNumbersTest, EveryWidthAndDecimalsReadShownAndRetypedDigitForDigit) 
   ASSERT_GT(cases.size(), 300u);
   for (const NumberCase& c : cases) {
     const std::string stored = RightAligned(c.stored, c.width);
-    const std::string label = "N(" + std::to_string(c.width) + "," + std::to_string(c.decimals) + ") " + c.typed;
+    const std::string label =
+        "N(" + std::to_string(c.width) + "," + std::to_string(c.decimals) + ") " + c.typed;
     testing::WriteTestTable(path_, {{"N", 'N', c.width, c.decimals}}, {{{stored}}});
     const std::string original = testing::ReadFile(path_);
     {
@@ -142,7 +143,8 @@ TEST_F(ExactNumbersTest, RetypingAFixturesLongFractionKeepsTheFile) {
   EXPECT_TRUE(s.ScreenHas("0.307856815564430900"));
   EXPECT_EQ(WithoutUpdateDate(testing::ReadFile(path_)), WithoutUpdateDate(original));
   EXPECT_NE(original.find("0.307856815564430900"), std::string::npos);
-  EXPECT_NE(RecordText(s.table(), "dd-mm-yyyy").find("MKTSHR58   = 0.307856815564430900\r\n"), std::string::npos);
+  EXPECT_NE(RecordText(s.table(), "dd-mm-yyyy").find("MKTSHR58   = 0.307856815564430900\r\n"),
+            std::string::npos);
 }
 
 TEST_F(ExactNumbersTest, NumericKeysAreTheTextOfEveryDigit) {
@@ -163,7 +165,9 @@ TEST_F(ExactNumbersTest, NumericKeysAreTheTextOfEveryDigit) {
 // apart, and its keys hold every digit.
 TEST_F(ExactNumbersTest, AnIndexOrdersAndKeysEveryDigit) {
   testing::WriteTestTable(path_, {{"N", 'N', 20, 0}},
-                          {{{"    9999999999999997"}}, {{"    9999999999999996"}}, {{"   -9999999999999997"}},
+                          {{{"    9999999999999997"}},
+                           {{"    9999999999999996"}},
+                           {{"   -9999999999999997"}},
                            {{"   -9999999999999998"}}});
   Station s(path_);
   IndexSpec request;

@@ -37,7 +37,10 @@ TEST(TypedLettersTest, AccentedLettersTakeThePagesOwnBytes) {
     EXPECT_FALSE(s.Run("<Enter>üÉéÇ<Enter>")) << label;
     const std::string bytes = testing::ReadFile(path);
     const size_t record = 32 + 32 + 1;
-    EXPECT_EQ(bytes.substr(record, 7), " \xFC\xC9\xE9\xC7" "ef") << label;
+    EXPECT_EQ(bytes.substr(record, 7),
+              " \xFC\xC9\xE9\xC7"
+              "ef")
+        << label;
     EXPECT_TRUE(s.ScreenHas("üÉéÇef")) << label;
   }
 }

@@ -82,7 +82,8 @@ TEST(DecimalTest, ComparesByValueAcrossScales) {
   EXPECT_EQ(Decimal::Compare(D("-2"), D("1")), -1);
   EXPECT_EQ(Decimal::Compare(D("0"), D("-0.00")), 0);
   EXPECT_EQ(Decimal::Compare(D("12.3"), D("12.299999999999999999")), 1);
-  EXPECT_EQ(Decimal::Compare(D("1234567890123456789012345678901234567"), D("0.000000000000000000000000000000000001")),
+  EXPECT_EQ(Decimal::Compare(D("1234567890123456789012345678901234567"),
+                             D("0.000000000000000000000000000000000001")),
             1);
 }
 
