@@ -50,13 +50,15 @@ std::string ValueText(Table& table, int pos, const FieldInfo& field, const std::
   switch (field.type) {
     case 'C':
       return table.FieldGet(pos).text;
-    case 'D':
-      return table.FieldGet(pos).date.Format(date_format);
+    case 'D': {
+      // Text that is no date is shown as it is stored.
+      const Value value = table.FieldGet(pos);
+      return value.unreadable.empty() ? value.date.Format(date_format) : value.unreadable;
+    }
     case 'N': {
-      // Shown from the stored digits where they can be, so that no digit is
-      // lost to a floating-point reading.
       if (std::optional<std::string> stored = StoredNumberText(table.FieldBytes(pos), field)) return *stored;
-      return NumberText(table.FieldGet(pos));
+      const Value value = table.FieldGet(pos);
+      return value.unreadable.empty() ? NumberText(value) : value.unreadable;
     }
     case 'L':
       return table.FieldGet(pos).logical ? "Y" : "N";

@@ -22,7 +22,7 @@ int CompareKeys(const Value& a, const Value& b) {
     case ValueType::kMemo:
       return a.text.compare(b.text);
     case ValueType::kNumeric:
-      return (a.number > b.number) - (a.number < b.number);
+      return CompareNumbers(a, b);
     case ValueType::kDate:
       return (a.date > b.date) - (a.date < b.date);
     case ValueType::kLogical:

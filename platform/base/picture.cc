@@ -76,13 +76,24 @@ std::string InParentheses(const std::string& text) {
   return out;
 }
 
+// The value with its sign turned over, exact when it is.
+Value Negated(const Value& value) {
+  Value negated = value;
+  negated.number = -value.number;
+  if (value.exact) negated.exact = value.exact->Negated();
+  return negated;
+}
+
+bool IsNegative(const Value& value) { return value.exact ? value.exact->negative() : value.number < 0; }
+bool IsZero(const Value& value) { return value.exact ? value.exact->is_zero() : value.number == 0; }
+
 std::string NumberThroughPicture(const Value& value, const Picture& picture) {
-  bool wrapped = picture.parentheses && value.number < 0;
-  double shown = wrapped ? -value.number : value.number;
+  bool wrapped = picture.parentheses && IsNegative(value);
+  const Value shown = wrapped ? Negated(value) : value;
   std::string text = picture.has_template() && !picture.plain_number
                          ? FormatNumberTemplate(shown, picture.template_text)
-                         : NumberText(shown, value.width, value.decimals);
-  if (picture.zero_blank && value.number == 0) return std::string(text.size(), ' ');
+                         : NumberText(shown);
+  if (picture.zero_blank && IsZero(value)) return std::string(text.size(), ' ');
   if (picture.left_align) text = BlanksToTheEnd(text);
   return wrapped ? InParentheses(text) : text;
 }
@@ -157,6 +168,10 @@ Picture ParsePicture(std::string_view text) {
 }
 
 std::string FormatNumberTemplate(double number, std::string_view template_text) {
+  return FormatNumberTemplate(Value::Numeric(number), template_text);
+}
+
+std::string FormatNumberTemplate(const Value& number, std::string_view template_text) {
   const size_t point = template_text.find('.');
   const size_t int_end = point == std::string_view::npos ? template_text.size() : point;
   int int_places = 0, dec_places = 0;
@@ -173,13 +188,15 @@ std::string FormatNumberTemplate(double number, std::string_view template_text) 
   };
   // The digits as the number's standard text gives them, rounded half away
   // from zero on the decimal digits.
-  std::string digits = std::isfinite(number) ? NumberText(std::fabs(number), 255, dec_places) : "*";
+  std::string digits = number.exact                   ? number.exact->Abs().PlainText(dec_places)
+                       : std::isfinite(number.number) ? NumberText(std::fabs(number.number), 255, dec_places)
+                                                      : "*";
   if (digits.find('*') != std::string::npos) return overflow();
   digits.erase(0, digits.find_first_not_of(' '));
   size_t digits_point = digits.find('.');
   std::string int_digits = digits.substr(0, digits_point);
   std::string dec_digits = digits_point == std::string::npos ? "" : digits.substr(digits_point + 1);
-  const bool negative = number < 0 && digits.find_first_of("123456789") != std::string::npos;
+  const bool negative = IsNegative(number) && digits.find_first_of("123456789") != std::string::npos;
   if (int_places == 0) {
     // ".99": only a zero integer part fits.
     if (int_digits != "0") return overflow();
@@ -228,10 +245,10 @@ std::string FormatValue(const Value& value, const Picture& picture, const Pictur
       if (picture.scroll_width > 0) text = Leftmost(text, picture.scroll_width, context.code_page);
       return text;
     case ValueType::kNumeric:
-      text = NumberThroughPicture(value, picture);
+      text = value.unreadable.empty() ? NumberThroughPicture(value, picture) : value.unreadable;
       break;
     case ValueType::kDate:
-      text = value.date.Format(context.date_format);
+      text = value.unreadable.empty() ? value.date.Format(context.date_format) : value.unreadable;
       break;
     case ValueType::kLogical:
       text = LogicalText(value.logical, picture);

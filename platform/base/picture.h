@@ -62,10 +62,13 @@ struct PictureContext {
 // The text of a value through a picture. An empty picture gives the value's
 // default text: text as it stands, numbers right-aligned at their width,
 // dates in the date format, logicals "T" or "F", undefined as nothing.
+// A number or date whose stored text is unreadable shows that text.
 std::string FormatValue(const Value& value, const Picture& picture, const PictureContext& context);
 std::string FormatValue(const Value& value, std::string_view picture, const PictureContext& context);
 
 // A number through a numeric template such as "999999/", "9,999.99" or "**9.99".
 std::string FormatNumberTemplate(double number, std::string_view template_text);
+// The same for a numeric value, from its exact digits when it has them.
+std::string FormatNumberTemplate(const Value& number, std::string_view template_text);
 
 }  // namespace quillon

@@ -1,5 +1,6 @@
 #include "platform/base/value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -71,6 +72,12 @@ Value Value::Numeric(double number, int width, int decimals) {
   return v;
 }
 
+Value Value::Numeric(const Decimal& number, int width, int decimals) {
+  Value v = Numeric(number.ToDouble(), width, decimals);
+  v.exact = number;
+  return v;
+}
+
 Value Value::OfDate(Date date) {
   Value v;
   v.type = ValueType::kDate;
@@ -94,7 +101,7 @@ bool operator==(const Value& a, const Value& b) {
     case ValueType::kMemo:
       return a.text == b.text;
     case ValueType::kNumeric:
-      return a.number == b.number;
+      return CompareNumbers(a, b) == 0;
     case ValueType::kDate:
       return a.date == b.date;
     case ValueType::kLogical:
@@ -127,6 +134,20 @@ std::string NumberText(double number, int width, int decimals) {
   return text;
 }
 
-std::string NumberText(const Value& value) { return NumberText(value.number, value.width, value.decimals); }
+std::string NumberText(const Value& value) { return NumberText(value, value.width, value.decimals); }
+
+std::string NumberText(const Value& value, int width, int decimals) {
+  if (!value.exact) return NumberText(value.number, width, decimals);
+  // The same clamps and default width as the text of a double.
+  decimals = std::clamp(decimals, 0, 30);
+  if (width > 255) width = 255;
+  if (width <= 0) width = decimals > 0 ? 10 + decimals + 1 : 10;
+  return value.exact->Text(width, decimals);
+}
+
+int CompareNumbers(const Value& a, const Value& b) {
+  if (a.exact && b.exact) return Decimal::Compare(*a.exact, *b.exact);
+  return (a.number > b.number) - (a.number < b.number);
+}
 
 }  // namespace quillon

@@ -3,10 +3,12 @@
 // engine, the expression evaluator and the console's pictures and entries.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "platform/base/date.h"
+#include "platform/base/decimal.h"
 
 namespace quillon {
 
@@ -29,13 +31,23 @@ struct Value {
   double number = 0;
   int width = 0;
   int decimals = 0;
+  // The number exactly, for a value that was read, typed or written as
+  // digits (a field, an entry, a literal); `number` is then its nearest
+  // double, for arithmetic. Nothing for a computed number.
+  std::optional<Decimal> exact;
   Date date;
   bool logical = false;
+  // The stored bytes of a field whose text is no value of its type (a
+  // number "*****", a date "20231399"); the typed part then holds what the
+  // text reads as (zero, the empty date). Shown as they are, so that a user
+  // sees what the file holds; empty for every readable value.
+  std::string unreadable;
 
   static Value Undefined() { return Value{}; }
   static Value Character(std::string bytes);
   static Value Memo(std::string bytes);
   static Value Numeric(double number, int width = 0, int decimals = 0);
+  static Value Numeric(const Decimal& number, int width, int decimals);
   static Value OfDate(Date date);
   static Value Logical(bool logical);
 
@@ -54,5 +66,12 @@ std::string NumberText(double number, int width, int decimals);
 // The standard text of a numeric value: NumberText at its own width and
 // decimals.
 std::string NumberText(const Value& value);
+
+// The text of a numeric value at another width and decimals (STR()).
+std::string NumberText(const Value& value, int width, int decimals);
+
+// Numeric order of two numeric values: exact when both are, else on their
+// doubles. -1, 0 or 1.
+int CompareNumbers(const Value& a, const Value& b);
 
 }  // namespace quillon

@@ -186,7 +186,7 @@ void EditBuffer::LoadText(const Value& value) {
 
 void EditBuffer::LoadNumber(const Value& value) {
   if (HasNumberTemplate()) {
-    text_ = FormatNumberTemplate(value.number, picture_.template_text);
+    text_ = FormatNumberTemplate(value, picture_.template_text);
     for (char t : picture_.template_text) {
       places_.push_back(t == '9' || t == '#' ? Place::kNumber : Place::kLiteral);
     }
@@ -353,10 +353,12 @@ std::optional<Value> EditBuffer::NumberResult() const {
     }
   }
   if (!seen_digit) return std::nullopt;
-  double number = std::strtod(digits.c_str(), nullptr);
-  Value result = Value::Numeric(number, original_.width, original_.decimals);
+  // Kept as the typed digits: a double would change the 16th and later.
+  std::optional<Decimal> number = Decimal::Parse(digits);
+  if (!number) return std::nullopt;  // more digits than any field holds
+  Value result = Value::Numeric(*number, original_.width, original_.decimals);
   std::string shown =
-      HasNumberTemplate() ? FormatNumberTemplate(number, picture_.template_text) : NumberText(result);
+      HasNumberTemplate() ? FormatNumberTemplate(result, picture_.template_text) : NumberText(result);
   if (shown.find('*') != std::string::npos) return std::nullopt;  // does not fit
   return result;
 }

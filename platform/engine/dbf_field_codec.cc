@@ -5,18 +5,31 @@
 namespace quillon {
 namespace {
 
-double ParseNumber(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\0')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  std::string clean(text);
-  for (char& c : clean) {
-    if (c == ',') c = '.';  // some writers use a decimal comma
+bool IsBlank(std::string_view bytes) {
+  return bytes.find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos;
+}
+
+// A number field's value: its digits exactly; blank text is zero at the
+// field's places, and text that is no number reads as zero with its bytes
+// kept to be shown.
+Value DecodeNumber(const FieldInfo& field, std::string_view bytes) {
+  if (std::optional<Decimal> number = Decimal::Parse(bytes)) {
+    return Value::Numeric(*number, field.length, field.decimals);
   }
-  double number = 0;
-  auto [end, error] = std::from_chars(clean.data(), clean.data() + clean.size(), number);
-  if (error != std::errc() || end != clean.data() + clean.size()) return 0;
-  return number;
+  Value zero = Value::Numeric(Decimal().Rounded(field.decimals), field.length, field.decimals);
+  if (!IsBlank(bytes)) zero.unreadable = std::string(bytes);
+  return zero;
+}
+
+Value DecodeDate(std::string_view bytes) {
+  // Some writers make date fields wider than 8 and pad them.
+  std::string_view date_bytes = bytes;
+  if (date_bytes.size() > 8 && IsBlank(date_bytes.substr(8))) date_bytes = date_bytes.substr(0, 8);
+  if (std::optional<Date> date = Date::FromDtos(date_bytes)) return Value::OfDate(*date);
+  Value empty = Value::OfDate(Date());
+  if (!IsBlank(bytes) && bytes.find_first_not_of('0') != std::string_view::npos)
+    empty.unreadable = std::string(bytes);
+  return empty;
 }
 
 }  // namespace
@@ -24,15 +37,9 @@ double ParseNumber(std::string_view text) {
 Value DecodeFieldValue(const FieldInfo& field, std::string_view bytes) {
   switch (field.type) {
     case 'N':
-      return Value::Numeric(ParseNumber(bytes), field.length, field.decimals);
-    case 'D': {
-      // Some writers make date fields wider than 8 and pad them.
-      if (bytes.size() > 8 &&
-          bytes.substr(8).find_first_not_of(std::string_view(" \0", 2)) == std::string_view::npos)
-        bytes = bytes.substr(0, 8);
-      auto date = Date::FromDtos(bytes);
-      return Value::OfDate(date ? *date : Date());
-    }
+      return DecodeNumber(field, bytes);
+    case 'D':
+      return DecodeDate(bytes);
     case 'L': {
       char c = bytes.empty() ? ' ' : bytes[0];
       return Value::Logical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
@@ -66,7 +73,7 @@ Result<std::string> EncodeFieldValue(const FieldInfo& field, const Value& value)
     case 'N': {
       if (value.type != ValueType::kNumeric) return wrong_type();
       if (field.length < 1) return wrong_width();
-      std::string text = NumberText(value.number, field.length, field.decimals);
+      std::string text = NumberText(value, field.length, field.decimals);
       if (static_cast<int>(text.size()) != field.length) text.assign(static_cast<size_t>(field.length), '*');
       return text;
     }

@@ -35,6 +35,7 @@ class Evaluation {
         Value v = Eval(node.left);
         if (m_.failed()) return v;
         if (v.type != ValueType::kNumeric) return m_.Fail("wrong type for unary minus");
+        if (v.exact) return Value::Numeric(v.exact->Negated(), v.width, v.decimals);
         return Value::Numeric(-v.number, v.width, v.decimals);
       }
       case Op::kNot: {
@@ -183,7 +184,8 @@ class Evaluation {
     } else if (l.type != r.type) {
       return m_.Fail("comparison of values of two types");
     } else if (l.type == ValueType::kNumeric) {
-      cmp = CompareNumbers(l.number, r.number);
+      // Exact digits compare exactly; computed numbers within rounding.
+      cmp = l.exact && r.exact ? Decimal::Compare(*l.exact, *r.exact) : CompareNumbers(l.number, r.number);
     } else if (l.type == ValueType::kDate) {
       cmp = l.date < r.date ? -1 : l.date > r.date ? 1 : 0;
     } else if (l.type == ValueType::kLogical) {

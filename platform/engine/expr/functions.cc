@@ -149,7 +149,7 @@ std::string StrText(Args a) {
   int64_t width = std::clamp<int64_t>(IntArg(a, 1, 10), 0, 255);
   if (width == 0) width = 10;
   int64_t decimals = std::clamp<int64_t>(IntArg(a, 2, 0), 0, 30);
-  return NumberText(a[0].number, static_cast<int>(width), static_cast<int>(decimals));
+  return NumberText(a[0], static_cast<int>(width), static_cast<int>(decimals));
 }
 
 Value Str(Machine& m, Args a) { return m.Text(StrText(a)); }
@@ -190,7 +190,10 @@ Value Val(Machine&, Args a) {
   return Number(std::strtod(number.c_str(), nullptr), std::min(decimals, 15));
 }
 
-Value Abs(Machine&, Args a) { return Value::Numeric(std::fabs(a[0].number), a[0].width, a[0].decimals); }
+Value Abs(Machine&, Args a) {
+  if (a[0].exact) return Value::Numeric(a[0].exact->Abs(), a[0].width, a[0].decimals);
+  return Value::Numeric(std::fabs(a[0].number), a[0].width, a[0].decimals);
+}
 
 Value Int(Machine&, Args a) { return Number(std::trunc(a[0].number)); }
 
@@ -208,7 +211,7 @@ Value Round(Machine&, Args a) {
 int Compare(const Value& a, const Value& b) {
   switch (a.type) {
     case ValueType::kNumeric:
-      return a.number < b.number ? -1 : a.number > b.number ? 1 : 0;
+      return CompareNumbers(a, b);
     case ValueType::kDate:
       return a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
     default:

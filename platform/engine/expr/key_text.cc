@@ -5,7 +5,7 @@
 namespace quillon {
 namespace {
 
-std::string NumericKey(double number, int key_size, int decimals) {
+std::string NumericKey(const Value& number, int key_size, int decimals) {
   std::string text = NumberText(number, key_size, decimals);
   if (text.find('*') != std::string::npos) return text;
   bool negative = text.find('-') != std::string::npos;
@@ -32,7 +32,7 @@ std::string NtxKeyText(const Value& value, int key_size, int decimals) {
       break;
     case ValueType::kNumeric:
       if (key_size == 0) return "";
-      key = NumericKey(value.number, key_size, std::clamp(decimals, 0, key_size));
+      key = NumericKey(value, key_size, std::clamp(decimals, 0, key_size));
       break;
     case ValueType::kDate:
       key = value.date.Dtos();

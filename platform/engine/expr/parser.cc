@@ -287,6 +287,11 @@ class Parser {
         std::string digits(token.text);
         size_t point = digits.find('.');
         int decimals = point == std::string::npos ? 0 : static_cast<int>(digits.size() - point - 1);
+        // Held as written, so that a literal compares with a field's
+        // digits exactly.
+        if (std::optional<Decimal> exact = Decimal::Parse(digits)) {
+          return Constant(Value::Numeric(*exact, 0, std::min(decimals, 15)));
+        }
         return Constant(Value::Numeric(std::strtod(digits.c_str(), nullptr), 0, std::min(decimals, 15)));
       }
       case Tok::kString:

@@ -133,6 +133,47 @@ TEST(CodePageTest, TypedLettersTakeThePagesOwnByteNotAnUndefinedOnesLook) {
   EXPECT_FALSE(EncodeGlyph(U'ü', CodePage{1253}));  // 0x81 is undefined in 1253
 }
 
+// Typing is the inverse of the page's own table: every byte the page
+// defines comes back as itself from its glyph, and no glyph is stored as a
+// byte that only shows it through the code page 437 fallback of an
+// undefined byte.
+TEST(CodePageTest, EncodingIsTheInverseOfEachSinglePageTable) {
+  for (int number : KnownCodePages()) {
+    const CodePage page{number};
+    if (page.is_utf8()) continue;
+    int round_trips = 0;
+    for (int byte = 0x80; byte <= 0xFF; ++byte) {
+      const unsigned char b = static_cast<unsigned char>(byte);
+      const char32_t glyph = GlyphOf(b, page);
+      const std::optional<std::string> stored = EncodeGlyph(glyph, page);
+      // Display stand-ins (a mark that takes no cell, the soft hyphen's
+      // "-") are not what the byte holds; they cannot be typed as it.
+      if (glyph == 0xFFFD || glyph == U'-') continue;
+      const bool fallback_look = number != 437 && glyph == GlyphOf(b, k437);
+      if (stored == std::string(1, static_cast<char>(b))) {
+        ++round_trips;
+        continue;
+      }
+      // Only a byte the page leaves undefined, shown in its 437 look, may
+      // encode otherwise: to the page's own byte of that glyph, or not at all.
+      EXPECT_TRUE(fallback_look) << "page " << number << " byte " << byte;
+      if (stored) {
+        ASSERT_EQ(stored->size(), 1u);
+        EXPECT_EQ(GlyphOf(static_cast<unsigned char>((*stored)[0]), page), glyph);
+        EXPECT_NE(static_cast<unsigned char>((*stored)[0]), b);
+      }
+    }
+    EXPECT_GE(round_trips, 75) << "page " << number;
+  }
+  // The letters of the issue: 1252 and Latin-1 store the page's own bytes,
+  // not 0x81 0x90 0x82 0x80 whose 437 looks they share.
+  for (CodePage page : {k1252, kLatin1}) {
+    std::string stored;
+    for (char32_t glyph : std::u32string(U"üÉéÇ")) stored += EncodeGlyph(glyph, page).value_or("?");
+    EXPECT_EQ(stored, "\xFC\xC9\xE9\xC7") << page.number;
+  }
+}
+
 TEST(CodePageTest, UpperCase) {
   EXPECT_EQ(UpperBytes("abc xyz 123", k437), "ABC XYZ 123");
   EXPECT_EQ(UpperBytes("\x82\x81", k437), "\x90\x9A");   // éü -> ÉÜ

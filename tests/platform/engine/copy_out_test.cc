@@ -149,8 +149,7 @@ TEST(CopyOut, StoredAndRemadeTextsThroughBothPasses) {
       // WIDE N(70): a number wider than 15 digits must keep every digit.
       {{std::string(50, ' ') + twenty_digits, std::string(50, ' ') + twenty_digits, twenty_digits},
        {std::string(69, ' ') + "3", std::string(69, ' ') + "3", "3"},
-       {twenty_digits + std::string(50, ' '), std::string(50, ' ') + "12345678901234567168",
-        "12345678901234567168"}},
+       {twenty_digits + std::string(50, ' '), std::string(50, ' ') + twenty_digits, twenty_digits}},
       // WHEN D
       {{"20240131", "20240131", "20240131"},
        {"00000000", "        ", ""},

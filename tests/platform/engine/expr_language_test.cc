@@ -182,6 +182,36 @@ TEST(Expr, EvaluatesTheCurrentRecordEachTime) {
   EXPECT_EQ(key->text(), " UPPER(NAME) + STR(AMOUNT, 8, 2)");
 }
 
+// A field's digits reach STR(), TRANSFORM(), comparisons with literals and
+// MAX() exactly; arithmetic may round as binary numbers do.
+TEST(Expr, FieldNumbersAreReadComparedAndShownExactly) {
+  const Value big = Value::Numeric(*Decimal::Parse("9999999999999997"), 20, 0);
+  const Value share = Value::Numeric(*Decimal::Parse("0.307856815564430900"), 20, 18);
+  MemoryRecord table({{"BIG", 'N', 20, 0}, {"SHARE", 'N', 20, 18}}, {{big, share}});
+  table.GoTo(1);
+  struct Case {
+    const char* text;
+    const char* shown;
+  } cases[] = {
+      {"STR(BIG, 20)", "C:    9999999999999997"},
+      {"STR(SHARE, 20, 18)", "C:0.307856815564430900"},
+      {"TRANSFORM(BIG, \"@9\")", "C:    9999999999999997"},
+      {"BIG = 9999999999999997", "L:T"},
+      {"BIG = 9999999999999996", "L:F"},
+      {"BIG > 9999999999999996", "L:T"},
+      {"SHARE = 0.3078568155644309", "L:T"},
+      {"SHARE < 0.307856815564430901", "L:T"},
+      {"-BIG < -9999999999999996", "L:T"},
+      {"STR(MAX(BIG, 9999999999999996), 20)", "C:    9999999999999997"},
+      {"STR(ABS(-BIG), 20)", "C:    9999999999999997"},
+  };
+  for (const Case& c : cases) {
+    Result<Evaluator> e = Compile(table, c.text);
+    ASSERT_TRUE(e.ok()) << c.text;
+    EXPECT_EQ(Show(e->Evaluate(table)), c.shown) << c.text;
+  }
+}
+
 TEST(Expr, ShortCircuitSkipsTheRightSide) {
   MemoryRecord people = MemoryRecord::People();
   Result<Evaluator> e = Compile(people, ".F. .AND. NAME = \"X\"");
