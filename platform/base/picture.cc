@@ -87,6 +87,11 @@ Value Negated(const Value& value) {
 bool IsNegative(const Value& value) { return value.exact ? value.exact->negative() : value.number < 0; }
 bool IsZero(const Value& value) { return value.exact ? value.exact->is_zero() : value.number == 0; }
 
+std::string Padded(std::string text, size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
 std::string NumberThroughPicture(const Value& value, const Picture& picture) {
   bool wrapped = picture.parentheses && IsNegative(value);
   const Value shown = wrapped ? Negated(value) : value;
@@ -248,7 +253,10 @@ std::string FormatValue(const Value& value, const Picture& picture, const Pictur
       text = value.unreadable.empty() ? NumberThroughPicture(value, picture) : value.unreadable;
       break;
     case ValueType::kDate:
-      text = value.unreadable.empty() ? value.date.Format(context.date_format) : value.unreadable;
+      text = value.date.Format(context.date_format);
+      // Stored bytes that are no date, in the room a date takes, so that a
+      // column sized on them still holds the dates after them.
+      if (!value.unreadable.empty()) text = Padded(value.unreadable, text.size());
       break;
     case ValueType::kLogical:
       text = LogicalText(value.logical, picture);

@@ -191,9 +191,9 @@ TEST_F(ExactNumbersTest, UnreadableStoredValuesAreShownAsStored) {
   EXPECT_FALSE(s.Run(""));
   EXPECT_EQ(Cells(s, 4, 1, 6), "******");
   EXPECT_EQ(Cells(s, 4, 10, 6), "   1 2");
-  EXPECT_EQ(Cells(s, 4, 19, 8), "20231399");
+  EXPECT_EQ(Cells(s, 4, 19, 10), "20231399  ");
   EXPECT_EQ(Cells(s, 5, 1, 6), "  1.50");
-  EXPECT_EQ(Cells(s, 5, 19, 6), "31-01-");  // a readable date in the date format
+  EXPECT_EQ(Cells(s, 5, 19, 10), "31-01-2024");  // a readable date, whole, in the date format
   EXPECT_EQ(RecordText(s.table(), "dd-mm-yyyy"),
             "AMOUNT     = ******\r\nQTY        =    1 2\r\nDUE        = 20231399\r\n");
   // The entry opens on the value the text reads as.
