@@ -1,11 +1,14 @@
 #include "app/browse_dbf.h"
 
+#include <algorithm>
+
 #include "app/command_line.h"
 #include "app/main_keys.h"
 #include "app/start_up.h"
 #include "find/go_to_record.h"
 #include "info/field_structure.h"
 #include "screens/key_bar.h"
+#include "screens/record_alerts.h"
 #include "screens/screen_size.h"
 #include "screens/status_fields.h"
 #include "screens/table_browse.h"
@@ -54,7 +57,22 @@ void AdoptScreenSize(Session& session) {
   int column = session.browser().colPos();
   DrawMainScreen(session.console(), session.file_name());
   session.ReplaceBrowser(MainBrowser(session.console(), session.table()));
-  session.browser().colPos(column);
+  session.browser().colPos(std::min(column, std::max(session.browser().colCount(), 1)));
+}
+
+// Whether the run has told that the memo file is missing or unreadable.
+struct MemoProblemTold {
+  bool told = false;
+};
+
+// Said once, over the first screen, so that empty memo cells are not taken
+// for empty memos.
+void TellMemoProblemOnce(Session& session) {
+  MemoProblemTold& state = session.run_state().Get<MemoProblemTold>();
+  const Status& memo = session.table().memo_status();
+  if (state.told || memo.ok()) return;
+  state.told = true;
+  ShowMemoFileProblem(session.console(), memo);
 }
 
 LoopStep DispatchKeyBarClick(Session& session, int col) {
@@ -98,6 +116,9 @@ std::unique_ptr<TBrowse> MainBrowser(Console& console, Table& table) {
 void RunMainLoop(Session& session) {
   Console& console = session.console();
   int laid_out_rows = console.MaxRow(), laid_out_cols = console.MaxCol();
+  // The fields the grid's columns were made for: another program may give
+  // the table other fields, and a refused write then takes those up.
+  uint32_t laid_out_structure = session.table().structure_version();
   for (;;) {
     if (ScreenTooSmall(console)) {
       if (WaitWhileTooSmall(console) == LoopStep::kQuit) return;
@@ -105,12 +126,15 @@ void RunMainLoop(Session& session) {
     }
     // The size may also have changed while a window of a called procedure
     // had the input.
-    if (console.MaxRow() != laid_out_rows || console.MaxCol() != laid_out_cols) {
+    if (console.MaxRow() != laid_out_rows || console.MaxCol() != laid_out_cols ||
+        session.table().structure_version() != laid_out_structure) {
       AdoptScreenSize(session);
       laid_out_rows = console.MaxRow(), laid_out_cols = console.MaxCol();
+      laid_out_structure = session.table().structure_version();
     }
     session.browser().forceStable();
     InfoFile(console, session.table());
+    TellMemoProblemOnce(session);
     Event event = WaitMainEvent(console);
     if (event.code == ec::kResize) continue;
     // The flags come from the stabilisation before the wait: running into
