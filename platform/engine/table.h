@@ -231,6 +231,9 @@ class Table : public RecordContext {
   // Why the file is no longer the table opened, or no longer holds record
   // `recno` (0: no record asked for); ok when it is.
   Status CheckUnchanged(uint32_t recno);
+  // Whether a header and layout read now are the ones this table was opened
+  // with (lengths and every field's name, type, size and offset).
+  bool SameLayout(const DbfHeader& header, const std::vector<FieldInfo>& fields) const;
   Status TakeOpenMarker(bool exclusive);
 
   // The cursor (table_cursor.cc).

@@ -40,7 +40,7 @@ Status Table::TakeLockWaiting(uint64_t offset, uint64_t length, LockKind kind, c
 
 Status Table::LockHeader() {
   return TakeLockWaiting(lock_scheme::kHeaderOffset, lock_scheme::kHeaderLength, LockKind::kWrite,
-                  "the table header (it is appending)");
+                         "the table header (it is appending)");
 }
 
 void Table::UnlockHeader() { file_->Unlock(lock_scheme::kHeaderOffset, lock_scheme::kHeaderLength); }

@@ -135,14 +135,15 @@ Status Table::OpenFiles(const std::string& path, OpenMode mode, Env* env) {
       std::any_of(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return f.type == 'M'; });
   // A memo file that is missing or unreadable costs the memos, not the
   // table: its other fields are all there.
-  if (has_memo_fields || header_.version == DbfHeader::kVersionWithMemo) memo_status_ = OpenMemo(has_memo_fields);
+  if (has_memo_fields || header_.version == DbfHeader::kVersionWithMemo)
+    memo_status_ = OpenMemo(has_memo_fields);
   code_page_ = FindCodePage(env, path, header_.language_driver);
   exclusive_ = mode == OpenMode::kExclusive;
   return TakeOpenMarker(exclusive_);
 }
 
-Status Table::ReadLayout(File& file, const std::string& path, DbfHeader& header, std::vector<FieldInfo>& fields,
-                         uint64_t& size) {
+Status Table::ReadLayout(File& file, const std::string& path, DbfHeader& header,
+                         std::vector<FieldInfo>& fields, uint64_t& size) {
   Result<uint64_t> got_size = file.Size();
   if (!got_size.ok()) return got_size.status();
   size = *got_size;

@@ -11,6 +11,11 @@
 
 namespace quillon {
 
+bool Table::SameLayout(const DbfHeader& header, const std::vector<FieldInfo>& fields) const {
+  return header.header_length == header_.header_length && header.record_length == header_.record_length &&
+         fields == fields_;
+}
+
 Status Table::CheckUnchanged(uint32_t recno) {
   const std::string changed = path_ + " was changed by another program: ";
   if (identity_) {
@@ -27,10 +32,8 @@ Status Table::CheckUnchanged(uint32_t recno) {
     if (read.code() == Status::Code::kCorruption) return Status::Changed(changed + read.message());
     return read;
   }
-  if (header.header_length != header_.header_length || header.record_length != header_.record_length ||
-      fields != fields_) {
+  if (!SameLayout(header, fields))
     return Status::Changed(changed + "its fields are laid out differently now");
-  }
   if (recno > 0 && EffectiveCount(header.record_count, size) < recno)
     return Status::Changed(changed + "record " + std::to_string(recno) + " is no longer in the file");
   return Status::Ok();
@@ -50,8 +53,7 @@ Status Table::Reopen() {
     if (!was_at_end && at_end_) GoBottom();
     return read;
   }
-  const bool same_layout = header.header_length == header_.header_length &&
-                           header.record_length == header_.record_length && fields == fields_;
+  const bool same_layout = SameLayout(header, fields);
   UnlockAll();
   if (open_marker_held_) file_->Unlock(lock_scheme::kOpenMarkerOffset, 1);
   open_marker_held_ = false;
@@ -71,7 +73,8 @@ Status Table::Reopen() {
   memo_status_ = Status::Ok();
   const bool has_memo_fields =
       std::any_of(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return f.type == 'M'; });
-  if (has_memo_fields || header_.version == DbfHeader::kVersionWithMemo) memo_status_ = OpenMemo(has_memo_fields);
+  if (has_memo_fields || header_.version == DbfHeader::kVersionWithMemo)
+    memo_status_ = OpenMemo(has_memo_fields);
   TakeOpenMarker(exclusive_);
 
   const bool was_at_end = at_end_;

@@ -141,7 +141,8 @@ Status Table::AppendUnderHeaderLock() {
   }
   bool locked_here = false;
   if (!file_locked_ && !record_locks_.count(new_recno)) {
-    if (Status s = TakeLockWaiting(lock_scheme::RecordOffset(new_recno), 1, LockKind::kWrite, "the new record");
+    if (Status s =
+            TakeLockWaiting(lock_scheme::RecordOffset(new_recno), 1, LockKind::kWrite, "the new record");
         !s.ok())
       return s;
     locked_here = true;

@@ -73,7 +73,8 @@ TEST_F(FileUnderUsTest, RewrittenWithAnotherFieldTheEditIsRefusedAndTheGridShows
         EXPECT_TRUE(s.ScreenHas("nothing was written")) << keys;
         continue;
       }
-      EXPECT_TRUE(s.ScreenHas("EXTRA")) << keys << ": the grid shows the fields the file has now" << Screen(s);
+      EXPECT_TRUE(s.ScreenHas("EXTRA"))
+          << keys << ": the grid shows the fields the file has now" << Screen(s);
       // Taken up, the table is edited at its new offsets; readers agree.
       EXPECT_FALSE(s.Run("<C-PgUp><Enter><C-y>BROWN<Enter>"));
       const std::string dump = testing::CommandOutput(testing::ToolsDir() + "/dbf-dump " + path_);

@@ -69,7 +69,8 @@ TEST_F(MemoFileTest, MissingOrUnreadableMemoFileTheTableOpensAndSaysSoOnce) {
 
 TEST_F(MemoFileTest, AMemoOfManyMegabytesIsShownToItsLastLine) {
   std::string memo;
-  for (int line = 0; memo.size() < (5u << 20); ++line) memo += "line " + std::to_string(line) + " of a long memo\r\n";
+  for (int line = 0; memo.size() < (5u << 20); ++line)
+    memo += "line " + std::to_string(line) + " of a long memo\r\n";
   memo += "THE LAST LINE";
   WriteTable(memo);
   Station s(path_);

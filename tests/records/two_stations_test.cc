@@ -52,7 +52,8 @@ TEST(TwoStations, AppendingAndEditingTogetherEveryAppendLands) {
   for (pid_t child : children) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a station was refused or failed: " << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "a station was refused or failed: " << status;
   }
 
   const std::string file = testing::ReadFile(path);

@@ -153,8 +153,8 @@ TEST_P(EscPairKeys, CancelTheEditAndWriteNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EscPairKeys,
-                         testing::Values("<A-Enter>", "<A-Down>", "<A-Up>", "<A-Left>", "<A-Right>", "<A-PgUp>",
-                                         "<A-PgDn>", "<A-Tab>"));
+                         testing::Values("<A-Enter>", "<A-Down>", "<A-Up>", "<A-Left>", "<A-Right>",
+                                         "<A-PgUp>", "<A-PgDn>", "<A-Tab>"));
 
 TEST(FieldEntry, OtherAltKeysNeitherEditNorLeave) {
   OneEntry e;
