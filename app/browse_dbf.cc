@@ -1,5 +1,7 @@
 #include "app/browse_dbf.h"
 
+#include <algorithm>
+
 #include "app/command_line.h"
 #include "app/main_keys.h"
 #include "app/open_indexes.h"
@@ -9,6 +11,7 @@
 #include "output/index_form.h"
 #include "platform/console/repaint_layer.h"
 #include "screens/key_bar.h"
+#include "screens/record_alerts.h"
 #include "screens/screen_size.h"
 #include "screens/status_fields.h"
 #include "screens/table_browse.h"
@@ -57,7 +60,7 @@ void AdoptScreenSize(Session& session) {
   const int column = session.browser().colPos(), row = session.browser().rowPos();
   DrawMainScreen(session.console(), session.file_name());
   session.ReplaceBrowser(MainBrowser(session.console(), session.table()));
-  session.browser().colPos(column);
+  session.browser().colPos(std::min(column, std::max(session.browser().colCount(), 1)));
   session.browser().rowPos(row);
 }
 
@@ -74,6 +77,21 @@ void RedrawUnderWindows(Session& session) {
   grid->rowPos(session.browser().rowPos());
   grid->forceStable();
   InfoFile(console, session.table());
+}
+
+// Whether the run has told that the memo file is missing or unreadable.
+struct MemoProblemTold {
+  bool told = false;
+};
+
+// Said once, over the first screen, so that empty memo cells are not taken
+// for empty memos.
+void TellMemoProblemOnce(Session& session) {
+  MemoProblemTold& state = session.run_state().Get<MemoProblemTold>();
+  const Status& memo = session.table().memo_status();
+  if (state.told || memo.ok()) return;
+  state.told = true;
+  ShowMemoFileProblem(session.console(), memo);
 }
 
 LoopStep DispatchKeyBarClick(Session& session, int col) {
@@ -118,6 +136,9 @@ void RunMainLoop(Session& session) {
   Console& console = session.console();
   const RepaintLayer main_screen(console, [&session] { RedrawUnderWindows(session); });
   int laid_out_rows = console.MaxRow(), laid_out_cols = console.MaxCol();
+  // The fields the grid's columns were made for: another program may give
+  // the table other fields, and a refused write then takes those up.
+  uint32_t laid_out_structure = session.table().structure_version();
   for (;;) {
     if (ScreenTooSmall(console)) {
       if (WaitWhileTooSmall(console) == LoopStep::kQuit) return;
@@ -125,12 +146,15 @@ void RunMainLoop(Session& session) {
     }
     // The size may also have changed while a window of a called procedure
     // had the input.
-    if (console.MaxRow() != laid_out_rows || console.MaxCol() != laid_out_cols) {
+    if (console.MaxRow() != laid_out_rows || console.MaxCol() != laid_out_cols ||
+        session.table().structure_version() != laid_out_structure) {
       AdoptScreenSize(session);
       laid_out_rows = console.MaxRow(), laid_out_cols = console.MaxCol();
+      laid_out_structure = session.table().structure_version();
     }
     session.browser().forceStable();
     InfoFile(console, session.table());
+    TellMemoProblemOnce(session);
     Event event = WaitMainEvent(console);
     if (event.code == ec::kResize) continue;
     // The flags come from the stabilisation before the wait: running into

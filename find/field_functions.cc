@@ -11,7 +11,8 @@ char FType(Table& table, int field) {
 
 char FType(Table& table, std::string_view name) { return FType(table, table.FieldPos(name)); }
 
-bool Fexist(Table& table, int field) { return !table.FieldName(field).empty(); }
+// A field's name may be blank; it exists all the same.
+bool Fexist(Table& table, int field) { return table.Field(field) != nullptr; }
 
 bool Fexist(Table& table, std::string_view name) { return table.FieldPos(name) > 0; }
 

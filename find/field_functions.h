@@ -15,8 +15,9 @@ namespace quillon {
 char FType(Table& table, int field);
 char FType(Table& table, std::string_view name);
 
-// A number: the field of that number has a non-empty name. A name: the
-// table has a field of that name.
+// A number: the table has a field of that number, whatever its name (a
+// blank name is only a blank heading). A name: the table has a field of
+// that name.
 bool Fexist(Table& table, int field);
 bool Fexist(Table& table, std::string_view name);
 

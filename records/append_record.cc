@@ -2,6 +2,7 @@
 
 #include "platform/console/alert.h"
 #include "screens/record_alerts.h"
+#include "screens/table_changed.h"
 
 namespace quillon {
 
@@ -13,7 +14,7 @@ void AppendRecord(Session& session) {
     if (appended.code() == Status::Code::kLocked) {
       Alert(session.console(), kTableLockedText);
     } else {
-      ShowWriteFailure(session.console(), appended);
+      ReportWriteOutcome(session, appended);
     }
     return;
   }

@@ -8,6 +8,7 @@
 #include "records/index_key.h"
 #include "records/memo_window.h"
 #include "screens/record_alerts.h"
+#include "screens/table_changed.h"
 
 namespace quillon {
 namespace {
@@ -43,6 +44,15 @@ Status FieldWritable(Table& table, int field) {
   return EncodeFieldValue(*info, table.FieldGet(field)).status();
 }
 
+// The memo of a memo field, or why it cannot be shown; a character field
+// that holds the memo marker shows its own text.
+std::string MemoWindowText(Table& table, int field) {
+  const Status& memo = table.memo_status();
+  if (table.FieldType(field) == 'M' && !memo.ok())
+    return std::string(kMemoFileProblemText) + ":\r\n" + memo.message();
+  return table.FieldGet(field).text;
+}
+
 }  // namespace
 
 std::string EntryPicture(ValueType type) {
@@ -70,8 +80,9 @@ void DoGet(Session& session) {
   if (!column) return;
   const std::string picture = EntryPicture(column->block(std::nullopt).type);
   // Columns are numbered as the fields are; the grid's own blocks only read.
+  // The field goes by its position: a table may repeat a name.
   Status written_status;
-  FieldBlock field = MakeFieldBlock(table, table.FieldName(browser.colPos()),
+  FieldBlock field = MakeFieldBlock(table, browser.colPos(),
                                     [&written_status](const Status& outcome) { written_status = outcome; });
   std::vector<FieldEntry> entries;
   entries.emplace_back(console.row(), console.col(), field, column->heading, picture, "W+/BG,GR+/B");
@@ -82,7 +93,7 @@ void DoGet(Session& session) {
   const bool written = ReadModal(console, entries);
   const int leaving_key = console.last_key();  // before an alert reads keys of its own
   console.SetCursor(0);
-  if (written) ShowWriteFailure(console, written_status);
+  if (written) ReportWriteOutcome(session, written_status);
   const std::optional<Value> key_after = key.Current();
 
   if (key_after && !SameKey(key_before, key_after)) {
@@ -103,7 +114,8 @@ void EnterCell(Session& session) {
   const Value value = column->block(std::nullopt);
   if (value.is_text() && value.text == kMemoMarker) {
     // Columns are numbered as the fields are.
-    ShowMemoWindow(session.console(), column->heading, table.FieldGet(browser.colPos()).text);
+    const int field = browser.colPos();
+    ShowMemoWindow(session.console(), column->heading, MemoWindowText(table, field));
     return;
   }
   if (!table.Eof() && !RefuseReadOnly(session.console(), table)) {
@@ -113,11 +125,13 @@ void EnterCell(Session& session) {
     } else if (Status locked = table.LockRecord(); locked.ok()) {
       DoGet(session);
       table.UnlockAll();
+    } else if (locked.code() == Status::Code::kChanged) {
+      ReportWriteOutcome(session, locked);
     } else {
       ShowRecordLockRefusal(session.console(), locked);
     }
   }
-  browser.refreshAll();
+  session.browser().refreshAll();
 }
 
 }  // namespace quillon

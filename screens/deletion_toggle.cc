@@ -1,6 +1,7 @@
 #include "screens/deletion_toggle.h"
 
 #include "screens/record_alerts.h"
+#include "screens/table_changed.h"
 
 namespace quillon {
 
@@ -8,12 +9,16 @@ void ToggleDeletion(Session& session) {
   Table& table = session.table();
   if (table.Eof() || RefuseReadOnly(session.console(), table)) return;
   if (Status locked = table.LockRecord(); !locked.ok()) {
-    ShowRecordLockRefusal(session.console(), locked);
+    if (locked.code() == Status::Code::kChanged) {
+      ReportWriteOutcome(session, locked);
+    } else {
+      ShowRecordLockRefusal(session.console(), locked);
+    }
     return;
   }
   Status changed = table.Deleted() ? table.Recall() : table.Delete();
   table.UnlockAll();
-  ShowWriteFailure(session.console(), changed);
+  ReportWriteOutcome(session, changed);
 }
 
 }  // namespace quillon

@@ -41,6 +41,11 @@ void ShowReadFailure(Console& console, const Status& status) {
   Alert(console, "Can't read the table;" + AlertLine(status.message()));
 }
 
+void ShowMemoFileProblem(Console& console, const Status& problem) {
+  Alert(console, std::string(kMemoFileProblemText) + ";memos show as empty and are not changed;" +
+                     AlertLine(problem.message()));
+}
+
 void ShowWriteFailure(Console& console, const Status& status) {
   if (status.ok()) return;
   Alert(console, "Can't write the table;" + AlertLine(status.message()));

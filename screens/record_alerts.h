@@ -11,6 +11,9 @@ namespace quillon {
 inline constexpr std::string_view kRecordLockedText = "Record locked by another workstation";
 inline constexpr std::string_view kTableLockedText = "Database is locked remotely;can't perform request";
 inline constexpr std::string_view kReadOnlyText = "Table is read-only;can't perform request";
+// Another program restructured, cut or replaced the file since it was opened.
+inline constexpr std::string_view kTableChangedText =
+    "The table was changed by another program;nothing was written";
 
 // On a table this user cannot write, shows the read-only alert and gives
 // true: the caller changes nothing.
@@ -23,6 +26,11 @@ void ShowRecordLockRefusal(Console& console, const Status& refusal);
 // The alert for a move or read the table could not make (a damaged index,
 // a refused read), with its reason; nothing when `status` is ok.
 void ShowReadFailure(Console& console, const Status& status);
+
+// The memo file is missing or unreadable (`problem` says which file and
+// why): the alert that says so once, after the first screen.
+inline constexpr std::string_view kMemoFileProblemText = "The memo file is missing or unreadable";
+void ShowMemoFileProblem(Console& console, const Status& problem);
 
 // The alert for a write the system refused (disk full, the file gone), with
 // its reason; nothing when `status` is ok.

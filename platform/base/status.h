@@ -19,6 +19,7 @@ class Status {
     kInvalidArgument,  // a wrong expression, name or value
     kReadOnly,         // the table or file cannot be written by this user
     kLocked,           // another station holds a conflicting lock
+    kChanged,          // another program changed the file's structure, cut it or replaced it
   };
 
   Status() = default;
@@ -31,6 +32,7 @@ class Status {
   }
   static Status ReadOnly(std::string message) { return Status(Code::kReadOnly, std::move(message)); }
   static Status Locked(std::string message) { return Status(Code::kLocked, std::move(message)); }
+  static Status Changed(std::string message) { return Status(Code::kChanged, std::move(message)); }
 
   bool ok() const { return code_ == Code::kOk; }
   Code code() const { return code_; }

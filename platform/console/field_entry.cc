@@ -83,6 +83,23 @@ constexpr std::pair<int, void (EditBuffer::*)()> kEditKeys[] = {
     {key_code::kCtrlY, &EditBuffer::DeleteToEnd},
 };
 
+// The keys that, Alt-modified, are an Esc that arrived together with them.
+bool IsEscPair(int key) {
+  switch (key) {
+    case key_code::kEnter:
+    case key_code::kUp:
+    case key_code::kDown:
+    case key_code::kLeft:
+    case key_code::kRight:
+    case key_code::kPgUp:
+    case key_code::kPgDn:
+    case key_code::kTab:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Applies an editing key; false when `key` is not one.
 bool ApplyEditKey(EditBuffer& buffer, int key) {
   for (const auto& [code, edit] : kEditKeys) {
@@ -132,6 +149,16 @@ Leave EditEntry(Console& console, FieldEntry& entry, FormState& form) {
       action();
       continue;
     }
+    // An Esc typed just before Enter, an arrow, Tab, PgUp or PgDn reaches us
+    // with that key as one Alt-modified key (typeahead, a link that batches
+    // keys): it cancels, and no Alt-modified key ever ends an entry with a
+    // write or edits it.
+    const bool alt = console.last_key_full().alt;
+    if (alt && IsEscPair(key)) {
+      entry.display(console);
+      return Leave::kEsc;
+    }
+    if (alt && key != key_code::kEsc) continue;
     Leave leave;
     switch (key) {
       case key_code::kEsc:

@@ -71,6 +71,12 @@ class PosixFile final : public File {
     return LockOutcome::kFailed;
   }
 
+  std::optional<FileIdentity> Identity() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
+
   void Unlock(uint64_t offset, uint64_t length) override {
     struct flock fl;
     std::memset(&fl, 0, sizeof fl);
@@ -133,6 +139,15 @@ class PosixEnv final : public Env {
     return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
   }
 
+  Result<FileIdentity> IdentityOf(const std::string& path) override {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return Status::NotFound(path + ": no such file");
+      return Status::IOError(path + ": cannot look at the file: " + ErrnoText(errno));
+    }
+    return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  }
+
   Status Rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0)
       return Status::IOError(to + ": cannot take its name: " + ErrnoText(errno));
@@ -165,6 +180,10 @@ class PosixEnv final : public Env {
 };
 
 }  // namespace
+
+Result<FileIdentity> Env::IdentityOf(const std::string& path) {
+  return Status::IOError(path + ": this system cannot tell which file a name leads to");
+}
 
 std::string Env::FindIgnoringCase(const std::string& path) {
   if (Exists(path)) return path;

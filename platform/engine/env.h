@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,15 @@ enum class LockOutcome {
   kGranted,
   kRefused,  // another open of the file holds a conflicting lock
   kFailed,   // the system could not take the lock at all
+};
+
+// Which file a name or an open leads to (device and inode): another program
+// may replace a file by renaming another one over its name, or remove it,
+// while we hold it open.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
 };
 
 // One open file. Reads and writes are positional; nothing is mapped into
@@ -42,6 +52,10 @@ class File {
   // that two opens in one process conflict like two stations.
   virtual LockOutcome Lock(uint64_t offset, uint64_t length, LockKind kind) = 0;
   virtual void Unlock(uint64_t offset, uint64_t length) = 0;
+
+  // The file this open holds; nothing when the system cannot tell (a file
+  // in memory), and then nobody checks.
+  virtual std::optional<FileIdentity> Identity() { return std::nullopt; }
 };
 
 class Env {
@@ -65,6 +79,9 @@ class Env {
   virtual bool IsFolder(const std::string& path) = 0;
   // True when both names lead to one existing file (links and "./" included).
   virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // The file `path` leads to now. kNotFound when the name leads nowhere;
+  // kIOError when the system cannot tell.
+  virtual Result<FileIdentity> IdentityOf(const std::string& path);
   // Gives `from` the name `to`, replacing a file of that name in one step.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
   // Removes a file; a file that is already gone is no error.

@@ -5,7 +5,11 @@
 namespace quillon {
 
 FieldBlock MakeFieldBlock(Table& table, std::string_view name, WriteOutcome written) {
-  const int pos = table.FieldPos(name);
+  return MakeFieldBlock(table, table.FieldPos(name), std::move(written));
+}
+
+FieldBlock MakeFieldBlock(Table& table, int pos, WriteOutcome written) {
+  if (table.Field(pos) == nullptr) pos = 0;
   return [&table, pos, written = std::move(written)](const std::optional<Value>& value) -> Value {
     if (pos == 0) return Value::Undefined();
     if (!value) return table.FieldGet(pos);

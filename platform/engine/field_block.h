@@ -17,11 +17,14 @@ using FieldBlock = std::function<Value(const std::optional<Value>&)>;
 // Told the outcome of every write through a block (ok, or why not).
 using WriteOutcome = std::function<void(const Status&)>;
 
-// Called with nothing, the block reads field `name` (any case); called with
-// a value, it writes it (Table::FieldPut: nothing at the end position),
-// hands the outcome to `written` (empty: a block that is only read) and
-// returns the value. A name the table does not have gives undefined values
-// and writes nothing. The block must not outlive the table.
+// Called with nothing, the block reads field number `pos`; called with a
+// value, it writes it (Table::FieldPut: nothing at the end position), hands
+// the outcome to `written` (empty: a block that is only read) and returns
+// the value. A position the table does not have gives undefined values and
+// writes nothing. The block must not outlive the table.
+FieldBlock MakeFieldBlock(Table& table, int pos, WriteOutcome written);
+// The same for the first field called `name` (any case). A table may repeat
+// a name; code that knows the field's position passes the position.
 FieldBlock MakeFieldBlock(Table& table, std::string_view name, WriteOutcome written);
 
 }  // namespace quillon

@@ -11,6 +11,7 @@ struct FieldInfo {
   int length = 0;
   int decimals = 0;
   int offset = 0;  // of the field's first byte within the record (deletion flag is byte 0)
+  bool operator==(const FieldInfo&) const = default;
 };
 
 // True for the five types the engine reads and writes (C N D L M).

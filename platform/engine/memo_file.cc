@@ -11,13 +11,12 @@ Result<std::string> MemoFile::Read(uint32_t block) {
   std::string text;
   uint64_t offset = static_cast<uint64_t>(block) * kMemoBlockSize;
   char chunk[kMemoBlockSize * 8];
-  while (text.size() < kMaxMemoLength) {
+  for (;;) {
     auto got = file_->ReadAt(offset, chunk, sizeof chunk);
     if (!got.ok()) return got.status();
     size_t n = *got;
     const char* end = static_cast<const char*>(std::memchr(chunk, kMemoEnd, n));
     size_t take = end ? static_cast<size_t>(end - chunk) : n;
-    take = std::min(take, kMaxMemoLength - text.size());
     text.append(chunk, take);
     if (end || n < sizeof chunk) break;
     offset += n;

@@ -13,18 +13,15 @@ namespace quillon {
 
 class MemoFile {
  public:
-  // Longest memo text read; a longer one is cut here so that a damaged file
-  // cannot make us read without end.
-  static constexpr size_t kMaxMemoLength = 4 << 20;
-
   MemoFile(std::unique_ptr<File> file, std::string path, bool writable)
       : file_(std::move(file)), path_(std::move(path)), writable_(writable) {}
 
   const std::string& path() const { return path_; }
   bool writable() const { return writable_; }
 
-  // The text of the memo that starts at `block`, up to the first 0x1A or the
-  // end of the file; empty when the block lies beyond the end of the file.
+  // The whole text of the memo that starts at `block`, up to the first 0x1A
+  // or the end of the file (which bounds what a damaged file can make us
+  // read); empty when the block lies beyond the end of the file.
   Result<std::string> Read(uint32_t block);
 
   // Stores `text` as a new memo after everything else and returns its block.

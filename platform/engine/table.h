@@ -8,12 +8,21 @@
 // Every operation that can fail says so in its result: a Status whose code
 // a caller can switch on (kLocked: another station holds a conflicting lock;
 // kReadOnly; kIOError: the system refused; kCorruption: a damaged table or
-// index). Nothing is remembered for later, and nothing here throws.
+// index; kChanged: another program restructured, cut or replaced the file
+// since it was opened, so nothing was written). Nothing is remembered for
+// later, and nothing here throws.
+//
+// Before every write the engine checks that the file is still the table it
+// opened: the same file under the name, the same header and record lengths
+// and field layout, and the record still in the file. A write at offsets of
+// a layout the file no longer has would ruin it for every reader.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -63,6 +72,10 @@ class Table : public RecordContext {
   const Status& read_only_reason() const { return read_only_reason_; }
   // The memo file, empty when the table has none.
   const std::string& memo_path() const { return memo_path_; }
+  // Ok when the table's memos can be read; else why not (the memo file is
+  // missing or cannot be opened, the message names it). The table opens all
+  // the same: its memos then read as empty and no memo field is written.
+  const Status& memo_status() const { return memo_status_; }
   // The version byte (0x03, or 0x83 with a memo file).
   uint8_t version() const { return header_.version; }
   // Code page of the table's text: the .cpg file, else the language driver
@@ -93,8 +106,9 @@ class Table : public RecordContext {
   // true, and every index kept beside it (AddIndex). A memo value appends a
   // new memo block (an empty one clears the field). At the end position nothing is written. Fails with
   // kInvalidArgument for a value of the wrong type or a field of a foreign
-  // type, kReadOnly on a read-only table, kIOError when the system refused
-  // the write (the field then keeps its old value).
+  // type, kReadOnly on a read-only table, kChanged when the file is no
+  // longer the table opened or no longer holds the record, kIOError when
+  // the system refused the write (the field then keeps its old value).
   Status FieldPut(int pos, const Value& value);
   // The raw bytes of field pos of the current record.
   std::string FieldBytes(int pos);
@@ -137,20 +151,43 @@ class Table : public RecordContext {
   // ---- Append --------------------------------------------------------------
   // Appends a blank record under the append lock and makes it current; the
   // new record stays locked until UnlockAll. kLocked when another station
-  // holds the append lock or the new record's lock; kIOError when the
-  // system refused a write, and then the table is as it was.
+  // holds the append lock or the new record's lock (past the lock wait);
+  // kChanged as for FieldPut; kCorruption when the file holds more or fewer
+  // whole records than its header counts (an append would overwrite the
+  // ones it does not count; what follows an end marker is no record);
+  // kIOError when the system refused a write, and
+  // then the table is as it was.
   Status AppendBlank();
 
   // ---- Locks ---------------------------------------------------------------
   // Ok when granted, kLocked while another station holds a conflicting lock,
-  // kIOError when the system could not lock at all. Locks add up: a record
+  // kIOError when the system could not lock at all. A record lock and the
+  // append lock are tried again for up to the lock wait, so that another
+  // station's brief hold is no refusal; the file lock is tried once. Locks add up: a record
   // lock keeps the others, and a file lock takes in the record locks held.
   // A granted lock re-reads the count and the current record. At the end
   // position LockRecord() locks the next record number.
-  Status LockRecord();  // the current record
+  // The current record; kChanged (and the lock let go) when the file is no
+  // longer the table opened or no longer holds the record.
+  Status LockRecord();
   Status LockRecord(uint32_t recno);
   Status LockFile();
   void UnlockAll();
+  // How long a record lock or the append lock is tried (default one second;
+  // zero: once).
+  void set_lock_wait(std::chrono::milliseconds wait) { lock_wait_ = wait; }
+
+  // ---- The file under us -------------------------------------------------------
+  // Opens the file that now has the table's name again, after a write came
+  // back kChanged. The same layout is taken up on the same record number
+  // (the last record when that one is gone); a new layout is taken up whole,
+  // in natural order, and structure_version() counts up so that screens
+  // built on the old fields know to build again. When the name leads to no
+  // readable table the table stays on the file it has, seen as it is now
+  // (no records when it was cut), and the error says why.
+  Status Reopen();
+  // Counts the layouts taken up by Reopen.
+  uint32_t structure_version() const { return structure_version_; }
 
   // ---- Header facts ----------------------------------------------------------
   uint32_t HeaderSize() const { return header_.header_length; }
@@ -200,6 +237,16 @@ class Table : public RecordContext {
   // Opening (table_open.cc).
   Status OpenFiles(const std::string& path, OpenMode mode, Env* env);
   Status OpenMemo(bool has_memo_fields);
+  // The header and field layout of an open table file, checked; the file's
+  // size into `size`.
+  static Status ReadLayout(File& file, const std::string& path, DbfHeader& header,
+                           std::vector<FieldInfo>& fields, uint64_t& size);
+  // Why the file is no longer the table opened, or no longer holds record
+  // `recno` (0: no record asked for); ok when it is.
+  Status CheckUnchanged(uint32_t recno);
+  // Whether a header and layout read now are the ones this table was opened
+  // with (lengths and every field's name, type, size and offset).
+  bool SameLayout(const DbfHeader& header, const std::vector<FieldInfo>& fields) const;
   Status TakeOpenMarker(bool exclusive);
 
   // The cursor (table_cursor.cc).
@@ -218,7 +265,7 @@ class Table : public RecordContext {
   Result<std::string> EncodeMemo(const FieldInfo& field, const Value& value);
   Status SetMark(char mark);
   Status AppendUnderHeaderLock();
-  Status AppendRecord(uint32_t new_recno, std::string_view old_stamp, bool ends_at_last_record);
+  Status AppendRecord(uint32_t new_recno, std::string_view old_stamp);
 
   // Every open index around a record write (table_indexes.cc): the
   // controlling order first, then the kept ones. Before: stops at the first
@@ -230,6 +277,7 @@ class Table : public RecordContext {
   // Locking (table_locks.cc).
   LockKind Kind() const { return read_only_ ? LockKind::kRead : LockKind::kWrite; }
   Status TakeLock(uint64_t offset, uint64_t length, LockKind kind, const std::string& what);
+  Status TakeLockWaiting(uint64_t offset, uint64_t length, LockKind kind, const std::string& what);
   Status LockHeader();
   void UnlockHeader();
   Status AfterLock();
@@ -247,6 +295,7 @@ class Table : public RecordContext {
   CodePage code_page_;
   std::unique_ptr<MemoFile> memo_;
   std::string memo_path_;
+  Status memo_status_;
 
   // Records the table holds: the header's count, or fewer when the file is
   // shorter (never more: half-appended records past the count stay unseen).
@@ -259,9 +308,16 @@ class Table : public RecordContext {
   std::unique_ptr<RecordOrder> order_;
   std::vector<std::unique_ptr<RecordOrder>> kept_;
 
+  // The file opened, to tell when another program renames another one over
+  // its name; nothing when the system cannot tell.
+  std::optional<FileIdentity> identity_;
+  uint32_t structure_version_ = 0;
+  std::chrono::milliseconds lock_wait_{1000};
+
   bool file_locked_ = false;
   std::set<uint32_t> record_locks_;
   bool open_marker_held_ = false;
+  bool exclusive_ = false;
 };
 
 }  // namespace quillon

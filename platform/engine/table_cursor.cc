@@ -21,7 +21,13 @@ void Table::ReadCount() {
   char bytes[8];
   auto got = file_->ReadAt(0, bytes, sizeof bytes);
   auto size = file_->Size();
-  if (!got.ok() || *got != sizeof bytes || !size.ok()) return;
+  if (!got.ok() || !size.ok()) return;
+  if (*got != sizeof bytes) {
+    // Cut short by another program: it holds no records any more.
+    count_ = 0;
+    if (at_end_) recno_ = 1;
+    return;
+  }
   std::string_view view(bytes, sizeof bytes);
   header_.year_byte = static_cast<uint8_t>(bytes[1]);
   header_.month = static_cast<uint8_t>(bytes[2]);

@@ -5,6 +5,13 @@
 #include "platform/engine/table.h"
 
 namespace quillon {
+namespace {
+
+// Between tries of a lock another station holds: short against the usual
+// hold (an append syncs twice), long enough not to spin.
+constexpr std::chrono::milliseconds kLockRetryPause{5};
+
+}  // namespace
 
 // Takes a lock at once or says why not: kLocked (another station holds it)
 // or kIOError.
@@ -20,21 +27,46 @@ Status Table::TakeLock(uint64_t offset, uint64_t length, LockKind kind, const st
   return Status::IOError(path_ + ": the system refused the lock of " + what);
 }
 
+// Tries a lock until it is granted or the lock wait has passed: another
+// station holds a record or the append lock only for a moment.
+Status Table::TakeLockWaiting(uint64_t offset, uint64_t length, LockKind kind, const std::string& what) {
+  const auto deadline = env_->Now() + lock_wait_;
+  for (;;) {
+    Status taken = TakeLock(offset, length, kind, what);
+    if (taken.code() != Status::Code::kLocked || env_->Now() >= deadline) return taken;
+    env_->SleepFor(kLockRetryPause);
+  }
+}
+
 Status Table::LockHeader() {
-  return TakeLock(lock_scheme::kHeaderOffset, lock_scheme::kHeaderLength, LockKind::kWrite,
-                  "the table header (it is appending)");
+  return TakeLockWaiting(lock_scheme::kHeaderOffset, lock_scheme::kHeaderLength, LockKind::kWrite,
+                         "the table header (it is appending)");
 }
 
 void Table::UnlockHeader() { file_->Unlock(lock_scheme::kHeaderOffset, lock_scheme::kHeaderLength); }
 
-Status Table::LockRecord() { return LockRecord(recno_); }
+Status Table::LockRecord() {
+  if (at_end_) return LockRecord(recno_);
+  const uint32_t recno = recno_;
+  const bool held_before = file_locked_ || record_locks_.count(recno) > 0;
+  if (Status locked = LockRecord(recno); !locked.ok()) return locked;
+  // Whoever locks a record means to write it: find out now, not after the
+  // user has typed, when it is gone or the file is another table.
+  Status unchanged = CheckUnchanged(recno);
+  if (!unchanged.ok() && !held_before) {
+    file_->Unlock(lock_scheme::RecordOffset(recno), 1);
+    record_locks_.erase(recno);
+  }
+  return unchanged;
+}
 
 Status Table::LockRecord(uint32_t recno) {
   if (!file_) return Status::IOError(path_ + ": the table is closed");
   if (recno < 1 || recno > lock_scheme::kMaxRecordNumber)
     return Status::InvalidArgument(path_ + ": no record " + std::to_string(recno) + " to lock");
   if (!(file_locked_ || record_locks_.count(recno))) {
-    Status taken = TakeLock(lock_scheme::RecordOffset(recno), 1, Kind(), "record " + std::to_string(recno));
+    Status taken =
+        TakeLockWaiting(lock_scheme::RecordOffset(recno), 1, Kind(), "record " + std::to_string(recno));
     if (!taken.ok()) return taken;
     record_locks_.insert(recno);
   }

@@ -118,17 +118,13 @@ Status Table::OpenFiles(const std::string& path, OpenMode mode, Env* env) {
   read_only_ = mode == OpenMode::kReadOnly || !read_only_reason_.ok();
   if (mode == OpenMode::kReadOnly) read_only_reason_ = Status::ReadOnly(path + ": opened read-only");
 
-  Result<uint64_t> size = file_->Size();
-  if (!size.ok()) return size.status();
-  Result<std::string> header_bytes = ReadHeaderBytes(*file_, *size, path, header_);
-  if (!header_bytes.ok()) return header_bytes.status();
-  auto fields = DecodeFieldLayout(*header_bytes, header_.record_length, path);
-  if (!fields.ok()) return fields.status();
-  fields_ = std::move(*fields);
-  count_ = EffectiveCount(header_.record_count, *size);
+  identity_ = file_->Identity();
+  uint64_t size = 0;
+  if (Status s = ReadLayout(*file_, path, header_, fields_, size); !s.ok()) return s;
+  count_ = EffectiveCount(header_.record_count, size);
   records_.Attach(file_.get(), header_.header_length, header_.record_length);
 
-  if (!read_only_ && *size > lock_scheme::kMaxTableBytes) {
+  if (!read_only_ && size > lock_scheme::kMaxTableBytes) {
     read_only_ = true;
     read_only_reason_ = Status::ReadOnly(path +
                                          ": larger than 1,000,000,000 bytes, so it cannot be shared for "
@@ -137,11 +133,26 @@ Status Table::OpenFiles(const std::string& path, OpenMode mode, Env* env) {
 
   bool has_memo_fields =
       std::any_of(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return f.type == 'M'; });
-  if (has_memo_fields || header_.version == DbfHeader::kVersionWithMemo) {
-    if (Status s = OpenMemo(has_memo_fields); !s.ok()) return s;
-  }
+  // A memo file that is missing or unreadable costs the memos, not the
+  // table: its other fields are all there.
+  if (has_memo_fields || header_.version == DbfHeader::kVersionWithMemo)
+    memo_status_ = OpenMemo(has_memo_fields);
   code_page_ = FindCodePage(env, path, header_.language_driver);
-  return TakeOpenMarker(mode == OpenMode::kExclusive);
+  exclusive_ = mode == OpenMode::kExclusive;
+  return TakeOpenMarker(exclusive_);
+}
+
+Status Table::ReadLayout(File& file, const std::string& path, DbfHeader& header,
+                         std::vector<FieldInfo>& fields, uint64_t& size) {
+  Result<uint64_t> got_size = file.Size();
+  if (!got_size.ok()) return got_size.status();
+  size = *got_size;
+  Result<std::string> header_bytes = ReadHeaderBytes(file, size, path, header);
+  if (!header_bytes.ok()) return header_bytes.status();
+  auto layout = DecodeFieldLayout(*header_bytes, header.record_length, path);
+  if (!layout.ok()) return layout.status();
+  fields = std::move(*layout);
+  return Status::Ok();
 }
 
 Status Table::OpenMemo(bool has_memo_fields) {

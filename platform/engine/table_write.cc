@@ -56,6 +56,9 @@ Result<std::string> Table::EncodeMemo(const FieldInfo& field, const Value& value
     return Status::InvalidArgument("field " + field.name + " of type M cannot hold a value of type " +
                                    std::string(1, value.type_letter()));
   }
+  // Without its memo file even clearing a memo would lose a pointer to a
+  // memo that may well be there.
+  if (!memo_status_.ok()) return memo_status_;
   size_t width = static_cast<size_t>(field.length);
   if (value.text.empty()) return FormatMemoPointer(std::nullopt, width);
   if (!memo_) return Status::IOError(path_ + ": the table has no memo file");
@@ -75,6 +78,7 @@ Status Table::FieldPut(int pos, const Value& value) {
     return Status::InvalidArgument(path_ + ": there is no field number " + std::to_string(pos));
   if (at_end_ || !file_) return Status::Ok();  // the end position holds nothing to write
   if (read_only_) return RefuseReadOnly();
+  if (Status s = CheckUnchanged(recno_); !s.ok()) return s;
   auto bytes = field->type == 'M' ? EncodeMemo(*field, value) : EncodeFieldValue(*field, value);
   if (!bytes.ok()) return bytes.status();
   return WriteRecordBytes(static_cast<size_t>(field->offset), *bytes, true);
@@ -84,6 +88,7 @@ Status Table::SetMark(char mark) {
   if (at_end_ || !file_) return Status::Ok();
   if (read_only_) return RefuseReadOnly();
   if (RecordView()[0] == mark) return Status::Ok();
+  if (Status s = CheckUnchanged(recno_); !s.ok()) return s;
   return WriteRecordBytes(0, std::string(1, mark), false);
 }
 
@@ -105,6 +110,7 @@ Status Table::AppendBlank() {
 // Under the append lock the header's count is the truth: records appended
 // elsewhere since we last looked count too.
 Status Table::AppendUnderHeaderLock() {
+  if (Status s = CheckUnchanged(0); !s.ok()) return s;
   char bytes[8];
   auto got = file_->ReadAt(0, bytes, sizeof bytes);
   auto size = file_->Size();
@@ -114,7 +120,16 @@ Status Table::AppendUnderHeaderLock() {
   const std::string_view head(bytes, sizeof bytes);
   uint32_t header_count = ReadU32(head, DbfHeader::kCountOffset);
   uint32_t held = EffectiveCount(UINT32_MAX, *size);
-  if (held < header_count) {
+  // Records the header does not count may be another program's: the new
+  // record would overwrite the first of them. What follows an end marker
+  // is no record (a failed append of ours leaves its blank record there).
+  if (held > header_count) {
+    char first = kEndOfFile;
+    auto got_first = file_->ReadAt(records_.Offset(header_count + 1), &first, 1);
+    if (!got_first.ok()) return got_first.status();
+    if (first == kEndOfFile) held = header_count;
+  }
+  if (held != header_count) {
     return Status::Corruption(path_ + ": record count " + std::to_string(header_count) +
                               " but the file holds " + std::to_string(held) +
                               " records; nothing is appended to a damaged table");
@@ -126,12 +141,13 @@ Status Table::AppendUnderHeaderLock() {
   }
   bool locked_here = false;
   if (!file_locked_ && !record_locks_.count(new_recno)) {
-    if (Status s = TakeLock(lock_scheme::RecordOffset(new_recno), 1, LockKind::kWrite, "the new record");
+    if (Status s =
+            TakeLockWaiting(lock_scheme::RecordOffset(new_recno), 1, LockKind::kWrite, "the new record");
         !s.ok())
       return s;
     locked_here = true;
   }
-  Status appended = AppendRecord(new_recno, head.substr(kUpdateStampOffset, 7), header_count == held);
+  Status appended = AppendRecord(new_recno, head.substr(kUpdateStampOffset, 7));
   if (locked_here) {
     if (!at_end_) {  // the new record is current, even if the index refused it
       record_locks_.insert(new_recno);
@@ -144,9 +160,9 @@ Status Table::AppendUnderHeaderLock() {
 
 // Writes record `new_recno` (blank), then the header's count and date. On a
 // failed write the header keeps its old stamp (`old_stamp`) and the end
-// mark goes back where it was (when the file ended at the last record), so
-// that every reader sees the table as before.
-Status Table::AppendRecord(uint32_t new_recno, std::string_view old_stamp, bool ends_at_last_record) {
+// mark goes back where it was (the file ended at the last record: the
+// append checked that), so that every reader sees the table as before.
+Status Table::AppendRecord(uint32_t new_recno, std::string_view old_stamp) {
   // The indexes see the end position (blank fields) before and the new
   // record after.
   count_ = new_recno - 1;
@@ -166,7 +182,7 @@ Status Table::AppendRecord(uint32_t new_recno, std::string_view old_stamp, bool 
   if (written.ok() && sync_writes_) written = file_->Sync();
   if (!written.ok()) {
     if (header_written) file_->WriteAt(kUpdateStampOffset, old_stamp);
-    if (ends_at_last_record) records_.WriteFrom(new_recno, std::string(1, kEndOfFile));
+    records_.WriteFrom(new_recno, std::string(1, kEndOfFile));
     IndexesAfterChange(new_recno);
     return written;
   }

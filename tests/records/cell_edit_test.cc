@@ -92,10 +92,14 @@ TEST_F(CellEditTest, TheLeavingKeyDecidesTheWriteAndTheNextMove) {
     bool written;
     uint32_t current_after;
   };
+  // An Esc typed just before Enter or a move key arrives with it as one
+  // Alt-modified key (<A-...>): the edit is cancelled; the move still happens.
   const Case cases[] = {
       {"<Enter>BROWN<Enter>", 1, true, 1},        {"<Enter>BROWN<Down>", 1, true, 2},
       {"<Down><Enter>BROWN<Up>", 2, true, 1},     {"<Enter>BROWN<PgDn>", 1, true, 3},
       {"<C-PgDn><Enter>BROWN<PgUp>", 3, true, 1}, {"<Enter>BROWN<Esc>", 1, false, 1},
+      {"<Enter>BROWN<A-Enter>", 1, false, 1},     {"<Enter>BROWN<A-Down>", 1, false, 2},
+      {"<Down><Enter>BROWN<A-Up>", 2, false, 1},  {"<Enter>BROWN<A-PgDn>", 1, false, 3},
   };
   for (const Case& c : cases) {
     WriteSample();

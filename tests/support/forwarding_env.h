@@ -21,6 +21,7 @@ class ForwardingEnv : public Env {
   bool Exists(const std::string& path) override { return real_->Exists(path); }
   bool IsFolder(const std::string& path) override { return real_->IsFolder(path); }
   bool SameFile(const std::string& a, const std::string& b) override { return real_->SameFile(a, b); }
+  Result<FileIdentity> IdentityOf(const std::string& path) override { return real_->IdentityOf(path); }
   Status Rename(const std::string& from, const std::string& to) override { return real_->Rename(from, to); }
   Status Remove(const std::string& path) override { return real_->Remove(path); }
   Status SyncFolderOf(const std::string& path) override { return real_->SyncFolderOf(path); }

@@ -22,6 +22,7 @@ class ForwardingFile : public File {
     return inner_->Lock(offset, length, kind);
   }
   void Unlock(uint64_t offset, uint64_t length) override { inner_->Unlock(offset, length); }
+  std::optional<FileIdentity> Identity() override { return inner_->Identity(); }
 
  protected:
   File& inner() { return *inner_; }

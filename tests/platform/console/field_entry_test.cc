@@ -138,6 +138,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeaveKeys,
                                          LeaveCase{"x<Down>", 24}, LeaveCase{"x<PgUp>", 18},
                                          LeaveCase{"x<PgDn>", 3}));
 
+// An Esc typed just before a key that leaves the entry arrives with it as
+// one Alt-modified key: the edit is cancelled, nothing is written, and the
+// key after the pair is left for whoever reads next.
+class EscPairKeys : public testing::TestWithParam<const char*> {};
+
+TEST_P(EscPairKeys, CancelTheEditAndWriteNothing) {
+  OneEntry e;
+  e.value = Value::Character("abc");
+  EXPECT_FALSE(e.Run(std::string("x") + GetParam() + "y"));
+  EXPECT_EQ(e.value.text, "abc");
+  EXPECT_EQ(e.h.Text(5, 10, 12), "abc") << "the entry shows the value it was cancelled back to";
+  EXPECT_EQ(e.h.screen().pending_input(), 1u) << "the key after the pair is not read by the entry";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EscPairKeys,
+                         testing::Values("<A-Enter>", "<A-Down>", "<A-Up>", "<A-Left>", "<A-Right>",
+                                         "<A-PgUp>", "<A-PgDn>", "<A-Tab>"));
+
+TEST(FieldEntry, OtherAltKeysNeitherEditNorLeave) {
+  OneEntry e;
+  e.value = Value::Character("abc");
+  EXPECT_TRUE(e.Run("x<A-Home><A-End><A-BS><A-Del>z<A-y><Enter>"));
+  EXPECT_EQ(e.value.text, "xzc");
+}
+
 struct NumberCase {
   const char* name;
   double start;

@@ -154,8 +154,10 @@ TEST(InteropFixtures, CodePagesAndMemoSidecarsAreFound) {
   testing::WriteFile(dir + "/dbase_83.dbf",
                      testing::ReadFile(testing::FixturesDir() + "/ruby-dbf/dbase_83.dbf"));
   auto missing = Table::Open(dir + "/dbase_83.dbf");
-  ASSERT_FALSE(missing.ok());
-  EXPECT_NE(missing.status().message().find("dbase_83.dbt"), std::string::npos) << missing.status().message();
+  ASSERT_TRUE(missing.ok()) << missing.status().message();
+  const Status& memo = (*missing)->memo_status();
+  EXPECT_FALSE(memo.ok());
+  EXPECT_NE(memo.message().find("dbase_83.dbt"), std::string::npos) << memo.message();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // is there) or fails with an error that names the file and the fault; none
 // crashes and none is changed by opening and reading it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -152,17 +153,47 @@ TEST(TableDamage, DamagedMemoFilesReadAsEmptyOrCut) {
   EXPECT_EQ(ReadFile(dir + "/memo.dbt"), dbt);
 }
 
+// The table opens without its memo file; the memos read as empty, the
+// reason is a clear error, and no memo field is written.
 TEST(TableDamage, MissingMemoFileIsAClearError) {
   std::string dir = testing::ScratchDir();
   DbfBuilder b({{"NAME", 'C', 4}, {"NOTES", 'M', 10}});
   b.Row({"A", "first"});
   std::string path = b.WriteTo(dir, "nomemo");
   std::remove((dir + "/nomemo.dbt").c_str());
+  const std::string before = ReadFile(path);
   auto t = Table::Open(path);
-  ASSERT_FALSE(t.ok());
-  EXPECT_EQ(t.status().code(), Status::Code::kNotFound);
-  EXPECT_NE(t.status().message().find(dir + "/nomemo.dbt"), std::string::npos) << t.status().message();
-  EXPECT_NE(t.status().message().find("missing"), std::string::npos);
+  ASSERT_TRUE(t.ok()) << t.status().message();
+  const Status& memo = (*t)->memo_status();
+  EXPECT_EQ(memo.code(), Status::Code::kNotFound);
+  EXPECT_NE(memo.message().find(dir + "/nomemo.dbt"), std::string::npos) << memo.message();
+  EXPECT_NE(memo.message().find("missing"), std::string::npos);
+  EXPECT_EQ((*t)->FieldGet(1).text, "A   ");
+  EXPECT_EQ((*t)->FieldGet(2).text, "");
+  for (const char* text : {"new memo", ""}) {
+    EXPECT_EQ((*t)->FieldPut(2, Value::Memo(text)).code(), Status::Code::kNotFound) << text;
+  }
+  EXPECT_TRUE((*t)->FieldPut(1, Value::Character("B")).ok());
+  const size_t memo_field = 32 + 64 + 1 + 1 + 4;  // in record 1
+  EXPECT_EQ(ReadFile(path).substr(memo_field, 10), before.substr(memo_field, 10));
+  EXPECT_TRUE(ReadFile(dir + "/nomemo.dbt").empty()) << "no memo file is made";
+}
+
+// A memo file that cannot be opened (here a folder by that name) is
+// unreadable: the same as missing.
+TEST(TableDamage, UnreadableMemoFileLeavesTheTableReadable) {
+  std::string dir = testing::ScratchDir();
+  DbfBuilder b({{"NAME", 'C', 4}, {"NOTES", 'M', 10}});
+  b.Row({"A", "first"});
+  std::string path = b.WriteTo(dir, "badmemo");
+  std::remove((dir + "/badmemo.dbt").c_str());
+  ASSERT_EQ(mkdir((dir + "/badmemo.dbt").c_str(), 0755), 0);
+  auto t = Table::Open(path);
+  ASSERT_TRUE(t.ok()) << t.status().message();
+  EXPECT_FALSE((*t)->memo_status().ok());
+  EXPECT_NE((*t)->memo_status().message().find("badmemo.dbt"), std::string::npos);
+  EXPECT_EQ((*t)->FieldGet(1).text, "A   ");
+  EXPECT_FALSE((*t)->FieldPut(2, Value::Memo("x")).ok());
 }
 
 TEST(TableDamage, AppendRefusesATruncatedTable) {

@@ -1,0 +1,94 @@
+// The file under the table: another program may rewrite it with other
+// fields, cut it short or rename another file over its name while we hold
+// it open. Every write first checks that the file is still the table
+// opened; after a refusal the table takes up what the file holds now.
+#include <algorithm>
+
+#include "platform/engine/lock_scheme.h"
+#include "platform/engine/memo_file.h"
+#include "platform/engine/record_order.h"
+#include "platform/engine/table.h"
+
+namespace quillon {
+
+bool Table::SameLayout(const DbfHeader& header, const std::vector<FieldInfo>& fields) const {
+  return header.header_length == header_.header_length && header.record_length == header_.record_length &&
+         fields == fields_;
+}
+
+Status Table::CheckUnchanged(uint32_t recno) {
+  const std::string changed = path_ + " was changed by another program: ";
+  if (identity_) {
+    Result<FileIdentity> now = env_->IdentityOf(path_);
+    if (now.status().code() == Status::Code::kNotFound)
+      return Status::Changed(changed + "the file was removed or renamed");
+    // A name the system cannot look up (kIOError) leaves the header checks.
+    if (now.ok() && *now != *identity_) return Status::Changed(changed + "another file has taken its name");
+  }
+  DbfHeader header;
+  std::vector<FieldInfo> fields;
+  uint64_t size = 0;
+  if (Status read = ReadLayout(*file_, path_, header, fields, size); !read.ok()) {
+    if (read.code() == Status::Code::kCorruption) return Status::Changed(changed + read.message());
+    return read;
+  }
+  if (!SameLayout(header, fields))
+    return Status::Changed(changed + "its fields are laid out differently now");
+  if (recno > 0 && EffectiveCount(header.record_count, size) < recno)
+    return Status::Changed(changed + "record " + std::to_string(recno) + " is no longer in the file");
+  return Status::Ok();
+}
+
+Status Table::Reopen() {
+  if (!file_) return Status::IOError(path_ + ": the table is closed");
+  auto opened = env_->Open(path_, !read_only_);
+  DbfHeader header;
+  std::vector<FieldInfo> fields;
+  uint64_t size = 0;
+  Status read = opened.ok() ? ReadLayout(**opened, path_, header, fields, size) : opened.status();
+  if (!read.ok()) {
+    // What the old file holds now: no records at all when it was cut short.
+    const bool was_at_end = at_end_;
+    Refresh();
+    if (!was_at_end && at_end_) GoBottom();
+    return read;
+  }
+  const bool same_layout = SameLayout(header, fields);
+  UnlockAll();
+  if (open_marker_held_) file_->Unlock(lock_scheme::kOpenMarkerOffset, 1);
+  open_marker_held_ = false;
+  records_.Attach(nullptr, header_.header_length, header_.record_length);
+  file_ = std::move(*opened);
+  identity_ = file_->Identity();
+  header_ = header;
+  if (!same_layout) {
+    fields_ = std::move(fields);
+    // Their keys were made of the old fields: kept on, they would be
+    // written with keys of another layout.
+    order_.reset();
+    kept_.clear();
+    ++structure_version_;
+  }
+  records_.Attach(file_.get(), header_.header_length, header_.record_length);
+  count_ = EffectiveCount(header_.record_count, size);
+
+  memo_.reset();
+  memo_status_ = Status::Ok();
+  const bool has_memo_fields =
+      std::any_of(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return f.type == 'M'; });
+  if (has_memo_fields || header_.version == DbfHeader::kVersionWithMemo)
+    memo_status_ = OpenMemo(has_memo_fields);
+  TakeOpenMarker(exclusive_);
+
+  const bool was_at_end = at_end_;
+  const uint32_t recno = recno_;
+  bof_ = false;
+  if (was_at_end) {
+    GoEnd();
+    return Status::Ok();
+  }
+  if (recno <= count_) return Load(recno);
+  return GoBottom();
+}
+
+}  // namespace quillon

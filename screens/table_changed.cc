@@ -1,0 +1,21 @@
+#include "screens/table_changed.h"
+
+#include "platform/console/alert.h"
+#include "screens/record_alerts.h"
+
+namespace quillon {
+
+bool ReportWriteOutcome(Session& session, const Status& outcome) {
+  if (outcome.code() != Status::Code::kChanged) {
+    ShowWriteFailure(session.console(), outcome);
+    return false;
+  }
+  Alert(session.console(), kTableChangedText);
+  // When no table can be read under the name any more, the table stays on
+  // the file it has, as that file is now; the alert has said enough.
+  session.table().Reopen();
+  session.browser().refreshAll();
+  return true;
+}
+
+}  // namespace quillon

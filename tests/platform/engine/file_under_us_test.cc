@@ -1,0 +1,168 @@
+// Another program changes the file while the table is open: rewrites it in
+// place with other fields, cuts it short, renames another file over its
+// name, or leaves records its header does not count. No write lands at the
+// old offsets; the table then takes up what the file holds. And a lock that
+// another station holds only for a moment is waited for.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "expect_ok.h"
+#include "platform/table_engine.h"
+#include "support/test_paths.h"
+#include "table_builder.h"
+
+namespace quillon {
+namespace {
+
+using testing::DbfBuilder;
+using testing::OpenOk;
+using testing::ReadFile;
+using testing::WriteFile;
+
+std::string ThreeNames() {
+  DbfBuilder b({{"NAME", 'C', 8}});
+  b.Row({"ONE"}).Row({"TWO"}).Row({"THREE"});
+  return b.DbfBytes();
+}
+
+std::string ThreeNamesWithMoreFields() {
+  DbfBuilder b({{"NAME", 'C', 8}, {"EXTRA", 'C', 4}});
+  b.Row({"ONE", "a"}).Row({"TWO", "b"}).Row({"THREE", "c"});
+  return b.DbfBytes();
+}
+
+class FileUnderUsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = testing::ScratchDir() + "/t.dbf";
+    WriteFile(path_, ThreeNames());
+    table_ = OpenOk(path_);
+    ASSERT_TRUE(table_);
+    ASSERT_TRUE(table_->GoTo(2).ok());
+  }
+
+  // Every write the table offers, on its current record; each must be
+  // refused as kChanged and leave the file as `expected`.
+  void ExpectEveryWriteRefused(const std::string& expected, const std::string& what) {
+    EXPECT_EQ(table_->FieldPut(1, Value::Character("NEW")).code(), Status::Code::kChanged) << what;
+    EXPECT_EQ(table_->Delete().code(), Status::Code::kChanged) << what;
+    EXPECT_EQ(table_->AppendBlank().code(), Status::Code::kChanged) << what;
+    EXPECT_EQ(ReadFile(path_), expected) << what;
+  }
+
+  std::string path_;
+  std::unique_ptr<Table> table_;
+};
+
+TEST_F(FileUnderUsTest, RewrittenInPlaceWithAnotherFieldNothingIsWrittenThenTheNewFieldsAreTakenUp) {
+  const std::string rewritten = ThreeNamesWithMoreFields();
+  WriteFile(path_, rewritten);  // the same file, truncated and written anew
+  ExpectEveryWriteRefused(rewritten, "restructured");
+  EXPECT_EQ(table_->LockRecord().code(), Status::Code::kChanged);
+
+  const uint32_t version = table_->structure_version();
+  ASSERT_TRUE(table_->Reopen().ok());
+  EXPECT_EQ(table_->structure_version(), version + 1);
+  ASSERT_EQ(table_->FieldCount(), 2);
+  EXPECT_EQ(table_->RecNo(), 2u);
+  EXPECT_EQ(table_->FieldGet(2).text, "b   ");
+  ASSERT_TRUE(table_->FieldPut(2, Value::Character("zz")).ok());
+  auto reader = OpenOk(path_);
+  ASSERT_TRUE(reader && reader->GoTo(2).ok());
+  EXPECT_EQ(reader->FieldGet(1).text, "TWO     ");
+  EXPECT_EQ(reader->FieldGet(2).text, "zz  ");
+}
+
+TEST_F(FileUnderUsTest, TruncatedToNothingEveryWriteIsRefusedAndTheTableHoldsNoRecords) {
+  WriteFile(path_, "");
+  ExpectEveryWriteRefused("", "truncated");
+  EXPECT_FALSE(table_->Reopen().ok());
+  EXPECT_EQ(table_->RecCount(), 0u);
+  EXPECT_TRUE(table_->Eof());
+  EXPECT_EQ(table_->Recall().code(), Status::Code::kOk) << "nothing to write on the end position";
+  EXPECT_EQ(table_->AppendBlank().code(), Status::Code::kChanged);
+  EXPECT_EQ(ReadFile(path_), "");
+}
+
+TEST_F(FileUnderUsTest, CutBeforeTheCurrentRecordItIsNotWritten) {
+  const std::string whole = ThreeNames();
+  const std::string cut = whole.substr(0, table_->HeaderSize() + table_->RecordSize());  // record 1 only
+  WriteFile(path_, cut);
+  EXPECT_EQ(table_->FieldPut(1, Value::Character("NEW")).code(), Status::Code::kChanged);
+  EXPECT_EQ(table_->Delete().code(), Status::Code::kChanged);
+  EXPECT_EQ(ReadFile(path_), cut) << "no hole, no record fragment";
+  ASSERT_TRUE(table_->Reopen().ok());
+  EXPECT_EQ(table_->RecCount(), 1u);
+  EXPECT_EQ(table_->RecNo(), 1u) << "the last record, the current one being gone";
+  EXPECT_EQ(table_->structure_version(), 0u);
+}
+
+TEST_F(FileUnderUsTest, ReplacedByRenameTheEditGoesNowhereThenLandsInTheNewFile) {
+  DbfBuilder b({{"NAME", 'C', 8}});
+  b.Row({"NEW1"}).Row({"NEW2"});
+  const std::string replacement = b.DbfBytes();
+  const std::string temporary = path_ + ".tmp";
+  WriteFile(temporary, replacement);
+  ASSERT_EQ(std::rename(temporary.c_str(), path_.c_str()), 0);
+  ExpectEveryWriteRefused(replacement, "replaced");
+
+  ASSERT_TRUE(table_->Reopen().ok());
+  EXPECT_EQ(table_->structure_version(), 0u) << "the same fields";
+  EXPECT_EQ(table_->RecCount(), 2u);
+  EXPECT_EQ(table_->FieldGet(1).text, "NEW2    ");
+  ASSERT_TRUE(table_->FieldPut(1, Value::Character("EDITED")).ok());
+  auto reader = OpenOk(path_);
+  ASSERT_TRUE(reader && reader->GoTo(2).ok());
+  EXPECT_EQ(reader->FieldGet(1).text, "EDITED  ");
+}
+
+TEST_F(FileUnderUsTest, RemovedTheWriteIsRefused) {
+  ASSERT_EQ(unlink(path_.c_str()), 0);
+  EXPECT_EQ(table_->FieldPut(1, Value::Character("NEW")).code(), Status::Code::kChanged);
+  EXPECT_FALSE(table_->Reopen().ok());
+}
+
+TEST(AppendMismatch, MoreRecordsThanTheHeaderCountsRefusesTheAppendAndNamesTheMismatch) {
+  const std::string fixture = testing::FixturesDir() + "/go-dbf/lessThanActualRecords.dbf";
+  const std::string path = testing::ScratchDir() + "/less.dbf";
+  WriteFile(path, ReadFile(fixture));
+  const std::string before = ReadFile(path);
+  auto table = OpenOk(path);
+  ASSERT_TRUE(table);
+  Status appended = table->AppendBlank();
+  EXPECT_EQ(appended.code(), Status::Code::kCorruption);
+  EXPECT_NE(appended.message().find("record count 1 but the file holds 3 records"), std::string::npos)
+      << appended.message();
+  EXPECT_EQ(ReadFile(path), before);
+}
+
+// Another open holds a record lock and lets go after a moment.
+TEST(LockWait, ABriefHoldIsWaitedForALongOneRefused) {
+  const std::string path = testing::ScratchDir() + "/t.dbf";
+  WriteFile(path, ThreeNames());
+  auto ours = OpenOk(path), theirs = OpenOk(path);
+  ASSERT_TRUE(ours && theirs);
+  ASSERT_TRUE(theirs->LockRecord(1).ok());
+  std::thread letting_go([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    theirs->UnlockAll();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(ours->LockRecord(1).ok());
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+  letting_go.join();
+  ours->UnlockAll();
+
+  ASSERT_TRUE(theirs->LockRecord(1).ok());
+  ours->set_lock_wait(std::chrono::milliseconds(100));
+  const auto refused_at = std::chrono::steady_clock::now();
+  EXPECT_EQ(ours->LockRecord(1).code(), Status::Code::kLocked);
+  EXPECT_GE(std::chrono::steady_clock::now() - refused_at, std::chrono::milliseconds(100));
+}
+
+}  // namespace
+}  // namespace quillon
