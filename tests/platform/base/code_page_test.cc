@@ -165,7 +165,7 @@ TEST(CodePageTest, EncodingIsTheInverseOfEachSinglePageTable) {
     }
     EXPECT_GE(round_trips, 75) << "page " << number;
   }
-  // The letters of the issue: 1252 and Latin-1 store the page's own bytes,
+  // Letters typed in 1252 and Latin-1 tables are stored as the page's own bytes,
   // not 0x81 0x90 0x82 0x80 whose 437 looks they share.
   for (CodePage page : {k1252, kLatin1}) {
     std::string stored;
