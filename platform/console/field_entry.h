@@ -19,6 +19,8 @@
 //   Ins               insert or overwrite (the cursor shape tells: 2 or 1)
 //   Enter Up Down PgUp PgDn   check the value and leave the entry (see ReadModal)
 //   Esc               end the form; nothing of this entry is written
+//   Alt+Enter, Alt+arrow, Alt+Tab, Alt+PgUp, Alt+PgDn: an Esc that arrived
+//                     together with the key, so Esc; other Alt keys do nothing
 //   a key with a Console key action (SetKeyAction, e.g. F10): the action
 //                     runs and the entry goes on; keys it pushes are typed.
 // A number that does not parse or does not fit its width, and a date that
