@@ -60,13 +60,10 @@ Result<CopyOptions> Compose(Session& session, const ExportEntries& values) {
   CopyOptions options;
   options.file = TrimmedText(values.name.text);
   if (!IsBlankText(values.fields.text)) options.fields = SToA(TrimmedText(values.fields.text));
-  Result<Evaluator> for_condition = CompileCondition(session, values.for_text.text);
-  if (!for_condition.ok()) return for_condition.status();
-  Result<Evaluator> while_condition = CompileCondition(session, values.while_text.text);
-  if (!while_condition.ok()) return while_condition.status();
-  options.scope.for_condition = *for_condition;
-  options.scope.while_condition = *while_condition;
-  options.scope.rest = !values.all.logical;
+  Result<PassScope> scope =
+      ComposeScope(session, values.for_text.text, values.while_text.text, values.all.logical);
+  if (!scope.ok()) return scope.status();
+  options.scope = *scope;
   options.kind = KindOf(values);
   options.delimiter = values.with.text.empty() ? ' ' : values.with.text[0];
   return options;

@@ -43,22 +43,22 @@ std::vector<FieldEntry> LayOut(Session& session, IndexEntries& values) {
 // when the name or the key is blank.
 Result<std::optional<IndexSpec>> Compose(Session& session, const IndexEntries& values) {
   if (IsBlankText(values.name.text) || IsBlankText(values.key.text)) return std::optional<IndexSpec>();
-  IndexSpec spec;
-  spec.file_name = TrimmedText(values.name.text);
-  spec.key_text = values.key.text;
+  IndexSpec request;
+  request.file_name = TrimmedText(values.name.text);
+  request.key_text = values.key.text;
   Result<Evaluator> key =
       Compile(session.table(), "{||" + values.key.text + "}", ExpressionSettings(session.console()));
   if (!key.ok()) return key.status();
-  spec.key = *key;
-  spec.for_text = IsBlankText(values.for_text.text) ? ".t." : values.for_text.text;
+  request.key = *key;
+  request.for_text = IsBlankText(values.for_text.text) ? ".t." : values.for_text.text;
   Result<Evaluator> for_condition = CompileCondition(session, values.for_text.text);
   if (!for_condition.ok()) return for_condition.status();
-  spec.for_condition = *for_condition;
+  request.for_condition = *for_condition;
   Result<Evaluator> while_condition = CompileCondition(session, values.while_text.text);
   if (!while_condition.ok()) return while_condition.status();
-  spec.while_condition = *while_condition;
-  spec.unique = values.unique.logical;
-  return std::optional<IndexSpec>(std::move(spec));
+  request.while_condition = *while_condition;
+  request.unique = values.unique.logical;
+  return std::optional<IndexSpec>(std::move(request));
 }
 
 // Under the file lock: the checks of the file name, then the build. The
@@ -70,20 +70,20 @@ void Build(Session& session, const IndexEntries& values, Env* env) {
     Alert(console, kFileLockRefusedText);
     return;
   }
-  Result<std::optional<IndexSpec>> spec = Compose(session, values);
-  if (!spec.ok() || !*spec) {
+  Result<std::optional<IndexSpec>> request = Compose(session, values);
+  if (!request.ok() || !*request) {
     table.UnlockAll();
-    ShowFailure(console, "The index cannot be built", spec.status());
+    ShowFailure(console, "The index cannot be built", request.status());
     return;
   }
-  std::string_view refusal = ProtectedFileText(table, IndexPathFor(table.path(), (*spec)->file_name), env);
+  std::string_view refusal = ProtectedFileText(table, IndexPathFor(table.path(), (*request)->file_name), env);
   if (!refusal.empty()) {
     table.UnlockAll();
     Alert(console, refusal);
     return;
   }
   console.Write(17, kLabelCol, "Indexing in progress... Please wait.");
-  Status built = CreateIndex(table, **spec, env);
+  Status built = CreateIndex(table, **request, env);
   table.UnlockAll();
   ShowFailure(console, "The index cannot be built", built);
 }

@@ -64,6 +64,19 @@ Result<Evaluator> CompileCondition(Session& session, std::string_view text) {
   return Compile(session.table(), "{||" + std::string(text) + "}", ExpressionSettings(session.console()));
 }
 
+Result<PassScope> ComposeScope(Session& session, std::string_view for_text, std::string_view while_text,
+                               bool all) {
+  Result<Evaluator> for_condition = CompileCondition(session, for_text);
+  if (!for_condition.ok()) return for_condition.status();
+  Result<Evaluator> while_condition = CompileCondition(session, while_text);
+  if (!while_condition.ok()) return while_condition.status();
+  PassScope scope;
+  scope.for_condition = *for_condition;
+  scope.while_condition = *while_condition;
+  scope.rest = !all;
+  return scope;
+}
+
 std::string_view ProtectedFileText(Table& table, const std::string& path, Env* env) {
   if (env->SameFile(path, table.path()))
     return "The open table cannot be overwritten;choose another file name";

@@ -12,6 +12,7 @@
 #include "platform/console/field_entry.h"
 #include "platform/engine/env.h"
 #include "platform/engine/expr/expression.h"
+#include "platform/engine/record_pass.h"
 #include "screens/session.h"
 
 namespace quillon {
@@ -41,6 +42,10 @@ FieldEntry::ValidCheck TextExpressionCheck(Session& session);
 FieldEntry::ValidCheck ConditionCheck(Session& session);
 // The evaluator of a condition entry: always true when it is blank.
 Result<Evaluator> CompileCondition(Session& session, std::string_view text);
+// The records a form's entries choose: its FOR and WHILE conditions, and
+// all records or the rest from the current one.
+Result<PassScope> ComposeScope(Session& session, std::string_view for_text, std::string_view while_text,
+                               bool all);
 ExprSettings ExpressionSettings(const Console& console);
 
 // The alert text that refuses `path` as an output file when it is the open

@@ -103,13 +103,10 @@ struct Scope {
 Result<Scope> Compose(Session& session, const PrintEntries& values) {
   Scope scope;
   if (!IsBlankText(values.fields.text)) scope.fields = SToA(TrimmedText(values.fields.text));
-  Result<Evaluator> for_condition = CompileCondition(session, values.for_text.text);
-  if (!for_condition.ok()) return for_condition.status();
-  Result<Evaluator> while_condition = CompileCondition(session, values.while_text.text);
-  if (!while_condition.ok()) return while_condition.status();
-  scope.pass.for_condition = *for_condition;
-  scope.pass.while_condition = *while_condition;
-  scope.pass.rest = !values.all.logical;
+  Result<PassScope> pass =
+      ComposeScope(session, values.for_text.text, values.while_text.text, values.all.logical);
+  if (!pass.ok()) return pass.status();
+  scope.pass = *pass;
   return scope;
 }
 
