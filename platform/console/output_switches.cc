@@ -1,6 +1,7 @@
 #include "platform/console/output_switches.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -187,8 +188,18 @@ Status OutputSwitches::HandToSpooler(std::FILE* job) {
   std::vector<char*> argv;
   for (const std::string& word : spooler_) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
+  // The terminal back end keeps SIGTSTP blocked while it holds the screen;
+  // the spooler must not inherit that.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t mask;
+  ::sigprocmask(SIG_BLOCK, nullptr, &mask);
+  sigdelset(&mask, SIGTSTP);
+  posix_spawnattr_setsigmask(&attributes, &mask);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
   pid_t pid = 0;
-  int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  int spawned = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     if (errors != nullptr) std::fclose(errors);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -34,7 +35,7 @@ volatile sig_atomic_t g_resumed = 0;
 
 constexpr int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction g_previous_fatal[sizeof kFatalSignals / sizeof kFatalSignals[0]];
-struct sigaction g_previous_stop, g_previous_continue, g_previous_winch;
+struct sigaction g_previous_continue, g_previous_winch;
 
 // Enter the alternate screen (saving the cursor), no auto-wrap.
 constexpr char kSetup[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
@@ -73,55 +74,83 @@ void OnFatalSignal(int signal_number) {
   ::raise(signal_number);  // delivered as the handler returns
 }
 
-// Counts the continue signals received, so that a stop can tell whether it
-// has already been answered. Every continue redraws the screen: whoever
-// stopped the program may have drawn over it.
-volatile sig_atomic_t g_continued = 0;
-
+// Every continue redraws the screen: whoever stopped the program may have
+// drawn over it.
 void OnContinue(int) {
-  g_continued = g_continued + 1;
   g_resumed = 1;
   g_resized = 1;
 }
 
-// Ctrl+Z: give the terminal back, stop, and take it again once continued.
-// Stop and continue signals can come in a quick series from another process,
-// and a continue that arrives while this handler is still giving the
-// terminal back must not be lost: stopping after it would leave the program
-// stopped for good. So the stop is first made pending while blocked; a
-// continue generated after that discards it (the kernel drops pending stops),
-// and one that came earlier is seen in the count, in which case the pending
-// stop is dropped here.
-void OnStop(int) {
-  int saved_errno = errno;
-  sig_atomic_t continued_before = g_continued;
-  RestoreHeldTerminal();
-  struct sigaction stop {
-  }, mine{};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  ::sigaction(SIGTSTP, &stop, &mine);
+// Ctrl+Z, or a stop from another process, is not handled as it comes: SIGTSTP
+// stays blocked and is left pending, and the input wait wakes on it through a
+// signalfd. The program then gives the terminal back and unblocks it, and the
+// kernel stops the process there, unless a SIGCONT came in the meantime, which
+// discards a pending stop. A handler cannot do that: it has taken the stop
+// off the queue and must send itself a new one, and a continue that arrives
+// just before it is lost under that new stop, which leaves the program
+// stopped for good when stops and continues come in quick succession.
+struct StopWatch {
+  bool watching = false;
+  bool was_blocked = false;
+  int fd = -1;  // readable while a stop is pending; -1 if none could be made
+  struct sigaction previous {};
+};
+StopWatch g_stops;
+
+sigset_t OnlyStop() {
   sigset_t only_stop;
   sigemptyset(&only_stop);
   sigaddset(&only_stop, SIGTSTP);
-  ::raise(SIGTSTP);  // pending: SIGTSTP is blocked while this handler runs
-  if (g_continued != continued_before) {
-    // Already continued: drop the pending stop by ignoring it for a moment.
-    struct sigaction ignore = stop;
-    ignore.sa_handler = SIG_IGN;
-    ::sigaction(SIGTSTP, &ignore, nullptr);
-  }
-  ::sigprocmask(SIG_UNBLOCK, &only_stop, nullptr);  // stops here unless continued
+  return only_stop;
+}
+
+void WatchStops() {
+  struct sigaction current {};
+  ::sigaction(SIGTSTP, nullptr, &current);
+  if (current.sa_handler == SIG_IGN) return;  // started where suspending is not wanted
+  g_stops.previous = current;
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, nullptr);
+  sigset_t only_stop = OnlyStop(), before;
+  ::sigprocmask(SIG_BLOCK, &only_stop, &before);
+  g_stops.was_blocked = sigismember(&before, SIGTSTP) == 1;
+  g_stops.fd = ::signalfd(-1, &only_stop, SFD_NONBLOCK | SFD_CLOEXEC);
+  g_stops.watching = true;
+}
+
+void StopWatchingStops() {
+  if (!g_stops.watching) return;
+  if (g_stops.fd >= 0) ::close(g_stops.fd);
+  g_stops.fd = -1;
+  ::sigaction(SIGTSTP, &g_stops.previous, nullptr);
+  // A stop still pending takes effect now, with the terminal given back.
+  sigset_t only_stop = OnlyStop();
+  if (!g_stops.was_blocked) ::sigprocmask(SIG_UNBLOCK, &only_stop, nullptr);
+  g_stops.watching = false;
+}
+
+bool StopPending() {
+  if (!g_stops.watching) return false;
+  sigset_t pending;
+  return ::sigpending(&pending) == 0 && sigismember(&pending, SIGTSTP) == 1;
+}
+
+// Gives the terminal back and lets a pending stop take effect; once running
+// again, takes the terminal back. The screen is redrawn by the input loop.
+void SuspendForPendingStop() {
+  if (!StopPending()) return;
+  RestoreHeldTerminal();
+  sigset_t only_stop = OnlyStop();
+  ::sigprocmask(SIG_UNBLOCK, &only_stop, nullptr);  // stops here unless continued since
   ::sigprocmask(SIG_BLOCK, &only_stop, nullptr);
-  // Running again: take the terminal back; the back end redraws.
-  ::sigaction(SIGTSTP, &mine, nullptr);
   if (g_holding) {
     ::tcsetattr(g_held.in_fd, TCSADRAIN, &g_held.raw);
     WriteAll(g_held.out_fd, kSetup, sizeof kSetup - 1);
   }
   g_resumed = 1;
   g_resized = 1;
-  errno = saved_errno;
 }
 
 void OnResize(int) { g_resized = 1; }
@@ -143,20 +172,19 @@ void InstallHandlers() {
   for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
     ::sigaction(kFatalSignals[i], &action, &g_previous_fatal[i]);
   }
-  action.sa_handler = OnStop;
-  ::sigaction(SIGTSTP, &action, &g_previous_stop);
   action.sa_handler = OnContinue;
   ::sigaction(SIGCONT, &action, &g_previous_continue);
   // No SA_RESTART: a resize interrupts the wait for input.
   action.sa_handler = OnResize;
   ::sigaction(SIGWINCH, &action, &g_previous_winch);
+  WatchStops();
 }
 
 void RemoveHandlers() {
   for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
     ::sigaction(kFatalSignals[i], &g_previous_fatal[i], nullptr);
   }
-  ::sigaction(SIGTSTP, &g_previous_stop, nullptr);
+  StopWatchingStops();
   ::sigaction(SIGCONT, &g_previous_continue, nullptr);
   ::sigaction(SIGWINCH, &g_previous_winch, nullptr);
 }
@@ -310,6 +338,7 @@ void TerminalBackend::RedrawAfterResume() {
 std::optional<InputEvent> TerminalBackend::ReadInput(int timeout_ms) {
   int64_t deadline = timeout_ms < 0 ? -1 : NowMs() + timeout_ms;
   for (;;) {
+    SuspendForPendingStop();
     if (g_resumed) {
       g_resumed = 0;
       if (taken_over_) RedrawAfterResume();
@@ -332,14 +361,20 @@ std::optional<InputEvent> TerminalBackend::ReadInput(int timeout_ms) {
     int settle = decoder_.ms_until_timeout();
     if (settle >= 0 && (wait < 0 || settle < wait)) wait = settle;
 
-    pollfd input{in_fd_, POLLIN, 0};
+    // Wake for a stop as for a key. Without a signalfd, look for one at
+    // least every 100 ms.
+    pollfd watched[2] = {{in_fd_, POLLIN, 0}, {g_stops.fd, POLLIN, 0}};
+    nfds_t watched_count = g_stops.fd >= 0 ? 2 : 1;
+    if (g_stops.watching && g_stops.fd < 0 && (wait < 0 || wait > 100)) wait = 100;
+    const pollfd& input = watched[0];
     int64_t before = NowMs();
-    int ready = ::poll(&input, 1, wait);
+    int ready = ::poll(watched, watched_count, wait);
     int64_t elapsed = NowMs() - before;
     if (ready < 0) {
       if (errno == EINTR) continue;
       EndOnLostTerminal();
     }
+    if (ready > 0 && input.revents == 0) continue;  // a stop
     if (ready > 0) {
       char buffer[4096];
       ssize_t count = ::read(in_fd_, buffer, sizeof buffer);

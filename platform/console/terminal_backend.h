@@ -8,8 +8,9 @@
 // Release or destruction, exit(), SIGINT, SIGTERM, SIGHUP, SIGQUIT and the
 // crash signals (which are then re-raised), the end of input or a read error
 // on the terminal (which end the program as a hang-up does, even with SIGHUP
-// blocked), and around a Ctrl+Z suspension,
-// after which the screen is drawn again. A resize is delivered as a kResize
+// blocked), and around a Ctrl+Z suspension, after which the screen is drawn
+// again. A stop is taken while waiting for input, so any run of stops and
+// continues ends as its last signal says. A resize is delivered as a kResize
 // event. Only one terminal back end can hold the screen at a time. The Esc
 // delay follows the ESCDELAY variable when it is set.
 #pragma once

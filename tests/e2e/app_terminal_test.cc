@@ -66,6 +66,17 @@ TEST_F(AppTerminalTest, RapidSuspendAndResumeEndRunningAndRedrawn) {
     EXPECT_NE(program.State(), 'T') << "round " << round;
     EXPECT_FALSE(program.Settings().c_lflag & ICANON) << "round " << round << ": the terminal is not raw";
   }
+  // A stop that is not followed by a continue still stops the program, with
+  // the terminal given back.
+  program.Signal(SIGTSTP);
+  for (int wait = 0; wait < 300 && program.State() != 'T'; ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(program.State(), 'T');
+  EXPECT_TRUE(program.Settings().c_lflag & ICANON);
+  program.ForgetOutput();
+  program.Signal(SIGCONT);
+  EXPECT_TRUE(program.WaitForText(kMainScreenShown, 3000));
   program.Type("\x1b");
   EXPECT_TRUE(program.WaitExit(5000));
 }

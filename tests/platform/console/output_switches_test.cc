@@ -1,6 +1,7 @@
 #include "platform/console/output_switches.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -127,6 +128,24 @@ TEST_F(OutputSwitchesTest, ThePrinterDeviceIsTheSpooler) {
   for (int row = 0; row <= console_->MaxRow(); ++row) {
     EXPECT_EQ(headless_->RowText(row).find("request id"), std::string::npos);
   }
+}
+
+TEST_F(OutputSwitchesTest, TheSpoolerDoesNotInheritABlockedStop) {
+  // The terminal keeps SIGTSTP blocked while it holds the screen.
+  sigset_t only_stop, before;
+  sigemptyset(&only_stop);
+  sigaddset(&only_stop, SIGTSTP);
+  ::sigprocmask(SIG_BLOCK, &only_stop, &before);
+  // Not a shell script: the shell would clear its mask itself.
+  output_->SetSpooler({"awk", "/^SigBlk/ { print > \"" + dir_ + "/mask.txt\" }", "/proc/self/status"});
+  ASSERT_TRUE(output_->SetPrinter(true).ok());
+  output_->WriteValues({Value::Character("x")}, true);
+  ASSERT_TRUE(output_->SetPrinter(false).ok());
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+  std::string line = ReadFile(dir_ + "/mask.txt");
+  ASSERT_EQ(line.rfind("SigBlk:", 0), 0u) << line;
+  unsigned long long blocked = std::stoull(line.substr(7), nullptr, 16);
+  EXPECT_EQ(blocked & (1ull << (SIGTSTP - 1)), 0u) << line;
 }
 
 TEST_F(OutputSwitchesTest, NoSpoolerOrAFailingOneIsReported) {
