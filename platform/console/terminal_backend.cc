@@ -1,6 +1,7 @@
 #include "platform/console/terminal_backend.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -74,11 +75,44 @@ void OnFatalSignal(int signal_number) {
   ::raise(signal_number);  // delivered as the handler returns
 }
 
+// The handlers below note what happened in a flag and write a byte to this
+// pipe, which the input wait watches: a signal that comes after the flags
+// were looked at but before the wait began still ends the wait.
+int g_wake_fds[2] = {-1, -1};
+
+void OpenWakePipe() {
+  if (g_wake_fds[0] >= 0) return;  // kept for the life of the process
+  if (::pipe(g_wake_fds) != 0) {
+    g_wake_fds[0] = g_wake_fds[1] = -1;
+    return;
+  }
+  for (int fd : g_wake_fds) {
+    ::fcntl(fd, F_SETFL, O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+}
+
+void WakeInputWait() {
+  int saved_errno = errno;
+  char byte = 1;
+  if (g_wake_fds[1] >= 0 && ::write(g_wake_fds[1], &byte, 1) < 0) {
+    // full: the wait is woken already
+  }
+  errno = saved_errno;
+}
+
+void DrainWakePipe() {
+  char bytes[64];
+  while (::read(g_wake_fds[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
 // Every continue redraws the screen: whoever stopped the program may have
 // drawn over it.
 void OnContinue(int) {
   g_resumed = 1;
   g_resized = 1;
+  WakeInputWait();
 }
 
 // Ctrl+Z, or a stop from another process, is not handled as it comes: SIGTSTP
@@ -153,7 +187,10 @@ void SuspendForPendingStop() {
   g_resized = 1;
 }
 
-void OnResize(int) { g_resized = 1; }
+void OnResize(int) {
+  g_resized = 1;
+  WakeInputWait();
+}
 
 void AtExit() {
   RestoreHeldTerminal();
@@ -166,6 +203,7 @@ void InstallHandlers() {
     std::atexit(AtExit);
     at_exit_registered = true;
   }
+  OpenWakePipe();
   struct sigaction action {};
   sigemptyset(&action.sa_mask);
   action.sa_handler = OnFatalSignal;
@@ -361,20 +399,24 @@ std::optional<InputEvent> TerminalBackend::ReadInput(int timeout_ms) {
     int settle = decoder_.ms_until_timeout();
     if (settle >= 0 && (wait < 0 || settle < wait)) wait = settle;
 
-    // Wake for a stop as for a key. Without a signalfd, look for one at
-    // least every 100 ms.
-    pollfd watched[2] = {{in_fd_, POLLIN, 0}, {g_stops.fd, POLLIN, 0}};
-    nfds_t watched_count = g_stops.fd >= 0 ? 2 : 1;
+    // Wake for a signal or a stop as for a key (poll passes over a
+    // descriptor of -1). Without a signalfd, look for a stop at least every
+    // 100 ms.
+    pollfd watched[3] = {{in_fd_, POLLIN, 0}, {g_wake_fds[0], POLLIN, 0}, {g_stops.fd, POLLIN, 0}};
     if (g_stops.watching && g_stops.fd < 0 && (wait < 0 || wait > 100)) wait = 100;
     const pollfd& input = watched[0];
     int64_t before = NowMs();
-    int ready = ::poll(watched, watched_count, wait);
+    int ready = ::poll(watched, 3, wait);
     int64_t elapsed = NowMs() - before;
     if (ready < 0) {
       if (errno == EINTR) continue;
       EndOnLostTerminal();
     }
-    if (ready > 0 && input.revents == 0) continue;  // a stop
+    if (ready > 0 && watched[1].revents != 0) DrainWakePipe();
+    if (ready > 0 && input.revents == 0) {  // a signal or a stop
+      decoder_.Tick(static_cast<int>(elapsed));
+      continue;
+    }
     if (ready > 0) {
       char buffer[4096];
       ssize_t count = ::read(in_fd_, buffer, sizeof buffer);
