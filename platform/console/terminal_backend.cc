@@ -125,7 +125,6 @@ void OnContinue(int) {
 // stopped for good when stops and continues come in quick succession.
 struct StopWatch {
   bool watching = false;
-  bool was_blocked = false;
   int fd = -1;  // readable while a stop is pending; -1 if none could be made
   struct sigaction previous {};
 };
@@ -141,15 +140,16 @@ sigset_t OnlyStop() {
 void WatchStops() {
   struct sigaction current {};
   ::sigaction(SIGTSTP, nullptr, &current);
-  if (current.sa_handler == SIG_IGN) return;  // started where suspending is not wanted
+  sigset_t only_stop = OnlyStop(), mask;
+  ::sigprocmask(SIG_BLOCK, nullptr, &mask);
+  // Started where suspending is not wanted: leave it so.
+  if (current.sa_handler == SIG_IGN || sigismember(&mask, SIGTSTP) == 1) return;
+  ::sigprocmask(SIG_BLOCK, &only_stop, nullptr);  // before the default action is set
   g_stops.previous = current;
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   ::sigaction(SIGTSTP, &stop, nullptr);
-  sigset_t only_stop = OnlyStop(), before;
-  ::sigprocmask(SIG_BLOCK, &only_stop, &before);
-  g_stops.was_blocked = sigismember(&before, SIGTSTP) == 1;
   g_stops.fd = ::signalfd(-1, &only_stop, SFD_NONBLOCK | SFD_CLOEXEC);
   g_stops.watching = true;
 }
@@ -161,7 +161,7 @@ void StopWatchingStops() {
   ::sigaction(SIGTSTP, &g_stops.previous, nullptr);
   // A stop still pending takes effect now, with the terminal given back.
   sigset_t only_stop = OnlyStop();
-  if (!g_stops.was_blocked) ::sigprocmask(SIG_UNBLOCK, &only_stop, nullptr);
+  ::sigprocmask(SIG_UNBLOCK, &only_stop, nullptr);
   g_stops.watching = false;
 }
 

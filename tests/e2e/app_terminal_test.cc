@@ -81,6 +81,20 @@ TEST_F(AppTerminalTest, RapidSuspendAndResumeEndRunningAndRedrawn) {
   EXPECT_TRUE(program.WaitExit(5000));
 }
 
+TEST_F(AppTerminalTest, StartedWithStopsIgnoredTheProgramIsNeverSuspended) {
+  PtyProgram::Options options;
+  options.ignore_stop = true;
+  PtyProgram program(dir_, {"t.dbf"}, options);
+  ASSERT_TRUE(program.ok());
+  ASSERT_TRUE(program.WaitForText(kMainScreenShown)) << program.Output();
+  program.Signal(SIGTSTP);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_NE(program.State(), 'T');
+  EXPECT_FALSE(program.Settings().c_lflag & ICANON);
+  program.Type("\x1b");  // a stopped program would not answer
+  EXPECT_EQ(program.WaitExit(5000), 0) << "state " << program.State();
+}
+
 TEST_F(AppTerminalTest, AnImplausibleTerminalSizeIsClampedNotTrusted) {
   for (int size : {65535, 20000}) {
     PtyProgram::Options options;

@@ -31,6 +31,7 @@ class PtyProgram {
   struct Options {
     int rows = 25, cols = 80;
     bool block_hangup = false;  // as nohup and some session managers start a program
+    bool ignore_stop = false;   // as a shell without job control starts one
     std::vector<std::string> environment = {"TERM=xterm-256color"};
   };
 
@@ -183,6 +184,7 @@ class PtyProgram {
       ::setpgid(0, 0);
       ::tcsetpgrp(terminal, ::getpid());  // before the program touches the terminal
       ::signal(SIGTTOU, SIG_DFL);
+      if (options.ignore_stop) ::signal(SIGTSTP, SIG_IGN);
       ::dup2(terminal, 0), ::dup2(terminal, 1), ::dup2(terminal, 2);
       if (terminal > 2) ::close(terminal);
       ::close(pid_out);
