@@ -123,12 +123,12 @@ void OnContinue(int) {
 // off the queue and must send itself a new one, and a continue that arrives
 // just before it is lost under that new stop, which leaves the program
 // stopped for good when stops and continues come in quick succession.
-struct StopWatch {
+struct StopSignalWatch {
   bool watching = false;
   int fd = -1;  // readable while a stop is pending; -1 if none could be made
   struct sigaction previous {};
 };
-StopWatch g_stops;
+StopSignalWatch g_stops;
 
 sigset_t OnlyStop() {
   sigset_t only_stop;
