@@ -54,15 +54,19 @@ GetSetBlock ColumnBlock(Table& table, int field) {
   return [&table, field](const std::optional<Value>&) { return table.FieldGet(field); };
 }
 
+// The main screen drawn again at the console's size, with a grid of that
+// size on the session grid's record, row and column.
+std::unique_ptr<TBrowse> RedrawMainScreen(Session& session) {
+  DrawMainScreen(session.console(), session.file_name());
+  std::unique_ptr<TBrowse> grid = MainBrowser(session.console(), session.table());
+  grid->colPos(std::min(session.browser().colPos(), std::max(grid->colCount(), 1)));
+  grid->rowPos(session.browser().rowPos());
+  return grid;
+}
+
 // A new screen size: everything is drawn again at the new size, on the same
 // record and column.
-void AdoptScreenSize(Session& session) {
-  const int column = session.browser().colPos(), row = session.browser().rowPos();
-  DrawMainScreen(session.console(), session.file_name());
-  session.ReplaceBrowser(MainBrowser(session.console(), session.table()));
-  session.browser().colPos(std::min(column, std::max(session.browser().colCount(), 1)));
-  session.browser().rowPos(row);
-}
+void AdoptScreenSize(Session& session) { session.ReplaceBrowser(RedrawMainScreen(session)); }
 
 // The main screen drawn at the console's size while a window is open over
 // it (the windows draw themselves over it next). The session's browser is
@@ -71,11 +75,7 @@ void AdoptScreenSize(Session& session) {
 void RedrawUnderWindows(Session& session) {
   Console& console = session.console();
   if (ScreenTooSmall(console)) return ShowScreenTooSmall(console);
-  DrawMainScreen(console, session.file_name());
-  std::unique_ptr<TBrowse> grid = MainBrowser(console, session.table());
-  grid->colPos(session.browser().colPos());
-  grid->rowPos(session.browser().rowPos());
-  grid->forceStable();
+  RedrawMainScreen(session)->forceStable();
   InfoFile(console, session.table());
 }
 

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/base/blank_text.h"
+
 namespace quillon {
 namespace {
 
@@ -17,8 +19,6 @@ std::optional<std::string_view> JoinedValue(std::string_view arg, std::string_vi
 
 // The option takes what a .cpg file may say: 866, CP1251, utf-8, ...
 std::optional<CodePage> CodePageNamed(std::string_view name) { return CodePageFromCpgText(name); }
-
-bool IsBlankName(std::string_view name) { return name.find_first_not_of(' ') == std::string_view::npos; }
 
 CommandLine Refuse(std::string why) {
   CommandLine line;
@@ -46,23 +46,21 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
-    std::optional<std::string_view> page_name;
     std::optional<std::string_view> index_name = JoinedValue(arg, kIndexOption);
     if (arg == kIndexOption) {
       if (i + 1 == args.size()) return Refuse("--index needs the name of an index file.");
       index_name = args[++i];
     }
     if (index_name) {
-      if (IsBlankName(*index_name)) return Refuse("--index needs the name of an index file.");
+      if (IsBlankText(*index_name)) return Refuse("--index needs the name of an index file.");
       line.indexes.emplace_back(*index_name);
       continue;
     }
+    std::optional<std::string_view> page_name = JoinedValue(arg, kCodePageOption);
     if (arg == kCodePageOption) {
       if (i + 1 == args.size()) return Refuse("--codepage needs a code page: " + KnownCodePageList() + ".");
       page_name = args[++i];
-    } else if (JoinedValue(arg, kCodePageOption)) {
-      page_name = JoinedValue(arg, kCodePageOption);
-    } else {
+    } else if (!page_name) {
       line.table = std::string(arg);
       break;
     }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/base/blank_text.h"
+
 namespace quillon {
 namespace {
 
@@ -37,8 +39,6 @@ std::string ReasonText(std::string_view file_name, std::string_view reason) {
 }
 
 }  // namespace
-
-bool IsBlank(std::string_view text) { return text.find_first_not_of(' ') == std::string_view::npos; }
 
 std::string CompleteTableName(std::string_view argument) {
   std::string name(argument);
@@ -130,7 +130,7 @@ void WriteVersion(Console& console) {
 }
 
 std::optional<std::string> CheckTableArgument(Console& console, std::string_view argument) {
-  if (IsBlank(argument)) {
+  if (IsBlankText(argument)) {
     WriteUsage(console);
     return std::nullopt;
   }

@@ -12,9 +12,6 @@
 
 namespace quillon {
 
-// True when the text is empty or holds only blanks.
-bool IsBlank(std::string_view text);
-
 // The table file name: the argument with ".dbf" appended when it holds no
 // "." anywhere (a dot in a directory part counts).
 std::string CompleteTableName(std::string_view argument);

@@ -5,6 +5,7 @@
 #include "find/column_match.h"
 #include "find/field_functions.h"
 #include "find/record_scan.h"
+#include "platform/base/blank_text.h"
 #include "platform/console/alert.h"
 #include "platform/console/field_entry.h"
 #include "screens/centre_text.h"
@@ -23,15 +24,7 @@ constexpr int kTitleWidth = 42;
 
 bool IsSearchable(char type) { return type == 'C' || type == 'N' || type == 'D'; }
 
-bool IsBlank(const std::optional<std::string>& text) {
-  return !text || text->find_first_not_of(' ') == std::string::npos;
-}
-
-std::string_view Trimmed(std::string_view text) {
-  const size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
+bool IsBlank(const std::optional<std::string>& text) { return !text || IsBlankText(*text); }
 
 // The kept text is offered again only in the column it was typed for.
 void UpdateMemory(SearchMemory& memory, int column, int width) {
@@ -82,7 +75,7 @@ void Search(Session& session, int column) {
 
   SavedScreen saved(console);
   console.SetColour(kDialogColour);
-  if (AskText(console, *memory.text)) ExecSearch(session, Trimmed(*memory.text), column);
+  if (AskText(console, *memory.text)) ExecSearch(session, TrimmedText(*memory.text), column);
   saved.Restore();
 }
 

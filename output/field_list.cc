@@ -1,6 +1,6 @@
 #include "output/field_list.h"
 
-#include "output/entry_text.h"
+#include "platform/base/blank_text.h"
 #include "platform/console/text_wrap.h"
 
 namespace quillon {

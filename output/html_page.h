@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "output/entry_text.h"
+#include "platform/base/blank_text.h"
 #include "platform/base/code_page.h"
 #include "platform/base/picture.h"
 #include "platform/base/value.h"

@@ -1,6 +1,6 @@
 #include "output/listing.h"
 
-#include "output/entry_text.h"
+#include "platform/base/blank_text.h"
 
 namespace quillon {
 namespace {

@@ -82,14 +82,9 @@ std::string_view ProtectedFileText(Table& table, const std::string& path, Env* e
     return "The open table cannot be overwritten;choose another file name";
   if (!table.memo_path().empty() && env->SameFile(path, table.memo_path()))
     return "The memo file of the open table cannot be overwritten;choose another file name";
-  const auto is_index_file = [&](const RecordOrder* order) {
-    const auto* index = dynamic_cast<const NtxOrder*>(order);
-    return index != nullptr && env->SameFile(path, index->path());
-  };
-  if (is_index_file(table.order())) return "The index in use cannot be overwritten;choose another file name";
-  for (const auto& kept : table.kept_indexes()) {
-    if (is_index_file(kept.get())) return "The index in use cannot be overwritten;choose another file name";
-  }
+  bool in_use = IsIndexOnFile(table.order(), path, env);
+  for (const auto& kept : table.kept_indexes()) in_use = in_use || IsIndexOnFile(kept.get(), path, env);
+  if (in_use) return "The index in use cannot be overwritten;choose another file name";
   return {};
 }
 

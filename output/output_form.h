@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/entry_text.h"
+#include "platform/base/blank_text.h"
 #include "platform/console/field_entry.h"
 #include "platform/engine/env.h"
 #include "platform/engine/expr/expression.h"

@@ -125,10 +125,8 @@ void EnterCell(Session& session) {
     } else if (Status locked = table.LockRecord(); locked.ok()) {
       DoGet(session);
       table.UnlockAll();
-    } else if (locked.code() == Status::Code::kChanged) {
-      ReportWriteOutcome(session, locked);
     } else {
-      ShowRecordLockRefusal(session.console(), locked);
+      ReportLockRefusal(session, locked);
     }
   }
   session.browser().refreshAll();

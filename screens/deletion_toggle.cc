@@ -9,11 +9,7 @@ void ToggleDeletion(Session& session) {
   Table& table = session.table();
   if (table.Eof() || RefuseReadOnly(session.console(), table)) return;
   if (Status locked = table.LockRecord(); !locked.ok()) {
-    if (locked.code() == Status::Code::kChanged) {
-      ReportWriteOutcome(session, locked);
-    } else {
-      ShowRecordLockRefusal(session.console(), locked);
-    }
+    ReportLockRefusal(session, locked);
     return;
   }
   Status changed = table.Deleted() ? table.Recall() : table.Delete();

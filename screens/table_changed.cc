@@ -18,4 +18,12 @@ bool ReportWriteOutcome(Session& session, const Status& outcome) {
   return true;
 }
 
+void ReportLockRefusal(Session& session, const Status& refusal) {
+  if (refusal.code() == Status::Code::kChanged) {
+    ReportWriteOutcome(session, refusal);
+  } else {
+    ShowRecordLockRefusal(session.console(), refusal);
+  }
+}
+
 }  // namespace quillon

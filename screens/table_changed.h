@@ -17,4 +17,8 @@ namespace quillon {
 // kChanged refusal.
 bool ReportWriteOutcome(Session& session, const Status& outcome);
 
+// Reports a refused record lock: kChanged as ReportWriteOutcome does, any
+// other refusal with the record-lock alert.
+void ReportLockRefusal(Session& session, const Status& refusal);
+
 }  // namespace quillon

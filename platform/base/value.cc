@@ -47,6 +47,14 @@ double RoundHalfAway(double number, int decimals) {
   return number < 0 ? -rounded : rounded;
 }
 
+// Decimals 0 to 30, a width of at most 255; no width means ten places for
+// the whole part, and the decimals after a point.
+void ClampNumberShape(int& width, int& decimals) {
+  decimals = std::clamp(decimals, 0, 30);
+  if (width > 255) width = 255;
+  if (width <= 0) width = decimals > 0 ? 10 + decimals + 1 : 10;
+}
+
 }  // namespace
 
 Value Value::Character(std::string bytes) {
@@ -111,10 +119,7 @@ bool operator==(const Value& a, const Value& b) {
 }
 
 std::string NumberText(double number, int width, int decimals) {
-  if (decimals < 0) decimals = 0;
-  if (decimals > 30) decimals = 30;
-  if (width > 255) width = 255;
-  if (width <= 0) width = decimals > 0 ? 10 + decimals + 1 : 10;
+  ClampNumberShape(width, decimals);
   if (!std::isfinite(number)) return std::string(width, '*');
   number = RoundHalfAway(number, decimals);
   // The text "%*.*f" gives (exact, correctly rounded), without the
@@ -138,10 +143,7 @@ std::string NumberText(const Value& value) { return NumberText(value, value.widt
 
 std::string NumberText(const Value& value, int width, int decimals) {
   if (!value.exact) return NumberText(value.number, width, decimals);
-  // The same clamps and default width as the text of a double.
-  decimals = std::clamp(decimals, 0, 30);
-  if (width > 255) width = 255;
-  if (width <= 0) width = decimals > 0 ? 10 + decimals + 1 : 10;
+  ClampNumberShape(width, decimals);
   return value.exact->Text(width, decimals);
 }
 

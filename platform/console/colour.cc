@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "platform/base/blank_text.h"
+
 namespace quillon {
 namespace {
 
@@ -39,13 +41,6 @@ uint8_t ParseSide(std::string_view side, bool& plus, bool& star) {
   return value;
 }
 
-bool IsBlank(std::string_view text) {
-  for (char c : text) {
-    if (c != ' ') return false;
-  }
-  return true;
-}
-
 Colour ParsePair(std::string_view pair) {
   size_t slash = pair.find('/');
   std::string_view fg_text = pair.substr(0, slash);
@@ -69,7 +64,7 @@ ColourSpec ParseColourSpec(std::string_view text, const ColourSpec& current) {
     size_t comma = text.find(',', start);
     std::string_view pair =
         text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
-    if (!IsBlank(pair)) colours.pairs[index] = ParsePair(pair);
+    if (!IsBlankText(pair)) colours.pairs[index] = ParsePair(pair);
     if (comma == std::string_view::npos) break;
     start = comma + 1;
   }

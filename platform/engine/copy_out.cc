@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/base/blank_text.h"
 #include "platform/engine/code_page_file.h"
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/dbf_field_descriptor.h"
@@ -132,9 +133,8 @@ Result<std::vector<Column>> ChooseColumns(Table& table, const std::vector<std::s
                                           CopyKind kind) {
   std::vector<int> positions;
   for (const std::string& name : names) {
-    size_t first = name.find_first_not_of(' ');
-    if (first == std::string::npos) continue;
-    std::string trimmed = name.substr(first, name.find_last_not_of(' ') - first + 1);
+    const std::string trimmed = TrimmedText(name);
+    if (trimmed.empty()) continue;
     int pos = table.FieldPos(trimmed);
     if (pos == 0) return Status::InvalidArgument("No field named " + trimmed + " in " + table.path());
     if (kind == CopyKind::kTable && std::find(positions.begin(), positions.end(), pos) != positions.end())
@@ -325,7 +325,7 @@ std::string CopyTargetPath(const std::string& file, CopyKind kind) {
 }
 
 Result<CopyResult> CopyOut(Table& table, const CopyOptions& options, Env* env) {
-  if (options.file.find_first_not_of(' ') == std::string::npos) {
+  if (IsBlankText(options.file)) {
     return Status::InvalidArgument("No file name to copy to");
   }
   std::string target = CopyTargetPath(options.file, options.kind);

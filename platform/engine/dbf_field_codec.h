@@ -16,8 +16,9 @@ namespace quillon {
 // exactly as their digits, with the field's width and decimals (blank or
 // unreadable text reads as 0), dates (blank, zeros or an impossible date
 // read as the empty date), logicals (T t Y y are true). Number and date
-// text that is no value of its type is kept in the value's `unreadable`. A memo field gives an empty memo:
-// its text lives in the memo file. A foreign type gives its raw bytes as character.
+// text that is no value of its type is kept in the value's `unreadable`.
+// A memo field gives an empty memo: its text lives in the memo file. A
+// foreign type gives its raw bytes as character.
 Value DecodeFieldValue(const FieldInfo& field, std::string_view bytes);
 
 // The bytes that store `value` in a field of any type but memo; fails for a

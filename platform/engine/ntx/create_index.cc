@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/base/blank_text.h"
 #include "platform/engine/expr/key_text.h"
 #include "platform/engine/ntx/key_sorter.h"
 #include "platform/engine/ntx/ntx_builder.h"
@@ -15,15 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Trim(const std::string& text) {
-  size_t begin = text.find_first_not_of(' ');
-  if (begin == std::string::npos) return "";
-  size_t end = text.find_last_not_of(' ');
-  return text.substr(begin, end - begin + 1);
-}
-
 bool IsTrueText(const std::string& text) {
-  std::string t = Trim(text);
+  std::string t = TrimmedText(text);
   for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return t.empty() || t == ".t." || t == ".y.";
 }
@@ -82,33 +76,28 @@ Status WriteIndexFile(const std::string& path, const ntx::NtxHeader& header, ntx
 
 Status BuildAndInstall(Table& table, const IndexSpec& request, const std::string& path, Env* env);
 
-// True when `index` is the file now at `path` (the index just written
-// replaced it: the old order would keep writing to the unlinked file).
-bool SameIndexFile(const RecordOrder& index, const std::string& path, Env* env) {
-  const auto* ntx = dynamic_cast<const NtxOrder*>(&index);
-  return ntx != nullptr && env->SameFile(ntx->path(), path);
-}
-
 // The order the new index took control from stays open beside it, so that
-// the file goes on being kept true for the other programs that use it.
+// the file goes on being kept true for the other programs that use it. An
+// order on the file just written is closed: the new file replaced it, and
+// it would keep writing to the unlinked one.
 void KeepReplacedOrder(Table& table, std::unique_ptr<RecordOrder> previous, const std::string& path,
                        Env* env) {
-  table.DropIndexes([&](const RecordOrder& index) { return SameIndexFile(index, path, env); });
-  if (previous && !SameIndexFile(*previous, path, env)) table.AddIndex(std::move(previous));
+  table.DropIndexes([&](const RecordOrder& index) { return IsIndexOnFile(&index, path, env); });
+  if (previous && !IsIndexOnFile(previous.get(), path, env)) table.AddIndex(std::move(previous));
 }
 
 }  // namespace
 
 std::string IndexPathFor(const std::string& table_path, const std::string& file_name) {
-  fs::path name(Trim(file_name));
+  fs::path name(TrimmedText(file_name));
   if (!name.has_extension()) name += ".ntx";
   if (name.has_parent_path()) return name.string();
   return (fs::path(table_path).parent_path() / name).string();
 }
 
 Status CreateIndex(Table& table, const IndexSpec& request, Env* env) {
-  if (Trim(request.file_name).empty()) return Status::InvalidArgument("the index needs a file name");
-  if (Trim(request.key_text).empty()) return Status::InvalidArgument("the index needs a key expression");
+  if (IsBlankText(request.file_name)) return Status::InvalidArgument("the index needs a file name");
+  if (IsBlankText(request.key_text)) return Status::InvalidArgument("the index needs a key expression");
   const std::string path = IndexPathFor(table.path(), request.file_name);
   if (env->SameFile(path, table.path()) || env->SameFile(path, table.memo_path()))
     return Status::InvalidArgument(path + " is the table's own file; choose another index name");
@@ -150,9 +139,10 @@ Status BuildAndInstall(Table& table, const IndexSpec& request, const std::string
     return Status::IOError(path + ": cannot be written: " + FailureCause(s));
   if (!s.ok()) return s;
 
-  std::string for_text = IsTrueText(request.for_text) ? "" : Trim(request.for_text);
-  ntx::NtxHeader header = ntx::NtxHeader::ForNewIndex(shape->size, shape->decimals, Trim(request.key_text),
-                                                      for_text, request.unique, request.max_keys);
+  std::string for_text = IsTrueText(request.for_text) ? "" : TrimmedText(request.for_text);
+  ntx::NtxHeader header =
+      ntx::NtxHeader::ForNewIndex(shape->size, shape->decimals, TrimmedText(request.key_text), for_text,
+                                  request.unique, request.max_keys);
   s = WriteIndexFile(path, header, sorter, env);
   if (!s.ok()) return s;
   Result<std::unique_ptr<NtxOrder>> order = NtxOrder::Open(table, path, env);

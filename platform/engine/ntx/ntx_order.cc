@@ -189,4 +189,9 @@ Status NtxOrder::AfterChange(Table& table, uint32_t recno) {
   return s;
 }
 
+bool IsIndexOnFile(const RecordOrder* order, const std::string& path, Env* env) {
+  const auto* index = dynamic_cast<const NtxOrder*>(order);
+  return index != nullptr && env->SameFile(index->path(), path);
+}
+
 }  // namespace quillon

@@ -67,4 +67,7 @@ class NtxOrder final : public RecordOrder {
   std::optional<ntx::NtxEntry> pending_entry_;
 };
 
+// True when `order` is an NTX index on the file `path` leads to.
+bool IsIndexOnFile(const RecordOrder* order, const std::string& path, Env* env);
+
 }  // namespace quillon

@@ -1,4 +1,4 @@
-// Texts as entries and forms hold them: padded with blanks to their width.
+// Texts padded with blanks to a width, as fields, entries and forms hold them.
 #pragma once
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "output/entry_text.h"
+#include "platform/base/blank_text.h"
 
 namespace quillon {
 
