@@ -15,8 +15,7 @@ using testing::TmuxTerminal;
 
 TEST(AppEditEndToEndTest, EditsMarksAndAppendsReachTheFile) {
   const std::string binary = testing::BinaryDir() + "/quillon";
-  if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the quillon target first";
-  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (std::optional<std::string> missing = testing::MissingForTmuxRuns()) GTEST_SKIP() << *missing;
   const std::string dir = testing::ScratchDir();
   testing::WriteTestTable(dir + "/t.dbf", {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}},
                           {{{"SMITH", "   12.50"}}, {{"ADAMS", "   -3.00"}}});

@@ -38,8 +38,7 @@ int FirstMuellerFrom(const std::string& table, int from) {
 
 TEST(AppFindEndToEndTest, GoToAndSearchOnTheDemoTable) {
   const std::string binary = testing::BinaryDir() + "/quillon";
-  if (access(binary.c_str(), X_OK) != 0) GTEST_SKIP() << "build the quillon target first";
-  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (std::optional<std::string> missing = testing::MissingForTmuxRuns()) GTEST_SKIP() << *missing;
   const std::string dir = testing::ScratchDir();
   ASSERT_EQ(std::system(("cp " + testing::SourceDir() + "/demo/demo.dbf " + testing::SourceDir() +
                          "/demo/demo.dbt " + dir)

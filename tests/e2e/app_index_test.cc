@@ -27,8 +27,7 @@ class AppIndexEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
     binary_ = testing::BinaryDir() + "/quillon";
-    if (access(binary_.c_str(), X_OK) != 0) GTEST_SKIP() << "build the quillon target first";
-    if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (std::optional<std::string> missing = testing::MissingForTmuxRuns()) GTEST_SKIP() << *missing;
     dir_ = testing::ScratchDir();
     const std::string fixtures = testing::FixturesDir() + "/dbd-xbase/";
     for (const char* name : {"ntx-char.dbf", "ntx-char.ntx"}) {

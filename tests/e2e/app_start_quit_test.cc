@@ -19,8 +19,7 @@ std::string Binary() { return testing::BinaryDir() + "/quillon"; }
 class AppEndToEndTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access(Binary().c_str(), X_OK) != 0) GTEST_SKIP() << "build the quillon target first";
-    if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+    if (std::optional<std::string> missing = testing::MissingForTmuxRuns()) GTEST_SKIP() << *missing;
     dir_ = testing::ScratchDir();
     testing::WriteTestTable(dir_ + "/t.dbf", {{"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}},
                             {{{"SMITH", "   12.50"}}, {{"ADAMS", "   -3.00"}}, {{"JONES", "  100.00"}}});

@@ -17,8 +17,7 @@ using testing::TmuxTerminal;
 std::string Binary() { return testing::BinaryDir() + "/quillon"; }
 
 TEST(InfoScreensEndToEndTest, FileFactsFieldListAndRecordViewOnTheDemoTable) {
-  if (access(Binary().c_str(), X_OK) != 0) GTEST_SKIP() << "build the quillon target first";
-  if (std::system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (std::optional<std::string> missing = testing::MissingForTmuxRuns()) GTEST_SKIP() << *missing;
   const std::string dir = testing::ScratchDir();
   for (std::string ext : {".dbf", ".dbt"}) {
     std::filesystem::copy_file(testing::SourceDir() + "/demo/demo" + ext, dir + "/demo" + ext);

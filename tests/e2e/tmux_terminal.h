@@ -9,7 +9,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,8 +19,17 @@
 #include <vector>
 
 #include "support/run_command.h"
+#include "support/test_paths.h"
 
 namespace quillon::testing {
+
+// Why the quillon binary cannot be run in tmux here (it is not built, or
+// tmux is not installed); nothing when it can.
+inline std::optional<std::string> MissingForTmuxRuns() {
+  if (access((BinaryDir() + "/quillon").c_str(), X_OK) != 0) return "build the quillon target first";
+  if (std::system("tmux -V >/dev/null 2>&1") != 0) return "tmux is not installed";
+  return std::nullopt;
+}
 
 // Single quotes for a shell word.
 inline std::string ShellQuote(const std::string& text) {
