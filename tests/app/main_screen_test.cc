@@ -464,29 +464,27 @@ TEST_F(MainScreenTest, ResizeWhileAWindowIsOpenRedrawsTheScreenUnderIt) {
     EXPECT_EQ(Slice(s, 28, 0, 1), "╚");
     EXPECT_EQ(s.Row(0).substr(59, 21), "Record:      1/     3");
   };
-  HeadlessSession alert;
-  alert.backend->Type("<F6>");
-  alert.backend->Resize(30, 100);
-  ASSERT_EQ(alert.Run({"t"}), std::nullopt);
-  main_screen_at_new_size(alert);
-  EXPECT_TRUE(Has(alert, "Generate HTML table?"));
-  EXPECT_TRUE(Has(alert, "SMITH"));
+  struct OpenWindow {
+    const char* keys;
+    std::vector<std::string> shown;  // the window over the redrawn screen
+  };
+  const OpenWindow windows[] = {
+      {"<F6>", {"Generate HTML table?", "SMITH"}},
+      {"<A-F1>", {"Quillon available keys", "F12 Append records"}},
+      // The entry over its cell keeps what was typed: BRO over SMITH.
+      {"<Enter>BRO", {"BROTH"}},
+  };
+  for (const OpenWindow& window : windows) {
+    HeadlessSession session;
+    session.backend->Type(window.keys);
+    session.backend->Resize(30, 100);
+    ASSERT_EQ(session.Run({"t"}), std::nullopt) << window.keys;
+    SCOPED_TRACE(window.keys);
+    main_screen_at_new_size(session);
+    for (const std::string& text : window.shown) EXPECT_TRUE(Has(session, text)) << text;
+  }
 
-  HeadlessSession help;
-  help.backend->Type("<A-F1>");
-  help.backend->Resize(30, 100);
-  ASSERT_EQ(help.Run({"t"}), std::nullopt);
-  main_screen_at_new_size(help);
-  EXPECT_TRUE(Has(help, "Quillon available keys"));
-  EXPECT_TRUE(Has(help, "F12 Append records"));
-
-  // The entry keeps what was typed and still writes it.
-  HeadlessSession entry;
-  entry.backend->Type("<Enter>BRO");
-  entry.backend->Resize(30, 100);
-  ASSERT_EQ(entry.Run({"t"}), std::nullopt);
-  main_screen_at_new_size(entry);
-  EXPECT_TRUE(Has(entry, "BROTH")) << "the entry over its cell: BRO typed over SMITH";
+  // The entry still writes what was typed before and after the resize.
   HeadlessSession written;
   written.backend->Type("<Enter>BRO");
   written.backend->Resize(30, 100);
