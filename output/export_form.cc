@@ -96,7 +96,7 @@ void Copy(Session& session, const ExportEntries& values, Env* env) {
   console.Write(18, kLabelCol, "Export in progress. Please wait.");
   Result<CopyResult> copied = CopyOut(table, *options, env);
   table.UnlockAll();
-  ShowFailure(console, "The data cannot be exported", copied.status());
+  ShowOutputFailure(session, "The data cannot be exported", copied.status());
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ void Build(Session& session, const IndexEntries& values, Env* env) {
   console.Write(17, kLabelCol, "Indexing in progress... Please wait.");
   Status built = CreateIndex(table, **request, env);
   table.UnlockAll();
-  ShowFailure(console, "The index cannot be built", built);
+  ShowOutputFailure(session, "The index cannot be built", built);
 }
 
 }  // namespace

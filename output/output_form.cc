@@ -4,6 +4,7 @@
 #include "platform/console/alert.h"
 #include "platform/engine/ntx/ntx_order.h"
 #include "screens/centre_text.h"
+#include "screens/table_changed.h"
 
 namespace quillon {
 namespace {
@@ -31,7 +32,9 @@ bool RunOutputForm(Session& session, std::vector<FieldEntry>& entries) {
   Console& console = session.console();
   console.SetCursor(1);
   console.SetKeyAction(key_code::kF10, [&session] { aCampiIns(session); });
-  ReadModal(console, entries);
+  // Up on the first entry and Down on the last keep the cursor: only
+  // Enter on the last entry, PgUp and PgDn confirm the form.
+  ReadModal(console, entries, ReadOptions{.exit_at_edges = false});
   console.SetKeyAction(key_code::kF10, {});
   console.SetCursor(0);
   return console.last_key() != key_code::kEsc;
@@ -46,16 +49,24 @@ ExprSettings ExpressionSettings(const Console& console) {
   return settings;
 }
 
+namespace {
+
+// The type letter of an entry's expression, compiled as the run compiles
+// it ("{||" + text + "}"): a text that is itself a block, such as
+// "{||NAME}", is refused here rather than when the run starts.
+std::string EntryTypeOf(Session& session, std::string_view text) {
+  return TypeOf(session.table(), "{||" + std::string(text) + "}", ExpressionSettings(session.console()));
+}
+
+}  // namespace
+
 FieldEntry::ValidCheck TextExpressionCheck(Session& session) {
-  return [&session](const Value& value, bool) {
-    return TypeOf(session.table(), value.text, ExpressionSettings(session.console())) == "C";
-  };
+  return [&session](const Value& value, bool) { return EntryTypeOf(session, value.text) == "C"; };
 }
 
 FieldEntry::ValidCheck ConditionCheck(Session& session) {
   return [&session](const Value& value, bool) {
-    return IsBlankText(value.text) ||
-           TypeOf(session.table(), value.text, ExpressionSettings(session.console())) == "L";
+    return IsBlankText(value.text) || EntryTypeOf(session, value.text) == "L";
   };
 }
 
@@ -91,6 +102,14 @@ std::string_view ProtectedFileText(Table& table, const std::string& path, Env* e
 void ShowFailure(Console& console, std::string_view text, const Status& status) {
   if (status.ok()) return;
   Alert(console, std::string(text) + ";" + AlertSafe(status.message()));
+}
+
+void ShowOutputFailure(Session& session, std::string_view text, const Status& status) {
+  if (status.code() == Status::Code::kChanged) {
+    ReportWriteOutcome(session, status);
+    return;
+  }
+  ShowFailure(session.console(), text, status);
 }
 
 }  // namespace quillon

@@ -55,5 +55,10 @@ std::string_view ProtectedFileText(Table& table, const std::string& path, Env* e
 
 // Shows `text` and then `status`'s message in an alert when `status` failed.
 void ShowFailure(Console& console, std::string_view text, const Status& status);
+// The end of an output run (index, export, listing) that may have found the
+// table changed by another program: kChanged shows the alert of a refused
+// write (nothing was written) and takes up the table as the file holds it;
+// any other failure as ShowFailure does.
+void ShowOutputFailure(Session& session, std::string_view text, const Status& status);
 
 }  // namespace quillon

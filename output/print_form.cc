@@ -128,8 +128,16 @@ Status PrintRecords(Session& session, const PrintEntries& values, const Scope& s
     return Status::Ok();
   });
   out.SetScreen(true);
-  Status finished = Finish(out, to, env);
-  return passed.ok() ? finished : passed;
+  if (!passed.ok()) {
+    // A listing that stopped short (a condition failed, the table changed
+    // under it) goes neither to the printer nor under the file's name.
+    out.DropJob();
+    // Closing the file it was written to can add nothing: it is removed.
+    static_cast<void>(out.SetPrinterFile({}));
+    if (!to.file.empty()) env->Remove(to.staging);
+    return passed;
+  }
+  return Finish(out, to, env);
 }
 
 // Under the file lock, which goes before any alert.
@@ -165,7 +173,7 @@ void Print(Session& session, const PrintEntries& values, int job, Env* env) {
   console.Write(19, kLabelCol, "Printing in progress. Please wait.");
   Status printed = PrintRecords(session, values, *scope, to, job, env);
   table.UnlockAll();
-  ShowFailure(console, kPrintFailedText, printed);
+  ShowOutputFailure(session, kPrintFailedText, printed);
 }
 
 }  // namespace

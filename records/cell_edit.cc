@@ -1,7 +1,11 @@
 #include "records/cell_edit.h"
 
+#include <cctype>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/base/decimal.h"
 #include "platform/console/field_entry.h"
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/field_block.h"
@@ -35,13 +39,34 @@ void FollowEditedRecord(TBrowse& browser, Table& table, const IndexKeyProbe& key
   }
 }
 
+// The digits of a stored number that has more of them than an exact
+// decimal holds; 0 for any other value. Such a number reads as zero: an
+// entry would open at 0 and lose the digits.
+size_t DigitsBeyondExact(const Value& value) {
+  if (value.type != ValueType::kNumeric || value.unreadable.empty()) return 0;
+  size_t digits = 0;
+  for (char c : value.unreadable) {
+    if (std::isdigit(static_cast<unsigned char>(c))) {
+      ++digits;
+    } else if (std::string_view(" +-.,\0", 6).find(c) == std::string_view::npos) {
+      return 0;  // no number at all: the entry may write one over it
+    }
+  }
+  return digits > static_cast<size_t>(Decimal::kMaxDigits) ? digits : 0;
+}
+
 // Why a field cannot take any value, or ok. Its own value is what an entry
 // left unchanged writes back, so a field that cannot hold that (a foreign
 // type, a date of a width other than 8) would refuse whatever is typed.
 Status FieldWritable(Table& table, int field) {
   const FieldInfo* info = table.Field(field);
   if (info == nullptr || info->type == 'M') return Status::Ok();
-  return EncodeFieldValue(*info, table.FieldGet(field)).status();
+  const Value value = table.FieldGet(field);
+  if (size_t digits = DigitsBeyondExact(value); digits > 0) {
+    return Status::InvalidArgument(info->name + " holds " + std::to_string(digits) + " digits; at most " +
+                                   std::to_string(Decimal::kMaxDigits) + " can be edited");
+  }
+  return EncodeFieldValue(*info, value).status();
 }
 
 // The memo of a memo field, or why it cannot be shown; a character field

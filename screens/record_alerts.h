@@ -14,6 +14,9 @@ inline constexpr std::string_view kReadOnlyText = "Table is read-only;can't perf
 // Another program restructured, cut or replaced the file since it was opened.
 inline constexpr std::string_view kTableChangedText =
     "The table was changed by another program;nothing was written";
+// The same, found while reading: the table is taken up as the file holds it.
+inline constexpr std::string_view kTableTakenUpAgainText =
+    "The table was changed by another program;it is shown as the file holds it now";
 
 // On a table this user cannot write, shows the read-only alert and gives
 // true: the caller changes nothing.

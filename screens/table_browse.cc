@@ -1,12 +1,14 @@
 #include "screens/table_browse.h"
 
+#include "platform/console/alert.h"
 #include "screens/record_alerts.h"
 
 namespace quillon {
 
 Result<long> SkipRecords(Table& table, long n) {
   if (n == 0 || (n > 0 && table.Eof())) return 0L;
-  Result<int64_t> moved = table.Skip(n);
+  // Fresh reads: the grid shows what the file holds when the user moves.
+  Result<int64_t> moved = table.Skip(n, Table::Reading::kFresh);
   if (!moved.ok()) return moved.status();
   long total = static_cast<long>(*moved);
   // Only a forward skip can run onto the end position; a backward one in an
@@ -21,10 +23,21 @@ Result<long> SkipRecords(Table& table, long n) {
 
 std::unique_ptr<TBrowse> TBrowseDB(Console& console, Table& table, int top, int left, int bottom, int right) {
   auto browser = TBrowseNew(console, top, left, bottom, right);
+  TBrowse* grid = browser.get();  // the browser owns the blocks that point back at it
   // A move the table cannot make is told once, not at every redraw that runs
-  // into it; the grid then shows what the table could reach.
+  // into it; the grid then shows what the table could reach. A file changed
+  // under the grid is told each time it is found: the table takes up what
+  // the file holds, and the grid is laid out again on it.
   auto told = std::make_shared<bool>(false);
-  auto tell = [&console, told](const Status& status) {
+  auto tell = [&console, &table, grid, told](const Status& status) {
+    if (status.code() == Status::Code::kChanged) {
+      Alert(console, kTableTakenUpAgainText);
+      // When no table can be read under the name any more, the table stays
+      // on the file it has, as that file is now.
+      table.Reopen();
+      grid->refreshAll();
+      return;
+    }
     if (status.ok() || *told) return;
     *told = true;
     ShowReadFailure(console, status);

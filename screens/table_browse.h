@@ -20,7 +20,10 @@ Result<long> SkipRecords(Table& table, long n);
 // A browser over rows top..bottom, columns left..right, reading the table
 // only through go top, go bottom and SkipRecords. Columns are the caller's.
 // The first move that fails is shown in an alert with its reason (once per
-// browser); the failed move counts as none.
+// browser); the failed move counts as none. A move that finds the file
+// changed by another program (cut, laid out anew) is told each time with
+// kTableTakenUpAgainText: the table takes up what the file holds now
+// (Table::Reopen) and the grid is laid out again.
 std::unique_ptr<TBrowse> TBrowseDB(Console& console, Table& table, int top, int left, int bottom, int right);
 
 }  // namespace quillon

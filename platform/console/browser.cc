@@ -173,16 +173,19 @@ void TBrowse::Relayout() {
   long below = 0, above = 0;
   // A source that cannot come back all the way (it stood on its end
   // position) now stands on its last real row, which becomes the current
-  // one: count again from there.
+  // one: count again from there. Rows below are counted as far as the
+  // window could show them, so that a current row that moves up (too few
+  // rows above it) still has the window filled below it.
   for (int pass = 0; pass < 2; ++pass) {
-    below = Skip(row_count_ - row_pos_);
+    below = Skip(row_count_ - 1);
     Skip(-below);
-    const long went_up = -Skip(-(row_count_ - 1 - below));
+    const long wanted_above = row_count_ - 1 - std::min<long>(below, row_count_ - row_pos_);
+    const long went_up = -Skip(-wanted_above);
     above = Skip(went_up);
     if (above == went_up) break;
   }
   row_pos_ = static_cast<int>(std::min<long>(std::max<long>(row_pos_, row_count_ - below), above + 1));
-  const int last_with_data = row_pos_ + static_cast<int>(below);
+  const int last_with_data = row_pos_ + static_cast<int>(std::min<long>(below, row_count_ - row_pos_));
   for (int row = 1; row <= row_count_; ++row) {
     rows_[row - 1].has_data = row <= last_with_data;
     state_[row - 1] = RowState::kRead;
@@ -358,7 +361,12 @@ bool TBrowse::Settle(bool all) {
 
 bool TBrowse::stabilize() { return Settle(false); }
 
-void TBrowse::forceStable() { Settle(true); }
+void TBrowse::forceStable() {
+  Settle(true);
+  // The source may have asked for a new layout while its rows were read
+  // (its data changed under them): one more round lays them out on it.
+  if (relayout_pending_) Settle(true);
+}
 
 void TBrowse::invalidate() {
   BeginMove();

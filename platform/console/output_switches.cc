@@ -110,6 +110,13 @@ Status OutputSwitches::SetPrinter(bool on) {
   return FinishSpoolJob();
 }
 
+void OutputSwitches::DropJob() {
+  printer_on_ = false;
+  if (spool_ != nullptr) std::fclose(spool_);
+  spool_ = nullptr;
+  write_error_ = Status::Ok();
+}
+
 Status OutputSwitches::SetPrinterFile(const std::string& path) {
   Status finished = FinishSpoolJob();
   Status closed = CloseFile();

@@ -43,6 +43,10 @@ class OutputSwitches {
   Status SetPrinter(bool on);
   bool printer() const { return printer_on_; }
 
+  // Printer output off, and the job gathered for the spooler dropped:
+  // nothing of it is printed (a listing that came out wrong).
+  void DropJob();
+
   // Points printer output at a file, created anew (SET PRINTER TO name), or
   // back at the printer device when the name is empty; a file in use is
   // closed (and its write errors reported).

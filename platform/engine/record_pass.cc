@@ -53,7 +53,9 @@ Status EvaluateRecords(Table& table, const PassScope& scope, const RecordAction&
     Result<int64_t> skipped = table.Skip(1);
     if (!skipped.ok()) return skipped.status();
   }
-  return Status::Ok();
+  // The records since the last check may have come from a file changed
+  // under the pass.
+  return table.CheckLayout();
 }
 
 }  // namespace quillon

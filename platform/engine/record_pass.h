@@ -37,7 +37,9 @@ using RecordAction = std::function<Status(Table&)>;
 // A FOR or WHILE condition that does not give a logical value on some
 // record ends the pass with kInvalidArgument; a move the table cannot make
 // (a damaged index: kCorruption, a refused read: kIOError) ends it with
-// that status.
+// that status. A file cut or laid out anew by another program meanwhile
+// ends it with kChanged, at the latest when it ends (Table::CheckLayout):
+// nothing the action was given may then be taken for the table's records.
 Status EvaluateRecords(Table& table, const PassScope& scope, const RecordAction& action);
 
 }  // namespace quillon

@@ -1,10 +1,20 @@
 #include "platform/engine/record_store.h"
 
 #include <algorithm>
+#include <string>
 
 #include "platform/engine/dbf_field_codec.h"
 
 namespace quillon {
+namespace {
+
+// A read that came back short of records the count says the file holds:
+// another program cut the file (or rewrote it shorter) under us.
+Status RecordGone(uint32_t recno) {
+  return Status::Changed("record " + std::to_string(recno) + " is no longer in the file");
+}
+
+}  // namespace
 
 void RecordStore::Attach(File* file, uint32_t header_length, uint32_t record_length) {
   file_ = file;
@@ -34,7 +44,7 @@ Status RecordStore::FillBlock(uint32_t recno, uint32_t count) {
   if (!got.ok()) return got.status();
   block_first_ = recno;
   block_count_ = static_cast<uint32_t>(*got / record_length_);
-  return Status::Ok();
+  return block_count_ < want ? RecordGone(recno + block_count_) : Status::Ok();
 }
 
 Status RecordStore::Load(uint32_t recno, uint32_t count, bool sequential) {
@@ -44,7 +54,16 @@ Status RecordStore::Load(uint32_t recno, uint32_t count, bool sequential) {
   }
   current_recno_ = recno;
   if (sequential) {
-    if (!BlockHolds(recno)) FillBlock(recno, count);  // a failure falls back to a fresh read
+    if (!BlockHolds(recno)) {
+      Status filled = FillBlock(recno, count);
+      if (filled.code() == Status::Code::kChanged) {
+        Drop();
+        LoadBlank();
+        current_recno_ = recno;
+        return filled;
+      }
+      // Any other failure falls back to a fresh read.
+    }
     if (BlockHolds(recno)) {
       current_ = FromBlock(recno);
       return Status::Ok();
@@ -58,7 +77,8 @@ Status RecordStore::Load(uint32_t recno, uint32_t count, bool sequential) {
   // A record cut short by another program reads as blanks past the cut.
   size_t have = got.ok() ? *got : 0;
   std::fill(fresh_.begin() + static_cast<std::ptrdiff_t>(have), fresh_.end(), ' ');
-  return got.ok() ? Status::Ok() : got.status();
+  if (!got.ok()) return got.status();
+  return have < fresh_.size() ? RecordGone(recno) : Status::Ok();
 }
 
 Status RecordStore::Write(uint32_t recno, size_t offset, std::string_view bytes) {
@@ -92,6 +112,7 @@ Result<uint32_t> RecordStore::ReadRecords(uint32_t first, uint32_t max_records, 
   if (!got.ok()) return got.status();
   uint32_t whole = static_cast<uint32_t>(*got / record_length_);
   bytes.resize(static_cast<size_t>(whole) * record_length_);
+  if (whole < want) return RecordGone(first + whole);
   return whole;
 }
 

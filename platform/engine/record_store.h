@@ -33,9 +33,11 @@ class RecordStore {
 
   // Makes record `recno` (1..count) current. Sequential: from the read-ahead
   // block, refilled when it does not hold the record; otherwise read fresh
-  // from the file and the block is dropped. A record cut short by another
-  // program reads as blanks past the cut; a refused read gives blanks and
-  // kIOError.
+  // from the file and the block is dropped. A read that comes back short of
+  // the record (or of the block, where `count` says the file holds more)
+  // means another program cut the file: the record reads as blanks past
+  // the cut and kChanged says which record is gone. A refused read gives
+  // blanks and kIOError.
   Status Load(uint32_t recno, uint32_t count, bool sequential);
   // Makes the blank record of the end position current.
   void LoadBlank();
@@ -53,16 +55,18 @@ class RecordStore {
 
   // Up to `max_records` records from `first` on (never past `count`), into
   // `bytes`; gives the number of whole records read. Leaves the current
-  // record and the block alone.
+  // record and the block alone. kChanged when the file holds fewer of them
+  // than `count` says (`bytes` then holds the whole records read).
   Result<uint32_t> ReadRecords(uint32_t first, uint32_t max_records, uint32_t count, std::string& bytes);
 
   // Forgets the read-ahead block (another station may have written since).
   void Drop() { block_count_ = 0; }
-
- private:
+  // Whether a sequential Load of `recno` is served from the block as it is.
   bool BlockHolds(uint32_t recno) const {
     return block_count_ > 0 && recno >= block_first_ && recno - block_first_ < block_count_;
   }
+
+ private:
   std::string_view FromBlock(uint32_t recno) const;
   Status FillBlock(uint32_t recno, uint32_t count);
 

@@ -90,8 +90,21 @@ Value Table::FieldGet(int pos) {
 }
 
 Result<uint32_t> Table::ReadRecords(uint32_t first, uint32_t max_records, std::string& bytes) {
-  if (first > count_) ReadCount();  // records appended elsewhere since
-  return records_.ReadRecords(first, max_records, count_, bytes);
+  if (first > count_) {
+    // The end of a pass: records appended elsewhere since are seen; the
+    // records passed are checked to have been the table's.
+    if (Status counted = ReadCount(); !counted.ok()) return counted;
+    if (first > count_) {
+      bytes.clear();
+      if (Status checked = CheckLayout(); !checked.ok()) return checked;
+      return 0u;
+    }
+  }
+  Result<uint32_t> got = records_.ReadRecords(first, max_records, count_, bytes);
+  if (got.status().code() == Status::Code::kChanged) return Changed(got.status().message());
+  if (!got.ok()) return got.status();
+  if (Status checked = CheckLayoutAfterReading(bytes.size()); !checked.ok()) return checked;
+  return *got;
 }
 
 // ---- Order ----

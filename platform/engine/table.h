@@ -120,7 +120,9 @@ class Table : public RecordContext {
   // out: the raw bytes of up to `max_records` records from record `first`
   // on, into `bytes`, without moving the record pointer. Gives the number of
   // whole records read: fewer at the end of the table, 0 past it (records
-  // appended elsewhere meanwhile are seen).
+  // appended elsewhere meanwhile are seen). kChanged when another program
+  // cut the file or laid it out anew meanwhile (see CheckLayout): what was
+  // read may not be the table's records, and a pass must stop.
   Result<uint32_t> ReadRecords(uint32_t first, uint32_t max_records, std::string& bytes);
 
   // ---- Position -----------------------------------------------------------
@@ -130,12 +132,22 @@ class Table : public RecordContext {
   uint32_t RecNo() const override { return recno_; }
   // Outside 1..count: the end position. kIOError when the record cannot be
   // read (it then reads as blanks).
+  //
+  // Every move gives kChanged when it finds the file changed by another
+  // program: a record counted comes back short (the file was cut), the
+  // header counts fewer records than before, or, at the checks CheckLayout
+  // describes, the layout is another. The record then reads as blanks past
+  // the cut; Reopen takes up what the file holds.
   Status GoTo(uint32_t recno);
   // Moves n records in the controlling order (negative: back), stopping at
   // the first record and at the end position; gives the count moved. A
   // damaged index gives kCorruption and leaves the table where the move
-  // stopped.
-  Result<int64_t> Skip(int64_t n = 1);
+  // stopped. A forward skip of one record in natural order reads through
+  // the read-ahead block (kAhead: a pass over the table) or fresh from the
+  // file (kFresh: a screen, which shows what the file holds as the user
+  // moves, and finds a cut at the first record gone).
+  enum class Reading { kAhead, kFresh };
+  Result<int64_t> Skip(int64_t n = 1, Reading reading = Reading::kAhead);
   // The first / last record in the controlling order, or the end position
   // in an empty table. A damaged index gives kCorruption and the end position.
   Status GoTop();
@@ -188,6 +200,13 @@ class Table : public RecordContext {
   Status Reopen();
   // Counts the layouts taken up by Reopen.
   uint32_t structure_version() const { return structure_version_; }
+  // Ok while the file has the header length, record length and fields the
+  // table was opened with and holds every record counted; else kChanged
+  // saying what is different. Reads are checked so with each new read-ahead
+  // block and each block of ReadRecords, and once for every block's worth
+  // of records read one by one; a pass checks once more at its end, so that
+  // nothing it read can have come from another layout unseen.
+  Status CheckLayout();
 
   // ---- Header facts ----------------------------------------------------------
   uint32_t HeaderSize() const { return header_.header_length; }
@@ -244,18 +263,26 @@ class Table : public RecordContext {
   // Why the file is no longer the table opened, or no longer holds record
   // `recno` (0: no record asked for); ok when it is.
   Status CheckUnchanged(uint32_t recno);
+  // kChanged naming the file and `what` another program changed.
+  Status Changed(std::string_view what) const;
+  // The header read now, with kChanged when its layout is not the one
+  // opened; its size into `size`.
+  Status ReadSameLayout(DbfHeader& header, uint64_t& size);
+  // Counts `bytes` read since the last layout check; checks (CheckLayout)
+  // once they make up a read-ahead block.
+  Status CheckLayoutAfterReading(uint64_t bytes);
   // Whether a header and layout read now are the ones this table was opened
   // with (lengths and every field's name, type, size and offset).
   bool SameLayout(const DbfHeader& header, const std::vector<FieldInfo>& fields) const;
   Status TakeOpenMarker(bool exclusive);
 
   // The cursor (table_cursor.cc).
-  void ReadCount();
+  Status ReadCount();
   uint32_t EffectiveCount(uint32_t header_count, uint64_t size) const;
   void GoEnd();
   Status Load(uint32_t recno, bool sequential = false);
   Status GoEdge(bool last);
-  Result<int64_t> SkipNatural(int64_t n);
+  Result<int64_t> SkipNatural(int64_t n, Reading reading);
   Result<int64_t> SkipOrdered(int64_t n);
 
   // Writing (table_write.cc).
@@ -312,6 +339,8 @@ class Table : public RecordContext {
   // its name; nothing when the system cannot tell.
   std::optional<FileIdentity> identity_;
   uint32_t structure_version_ = 0;
+  // Record bytes read since the layout was last checked.
+  uint64_t unchecked_bytes_ = 0;
   std::chrono::milliseconds lock_wait_{1000};
 
   bool file_locked_ = false;

@@ -2,8 +2,12 @@
 // skipping, in record-number order or through the controlling order.
 // Forward skips of one record read through the store's read-ahead block;
 // every other move reads the record fresh, so that other stations' writes
-// are seen where the user moves to.
+// are seen where the user moves to. A read that comes back short, a count
+// that went down and a header laid out anew (checked with each new block,
+// and once for every block's worth of records read one by one) are another
+// program's changes: the move gives kChanged.
 #include <algorithm>
+#include <string>
 
 #include "platform/engine/record_order.h"
 #include "platform/engine/table.h"
@@ -15,26 +19,33 @@ uint32_t Table::EffectiveCount(uint32_t header_count, uint64_t size) const {
   return static_cast<uint32_t>(std::min<uint64_t>(header_count, held));
 }
 
-// Re-reads the header's date and record count and the file size.
-void Table::ReadCount() {
-  if (!file_) return;
+// Re-reads the header's date and record count and the file size. Fewer
+// records than counted before means another program cut the file or took
+// records out of it: the count follows the file, and kChanged says so.
+Status Table::ReadCount() {
+  if (!file_) return Status::Ok();
   char bytes[8];
   auto got = file_->ReadAt(0, bytes, sizeof bytes);
   auto size = file_->Size();
-  if (!got.ok() || !size.ok()) return;
+  if (!got.ok()) return got.status();
+  if (!size.ok()) return size.status();
+  const uint32_t counted = count_;
   if (*got != sizeof bytes) {
     // Cut short by another program: it holds no records any more.
     count_ = 0;
     if (at_end_) recno_ = 1;
-    return;
+  } else {
+    std::string_view view(bytes, sizeof bytes);
+    header_.year_byte = static_cast<uint8_t>(bytes[1]);
+    header_.month = static_cast<uint8_t>(bytes[2]);
+    header_.day = static_cast<uint8_t>(bytes[3]);
+    header_.record_count = ReadU32(view, DbfHeader::kCountOffset);
+    count_ = EffectiveCount(header_.record_count, *size);
+    if (at_end_) recno_ = count_ + 1;
   }
-  std::string_view view(bytes, sizeof bytes);
-  header_.year_byte = static_cast<uint8_t>(bytes[1]);
-  header_.month = static_cast<uint8_t>(bytes[2]);
-  header_.day = static_cast<uint8_t>(bytes[3]);
-  header_.record_count = ReadU32(view, DbfHeader::kCountOffset);
-  count_ = EffectiveCount(header_.record_count, *size);
-  if (at_end_) recno_ = count_ + 1;
+  if (count_ >= counted) return Status::Ok();
+  return Changed("it holds " + std::to_string(count_) + " records now, " + std::to_string(counted) +
+                 " before");
 }
 
 void Table::GoEnd() {
@@ -50,24 +61,33 @@ Status Table::Load(uint32_t recno, bool sequential) {
   }
   at_end_ = false;
   recno_ = recno;
-  return records_.Load(recno, count_, sequential);
+  // A new block is checked at once, records read one by one now and then;
+  // a record from the block was checked with it.
+  uint64_t read = header_.record_length;
+  if (sequential) read = records_.BlockHolds(recno) ? 0 : RecordStore::kReadAheadBytes;
+  Status loaded = records_.Load(recno, count_, sequential);
+  if (loaded.code() == Status::Code::kChanged) return Changed(loaded.message());
+  if (!loaded.ok()) return loaded;
+  return CheckLayoutAfterReading(read);
 }
 
 Status Table::GoTo(uint32_t recno) {
-  if (recno > count_) ReadCount();
+  Status counted = recno > count_ ? ReadCount() : Status::Ok();
   Status loaded = Load(recno);
   bof_ = count_ == 0;
-  return loaded;
+  return counted.ok() ? loaded : counted;
 }
 
 Status Table::GoTop() {
-  if (count_ == 0) ReadCount();
-  return GoEdge(false);
+  Status counted = count_ == 0 ? ReadCount() : Status::Ok();
+  Status moved = GoEdge(false);
+  return counted.ok() ? moved : counted;
 }
 
 Status Table::GoBottom() {
-  ReadCount();
-  return GoEdge(true);
+  Status counted = ReadCount();
+  Status moved = GoEdge(true);
+  return counted.ok() ? moved : counted;
 }
 
 Status Table::GoEdge(bool last) {
@@ -85,29 +105,35 @@ Status Table::GoEdge(bool last) {
   return Load(**edge);
 }
 
-Result<int64_t> Table::Skip(int64_t n) {
+Result<int64_t> Table::Skip(int64_t n, Reading reading) {
   if (n == 0) {
     // Skipping nothing reads the current record again.
     Status loaded = at_end_ ? Status::Ok() : Load(recno_);
     if (!loaded.ok()) return loaded;
     return int64_t{0};
   }
-  return order_ ? SkipOrdered(n) : SkipNatural(n);
+  return order_ ? SkipOrdered(n) : SkipNatural(n, reading);
 }
 
-Result<int64_t> Table::SkipNatural(int64_t n) {
+Result<int64_t> Table::SkipNatural(int64_t n, Reading reading) {
   bof_ = false;
   if (n > 0) {
     if (at_end_) return int64_t{0};
     int64_t target = static_cast<int64_t>(recno_) + n;
-    if (target > count_) ReadCount();
+    if (target > count_) {
+      if (Status counted = ReadCount(); !counted.ok()) {
+        GoEnd();
+        return counted;
+      }
+    }
     if (target > count_) {
       int64_t moved = static_cast<int64_t>(count_) + 1 - recno_;
       records_.Drop();
       GoEnd();
       return moved;
     }
-    if (Status s = Load(static_cast<uint32_t>(target), n == 1); !s.ok()) return s;
+    if (Status s = Load(static_cast<uint32_t>(target), n == 1 && reading == Reading::kAhead); !s.ok())
+      return s;
     return n;
   }
   int64_t from = at_end_ ? static_cast<int64_t>(count_) + 1 : recno_;
@@ -163,8 +189,9 @@ Result<int64_t> Table::SkipOrdered(int64_t n) {
 
 Status Table::Refresh() {
   records_.Drop();
-  ReadCount();
-  return at_end_ ? Status::Ok() : Load(recno_);
+  Status counted = ReadCount();
+  Status loaded = at_end_ ? Status::Ok() : Load(recno_);
+  return counted.ok() ? loaded : counted;
 }
 
 }  // namespace quillon

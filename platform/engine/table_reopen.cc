@@ -3,6 +3,7 @@
 // it open. Every write first checks that the file is still the table
 // opened; after a refusal the table takes up what the file holds now.
 #include <algorithm>
+#include <string>
 
 #include "platform/engine/lock_scheme.h"
 #include "platform/engine/memo_file.h"
@@ -16,27 +17,52 @@ bool Table::SameLayout(const DbfHeader& header, const std::vector<FieldInfo>& fi
          fields == fields_;
 }
 
-Status Table::CheckUnchanged(uint32_t recno) {
-  const std::string changed = path_ + " was changed by another program: ";
-  if (identity_) {
-    Result<FileIdentity> now = env_->IdentityOf(path_);
-    if (now.status().code() == Status::Code::kNotFound)
-      return Status::Changed(changed + "the file was removed or renamed");
-    // A name the system cannot look up (kIOError) leaves the header checks.
-    if (now.ok() && *now != *identity_) return Status::Changed(changed + "another file has taken its name");
-  }
-  DbfHeader header;
+Status Table::Changed(std::string_view what) const {
+  return Status::Changed(path_ + " was changed by another program: " + std::string(what));
+}
+
+Status Table::ReadSameLayout(DbfHeader& header, uint64_t& size) {
   std::vector<FieldInfo> fields;
-  uint64_t size = 0;
   if (Status read = ReadLayout(*file_, path_, header, fields, size); !read.ok()) {
-    if (read.code() == Status::Code::kCorruption) return Status::Changed(changed + read.message());
+    if (read.code() == Status::Code::kCorruption) return Changed(read.message());
     return read;
   }
-  if (!SameLayout(header, fields))
-    return Status::Changed(changed + "its fields are laid out differently now");
-  if (recno > 0 && EffectiveCount(header.record_count, size) < recno)
-    return Status::Changed(changed + "record " + std::to_string(recno) + " is no longer in the file");
+  if (!SameLayout(header, fields)) return Changed("its fields are laid out differently now");
   return Status::Ok();
+}
+
+Status Table::CheckUnchanged(uint32_t recno) {
+  if (identity_) {
+    Result<FileIdentity> now = env_->IdentityOf(path_);
+    if (now.status().code() == Status::Code::kNotFound) return Changed("the file was removed or renamed");
+    // A name the system cannot look up (kIOError) leaves the header checks.
+    if (now.ok() && *now != *identity_) return Changed("another file has taken its name");
+  }
+  DbfHeader header;
+  uint64_t size = 0;
+  if (Status same = ReadSameLayout(header, size); !same.ok()) return same;
+  if (recno > 0 && EffectiveCount(header.record_count, size) < recno)
+    return Changed("record " + std::to_string(recno) + " is no longer in the file");
+  return Status::Ok();
+}
+
+Status Table::CheckLayout() {
+  unchecked_bytes_ = 0;
+  if (!file_) return Status::Ok();
+  DbfHeader header;
+  uint64_t size = 0;
+  if (Status same = ReadSameLayout(header, size); !same.ok()) return same;
+  const uint32_t held = EffectiveCount(header.record_count, size);
+  if (held < count_)
+    return Changed("it holds " + std::to_string(held) + " records now, " + std::to_string(count_) +
+                   " before");
+  return Status::Ok();
+}
+
+Status Table::CheckLayoutAfterReading(uint64_t bytes) {
+  unchecked_bytes_ += bytes;
+  if (unchecked_bytes_ < RecordStore::kReadAheadBytes) return Status::Ok();
+  return CheckLayout();
 }
 
 Status Table::Reopen() {

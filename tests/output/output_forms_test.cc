@@ -23,6 +23,7 @@
 #include "output/print_form.h"
 #include "platform/engine/ntx/ntx_order.h"
 #include "records/station.h"
+#include "support/changing_env.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
@@ -83,6 +84,67 @@ class OutputFormsTest : public ::testing::Test {
   std::string dir_, path_;
 };
 
+// ---- A table changed under a running output --------------------------------------
+
+TEST_F(OutputFormsTest, AnOutputThatMeetsAChangedTableStopsWithTheAlertAndLeavesNoFile) {
+  constexpr int kRecords = 20000;  // read in several blocks
+  auto people = [](bool extra) {
+    std::vector<testing::TestRecord> many;
+    for (int i = 1; i <= kRecords; ++i) {
+      testing::TestRecord r{{"P" + std::to_string(i), " 41", "19830214", "T"}};
+      if (extra) r.values.push_back("x");
+      many.push_back(r);
+    }
+    return many;
+  };
+  std::vector<testing::TestField> more_fields = kFields;
+  more_fields.push_back({"EXTRA", 'C', 4});
+  testing::WriteTestTable(dir_ + "/other.tmp", more_fields, people(true));
+  const std::string restructured = ReadFile(dir_ + "/other.tmp");
+  fs::remove(dir_ + "/other.tmp");
+  testing::WriteTestTable(path_, kFields, people(false));
+  const std::string whole = ReadFile(path_);
+  const size_t header = 32 * kFields.size() + 33, length = 23;
+
+  struct Change {
+    std::string what;
+    std::string bytes;
+    uint32_t count;  // records the table holds once taken up
+    int fields;
+  };
+  const Change changes[] = {{"cut short", whole.substr(0, header + 5000 * length), 5000, 4},
+                            {"rewritten with another field", restructured, kRecords, 5}};
+  const std::string spooled = dir_ + "/spooled";
+  const std::string runs[] = {"<F3>NAME<Enter>BYNAME<Enter><Enter><Enter><Enter>",
+                              "<F11>OUT<Enter><Enter><Enter><Enter><Enter>Y<PgDn>",
+                              "<F9>N<Enter>Y<Enter>LIST<Enter><PgDn>", "<F9><PgDn>"};
+  for (const Change& change : changes) {
+    for (const std::string& keys : runs) {
+      for (bool close_alert : {false, true}) {
+        fs::current_path(dir_);
+        testing::WriteFile(path_, whole);
+        const std::set<std::string> files = Files();
+        testing::ChangingEnv env(header + 12000 * length, [&] { testing::WriteFile(path_, change.bytes); });
+        Station s(path_, OpenMode::kShared, &env);
+        s.Start();
+        s.session().run_state().Get<PrintJobState>().spooler = {"sh", "-c", "cat > " + spooled};
+        s.Run(close_alert ? keys + "<Enter>" : keys);
+        const std::string label = change.what + ": " + keys;
+        EXPECT_TRUE(env.changed()) << label;
+        EXPECT_EQ(Files(), files) << label << ": no index, export, listing or job";
+        if (!close_alert) {
+          EXPECT_TRUE(s.ScreenHas("The table was changed by another program")) << label;
+          EXPECT_TRUE(s.ScreenHas("nothing was written")) << label;
+        } else {
+          EXPECT_EQ(s.table().RecCount(), change.count) << label << ": taken up as the file holds it";
+          EXPECT_EQ(s.table().FieldCount(), change.fields) << label;
+          EXPECT_EQ(s.table().order(), nullptr) << label;
+        }
+      }
+    }
+  }
+}
+
 // ---- Field list ------------------------------------------------------------------
 
 TEST(FieldListTest, NamesInTypedOrderWithoutBlanks) {
@@ -111,6 +173,23 @@ TEST_F(OutputFormsTest, F3BuildsAnIndexReadInTheSameOrderByAnotherReader) {
   EXPECT_FALSE(s->ScreenHas("Create dBASE Index File"));
 }
 
+TEST_F(OutputFormsTest, F3WithTheHighlightOnTheLastRowFillsTheGrid) {
+  std::vector<testing::TestRecord> many;
+  for (int i = 1; i <= 40; ++i) many.push_back({{"P" + std::to_string(100 + i), " 41", "19830214", "T"}});
+  testing::WriteTestTable(path_, kFields, many);
+  auto s = Open();
+  s->Run("<C-PgDn>");
+  ASSERT_EQ(s->table().RecNo(), 40u);
+  const int rows = s->session().browser().rowCount();
+  ASSERT_GT(rows, 10);
+  ASSERT_EQ(s->session().browser().rowPos(), rows) << "the highlight on the last row";
+  s->Run("<F3>NAME<Enter>BYNAME<Enter><Enter><Enter><Enter>");
+  ASSERT_EQ(s->table().IndexKey(), "NAME");
+  // The first records in key order fill the window, the first highlighted.
+  for (int i = 1; i <= rows; ++i) EXPECT_TRUE(s->ScreenHas("P" + std::to_string(100 + i) + " ")) << i;
+  EXPECT_EQ(s->session().browser().rowPos(), 1);
+}
+
 TEST_F(OutputFormsTest, ConditionsAndUniqueReachTheIndex) {
   auto s = Open();
   s->Run("<F3>STR(AGE,3)<Enter>AGES<Enter>AGE <lt> 50<Enter><Enter>Y<Enter>");
@@ -124,6 +203,46 @@ TEST_F(OutputFormsTest, KeyThatIsNotTextHoldsTheCursorInItsEntry) {
   s->Run("<F3>AGE<Enter>XY");
   EXPECT_NE(s->Row(7).find("║AGEXY "), std::string::npos) << s->Row(7);
   EXPECT_EQ(s->console().row(), 7);
+}
+
+TEST_F(OutputFormsTest, ExpressionThatIsItselfABlockHoldsTheCursorInItsEntry) {
+  struct Case {
+    std::string keys;
+    int row;
+  };
+  for (const Case& c : std::vector<Case>{{"<F3>{||NAME}<Enter>", 7},
+                                         {"<F3>NAME<Enter>X<Enter>{||AGE > 1}<Enter>", 11},
+                                         {"<F11>X<Enter><Enter>{||.T.}<Enter>", 11},
+                                         {"<F9><Enter><Enter>{||.T.}<Enter>", 11}}) {
+    auto s = Open();
+    s->Run(c.keys);
+    EXPECT_EQ(s->console().row(), c.row) << c.keys;
+    EXPECT_FALSE(s->ScreenHas("cannot be built")) << c.keys;
+  }
+}
+
+TEST_F(OutputFormsTest, UpOnTheFirstEntryAndDownOnTheLastStayInTheForm) {
+  struct Case {
+    std::string keys;
+    std::string title;
+    int row;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"<F3><Up>", "Create dBASE Index File", 7},
+           {"<F3>NAME<Down><Down><Down><Down><Down>", "Create dBASE Index File", 15},
+           {"<F11><Up>", "Export", 7},
+           {"<F11>OUT<Up>", "Export", 7},
+           {"<F9><Up>", "Print data", 6},
+           {"<F9><Down><Down><Down><Down><Down><Down><Down><Down>", "Print data", 17},
+       }) {
+    const std::set<std::string> files = Files();
+    auto s = Open();
+    s->session().run_state().Get<PrintJobState>().spooler = {"sh", "-c", "cat > " + dir_ + "/spooled"};
+    s->Run(c.keys);
+    EXPECT_TRUE(s->ScreenHas(c.title)) << c.keys;
+    EXPECT_EQ(s->console().row(), c.row) << c.keys;
+    EXPECT_EQ(Files(), files) << c.keys << ": nothing built, written or printed";
+  }
 }
 
 TEST_F(OutputFormsTest, ConditionThatIsNotLogicalHoldsTheCursor) {

@@ -227,16 +227,26 @@ TEST_F(CellEditTest, NothingToEditOnTheEndPositionOfAnEmptyTable) {
 }
 
 TEST_F(CellEditTest, AFieldThatCannotBeWrittenIsRefusedBeforeAnyTyping) {
-  testing::WriteTestTable(path_,
-                          {{"NAME", 'C', 5}, {"RATE", 'F', 8, 2}, {"STAMP", 'D', 10}, {"CODE", 'X', 4}},
-                          {{{"SMITH", "    1.25", "2024-01-31", "abcd"}}});
+  const std::string digits38 = "12345678901234567890123456789012345678";
+  const std::string digits45 = "-" + digits38 + "1234567";
+  testing::WriteTestTable(
+      path_,
+      {{"NAME", 'C', 5},
+       {"RATE", 'F', 8, 2},
+       {"STAMP", 'D', 10},
+       {"CODE", 'X', 4},
+       {"BIG", 'N', 40},
+       {"HUGE", 'N', 60, 10}},
+      {{{"SMITH", "    1.25", "2024-01-31", "abcd", "  " + digits38, std::string(60 - 46, ' ') + digits45}}});
   struct Case {
     std::string to_the_field;
     std::string reason;
   };
   for (const Case& c : std::vector<Case>{{"<Right>", "cannot be edited"},
                                          {"<Right><Right>", "unusable width"},
-                                         {"<Right><Right><Right>", "cannot be edited"}}) {
+                                         {"<Right><Right><Right>", "cannot be edited"},
+                                         {"<Right><Right><Right><Right>", "38 digits"},
+                                         {"<Right><Right><Right><Right><Right>", "45 digits"}}) {
     const std::string before = testing::ReadFile(path_);
     Station s(path_);
     EXPECT_FALSE(s.Run(c.to_the_field + "<Enter>"));
@@ -249,7 +259,9 @@ TEST_F(CellEditTest, AFieldThatCannotBeWrittenIsRefusedBeforeAnyTyping) {
     EXPECT_FALSE(closed.Run(c.to_the_field + "<Enter><Esc>"));
     EXPECT_FALSE(closed.ScreenHas("Can't write the table")) << c.to_the_field;
     EXPECT_EQ(closed.backend().cursor().shape, 0) << c.to_the_field;
-    EXPECT_EQ(closed.Row(4).substr(1, 5), "SMITH");
+    Station only_moved(path_);
+    EXPECT_FALSE(only_moved.Run(c.to_the_field));
+    EXPECT_EQ(closed.Row(4), only_moved.Row(4)) << c.to_the_field;
     EXPECT_EQ(testing::ReadFile(path_), before) << c.to_the_field;
   }
 }

@@ -111,6 +111,43 @@ TEST_F(FileUnderUsTest, TruncatedWhileTheEntryIsOpenNothingIsWritten) {
   EXPECT_EQ(ReadFile(path_), header) << "no hole, no record fragment";
 }
 
+// Another program cuts the file to 20 of its 40 records while the grid
+// shows it; the header still counts 40. The first move that reads a record
+// that is gone says so, and the grid goes on with the 20 records the file
+// holds: no blank rows, no record from before the cut.
+TEST_F(FileUnderUsTest, CutUnderTheGridTheMoveThatFindsItSaysSoAndTheFileIsTakenUpAgain) {
+  std::vector<std::string> names;
+  for (int i = 1; i <= 40; ++i) names.push_back("R" + std::to_string(i));
+  const std::string twenty_down = [] {
+    std::string keys;
+    for (int i = 0; i < 20; ++i) keys += "<Down>";
+    return keys;
+  }();
+  for (const std::string& keys : {twenty_down, std::string("<PgDn>"), std::string("<C-PgDn>")}) {
+    for (bool close_alert : {false, true}) {
+      Write(path_, false, names);
+      const std::string whole = ReadFile(path_);
+      Station s(path_);
+      EXPECT_FALSE(s.Run(""));
+      WriteFile(path_, whole.substr(0, 32 + 32 + 1 + 20 * 11));
+      EXPECT_FALSE(s.Run(close_alert ? keys + "<Enter>" : keys));
+      if (!close_alert) {
+        EXPECT_TRUE(s.ScreenHas(kChangedLine)) << keys << Screen(s);
+        EXPECT_TRUE(s.ScreenHas("as the file holds it now")) << keys;
+        continue;
+      }
+      EXPECT_EQ(s.table().RecCount(), 20u) << keys;
+      EXPECT_NE(s.Status().find("/    20"), std::string::npos) << keys << Screen(s);
+      for (int gone = 21; gone <= 40; ++gone)
+        EXPECT_FALSE(s.ScreenHas("R" + std::to_string(gone) + " ")) << keys << Screen(s);
+      // The rows above the current one are records, none blank.
+      EXPECT_TRUE(s.ScreenHas("R20 ")) << keys << Screen(s);
+      EXPECT_TRUE(s.ScreenHas("R19 ")) << keys << Screen(s);
+      EXPECT_EQ(ReadFile(path_), whole.substr(0, 32 + 32 + 1 + 20 * 11)) << "nothing written";
+    }
+  }
+}
+
 TEST_F(FileUnderUsTest, ReplacedByRenameTheEditIsRefusedThenTheNewFileIsEdited) {
   const std::string replacement = dir_ + "/replacement.dbf";
   for (bool close_alert : {false, true}) {

@@ -8,10 +8,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "expect_ok.h"
+#include "platform/engine/copy_out.h"
+#include "platform/engine/ntx/create_index.h"
 #include "platform/table_engine.h"
+#include "support/changing_env.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -19,6 +24,7 @@ namespace quillon {
 namespace {
 
 using testing::DbfBuilder;
+using testing::FieldSpec;
 using testing::OpenOk;
 using testing::ReadFile;
 using testing::WriteFile;
@@ -124,6 +130,157 @@ TEST_F(FileUnderUsTest, RemovedTheWriteIsRefused) {
   ASSERT_EQ(unlink(path_.c_str()), 0);
   EXPECT_EQ(table_->FieldPut(1, Value::Character("NEW")).code(), Status::Code::kChanged);
   EXPECT_FALSE(table_->Reopen().ok());
+}
+
+// ---- A pass that another program's change meets half-way ---------------------------
+
+constexpr int kPassRecords = 20000;  // three read-ahead blocks and more
+
+std::string Names(int count, bool extra_field) {
+  std::vector<FieldSpec> fields = {{"NAME", 'C', 8}};
+  if (extra_field) fields.push_back({"EXTRA", 'C', 4});
+  DbfBuilder b(fields);
+  for (int i = 1; i <= count; ++i) {
+    std::vector<std::string> row = {"N" + std::to_string(i)};
+    if (extra_field) row.push_back("x");
+    b.Row(row);
+  }
+  return b.DbfBytes();
+}
+
+struct PassChange {
+  const char* what;
+  // The file's bytes after the change, from those before it.
+  std::function<std::string(const std::string&)> change;
+};
+
+const PassChange kPassChanges[] = {
+    {"cut short, the header left counting every record",
+     [](const std::string& whole) { return whole.substr(0, 65 + 5000 * 9); }},
+    {"cut inside the last records",
+     [](const std::string& whole) { return whole.substr(0, whole.size() - 40); }},
+    {"packed to fewer records", [](const std::string&) { return Names(kPassRecords - 3000, false); }},
+    {"rewritten with one more field and as many records",
+     [](const std::string&) { return Names(kPassRecords, true); }},
+};
+
+struct PassRun {
+  const char* what;
+  // Runs the pass; its outcome. `dir` takes the files it writes.
+  std::function<Status(Table&, const std::string& dir)> run;
+  // The file the pass writes, which must not be there after a refusal.
+  const char* output;
+};
+
+const PassRun kPassRuns[] = {
+    {"record pass",
+     [](Table& t, const std::string&) {
+       return EvaluateRecords(t, PassScope{}, [](Table& on) {
+         return on.FieldGet(1).is_text() ? Status::Ok() : Status::Corruption("no name");
+       });
+     },
+     nullptr},
+    {"block reads",
+     [](Table& t, const std::string&) -> Status {
+       std::string block;
+       for (uint32_t first = 1;;) {
+         Result<uint32_t> got = t.ReadRecords(first, 1000, block);
+         if (!got.ok()) return got.status();
+         if (*got == 0) return Status::Ok();
+         first += *got;
+       }
+     },
+     nullptr},
+    {"text copy",
+     [](Table& t, const std::string& dir) {
+       CopyOptions options;
+       options.file = dir + "/OUT.txt";
+       options.kind = CopyKind::kSdf;
+       return CopyOut(t, options).status();
+     },
+     "OUT.txt"},
+    {"index build",
+     [](Table& t, const std::string& dir) {
+       IndexSpec spec;
+       spec.file_name = dir + "/BYNAME.ntx";
+       spec.key_text = "NAME";
+       Result<Evaluator> key = Compile(t, "{||NAME}");
+       if (!key.ok()) return key.status();
+       spec.key = *key;
+       return CreateIndex(t, spec);
+     },
+     "BYNAME.ntx"},
+};
+
+TEST(PassUnderChange, EveryPassStopsWithChangedAndWritesNothing) {
+  const std::string whole = Names(kPassRecords, false);
+  for (const PassRun& pass : kPassRuns) {
+    for (const PassChange& change : kPassChanges) {
+      // Met in a middle block, and in the last one.
+      for (uint64_t at : {uint64_t{65 + 12000 * 9}, uint64_t{whole.size() - 100}}) {
+        const std::string dir = testing::ScratchDir();
+        const std::string path = dir + "/t.dbf";
+        WriteFile(path, whole);
+        testing::ChangingEnv env(at, [&] { WriteFile(path, change.change(whole)); });
+        auto opened = Table::Open(path, OpenMode::kShared, &env);
+        ASSERT_TRUE(opened.ok());
+        const Status outcome = pass.run(**opened, dir);
+        const std::string label = std::string(pass.what) + ", " + change.what + ", at " + std::to_string(at);
+        EXPECT_TRUE(env.changed()) << label;
+        EXPECT_EQ(outcome.code(), Status::Code::kChanged) << label << ": " << outcome.message();
+        EXPECT_NE(outcome.message().find("was changed by another program"), std::string::npos) << label;
+        if (pass.output != nullptr) {
+          EXPECT_FALSE(std::filesystem::exists(dir + "/" + pass.output)) << label;
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1)
+            << label << ": only the table";
+      }
+    }
+  }
+}
+
+TEST(PassUnderChange, AnUnchangedFileIsPassedWhole) {
+  const std::string whole = Names(kPassRecords, false);
+  for (const PassRun& pass : kPassRuns) {
+    const std::string dir = testing::ScratchDir();
+    const std::string path = dir + "/t.dbf";
+    WriteFile(path, whole);
+    testing::ChangingEnv env(65 + 12000 * 9, [] {});
+    auto opened = Table::Open(path, OpenMode::kShared, &env);
+    ASSERT_TRUE(opened.ok());
+    EXPECT_TRUE(pass.run(**opened, dir).ok()) << pass.what;
+  }
+}
+
+// The grid's moves read fresh: a record cut away is found at once, not
+// shown from what was read before the cut.
+TEST(PassUnderChange, FreshMovesFindACutAndTheCountFollowsTheFile) {
+  struct Move {
+    const char* what;
+    std::function<Status(Table&)> run;
+  };
+  const Move moves[] = {
+      {"one record forward", [](Table& t) { return t.Skip(1, Table::Reading::kFresh).status(); }},
+      {"a page forward", [](Table& t) { return t.Skip(18, Table::Reading::kFresh).status(); }},
+      {"to the record", [](Table& t) { return t.GoTo(21); }},
+      {"to the bottom", [](Table& t) { return t.GoBottom(); }},
+  };
+  for (const Move& move : moves) {
+    const std::string path = testing::ScratchDir() + "/t.dbf";
+    const std::string whole = Names(40, false);
+    WriteFile(path, whole);
+    auto t = OpenOk(path);
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->GoTo(20).ok());
+    ASSERT_TRUE(t->Skip(-1).ok());
+    ASSERT_TRUE(t->Skip(1).ok());  // the read-ahead block now holds records 20 to 40
+    WriteFile(path, whole.substr(0, 65 + 20 * 9));
+    EXPECT_EQ(t->RecNo(), 20u);
+    const Status moved = move.run(*t);
+    EXPECT_EQ(moved.code(), Status::Code::kChanged) << move.what << ": " << moved.message();
+    ASSERT_TRUE(t->Reopen().ok()) << move.what;
+    EXPECT_EQ(t->RecCount(), 20u) << move.what;
+  }
 }
 
 TEST(AppendMismatch, MoreRecordsThanTheHeaderCountsRefusesTheAppendAndNamesTheMismatch) {
