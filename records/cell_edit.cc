@@ -146,7 +146,7 @@ void EnterCell(Session& session) {
   if (!table.Eof() && !RefuseReadOnly(session.console(), table)) {
     // Columns are numbered as the fields are.
     if (Status writable = FieldWritable(table, browser.colPos()); !writable.ok()) {
-      ShowWriteFailure(session.console(), writable);
+      ShowWriteFailure(session.console(), table, writable);
     } else if (Status locked = table.LockRecord(); locked.ok()) {
       DoGet(session);
       table.UnlockAll();

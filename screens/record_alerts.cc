@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/console/alert.h"
+#include "platform/engine/ntx/ntx_order.h"
 
 namespace quillon {
 namespace {
@@ -46,9 +47,33 @@ void ShowMemoFileProblem(Console& console, const Status& problem) {
                      AlertLine(problem.message()));
 }
 
-void ShowWriteFailure(Console& console, const Status& status) {
+const RecordOrder* IndexOfFailure(const Table& table, const Status& status) {
+  std::vector<const RecordOrder*> indexes;
+  if (table.order()) indexes.push_back(table.order());
+  for (const std::unique_ptr<RecordOrder>& kept : table.kept_indexes()) indexes.push_back(kept.get());
+  for (const RecordOrder* index : indexes) {
+    const auto* file = dynamic_cast<const NtxOrder*>(index);
+    if (file != nullptr && status.message().starts_with(file->path())) return index;
+  }
+  return nullptr;
+}
+
+void ShowWriteFailure(Console& console, const Table& table, const Status& status) {
   if (status.ok()) return;
-  Alert(console, "Can't write the table;" + AlertLine(status.message()));
+  std::string first_line = "Can't write the table";
+  if (IndexOfFailure(table, status) != nullptr) {
+    switch (status.code()) {
+      case Status::Code::kCorruption:
+        first_line = "The index is damaged";
+        break;
+      case Status::Code::kChanged:
+        first_line = "The index was changed by another program";
+        break;
+      default:
+        first_line = "Can't write the index";
+    }
+  }
+  Alert(console, first_line + ";" + AlertLine(status.message()));
 }
 
 }  // namespace quillon

@@ -35,8 +35,16 @@ void ShowReadFailure(Console& console, const Status& status);
 inline constexpr std::string_view kMemoFileProblemText = "The memo file is missing or unreadable";
 void ShowMemoFileProblem(Console& console, const Status& problem);
 
-// The alert for a write the system refused (disk full, the file gone), with
-// its reason; nothing when `status` is ok.
-void ShowWriteFailure(Console& console, const Status& status);
+// The alert for a write that failed (disk full, the file gone, a damaged
+// index), with its reason, which says what became of the change; nothing
+// when `status` is ok. The first line names the file that failed: the
+// table, or one of its open indexes ("The index is damaged" for a damaged
+// one, "The index was changed by another program" for one replaced or
+// removed under its name).
+void ShowWriteFailure(Console& console, const Table& table, const Status& status);
+
+// The open index of `table` that `status` is about (its message begins
+// with the index file's name); nothing when it is about none.
+const RecordOrder* IndexOfFailure(const Table& table, const Status& status);
 
 }  // namespace quillon

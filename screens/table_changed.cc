@@ -6,8 +6,9 @@
 namespace quillon {
 
 bool ReportWriteOutcome(Session& session, const Status& outcome) {
-  if (outcome.code() != Status::Code::kChanged) {
-    ShowWriteFailure(session.console(), outcome);
+  // An index replaced under its name leaves the table as it is.
+  if (outcome.code() != Status::Code::kChanged || IndexOfFailure(session.table(), outcome) != nullptr) {
+    ShowWriteFailure(session.console(), session.table(), outcome);
     return false;
   }
   Alert(session.console(), kTableChangedText);

@@ -33,16 +33,29 @@ class RecordOrder {
   virtual Step Next(uint32_t recno) = 0;
   virtual Step Prev(uint32_t recno) = 0;
 
-  // Called by the table around every write of a record (field write, append)
-  // while the current record is `recno`: before, with the old field values
-  // still readable; after, with the new ones. For an append, `recno` is the
-  // new record's number: before, the table stands at the end position (blank
-  // fields, RecCount() not yet counting it, so there is no old key); after,
-  // on the new blank record. The deletion mark is no part of a key, so
-  // Delete and Recall do not call these. When the write itself fails,
-  // AfterChange is still called, with the old values back in place.
+  // A change of one record (a field write, a deletion mark, an append) and
+  // of every open order is one unit: the table calls each order through
+  // these stages, and when any of them or the record write fails, it backs
+  // out of them all, so that the record and every order stay as they were.
+  //
+  // BeforeChange: the current record is `recno`, with its old values (an
+  // append: the end position, with blank fields and no old key). The order
+  // takes its lock and notes the record's old entry; on refusal it holds
+  // nothing. PrepareChange: the new values are readable (the record of an
+  // append stands at `recno`, blank), though not yet in the file; the order
+  // works out its change and refuses when it cannot make it (a damaged
+  // index: the old entry is not where it should be). WriteChange puts down
+  // what no reader reaches yet; PublishChange makes the change seen in one
+  // step; WithdrawChange undoes a published change when a later part of
+  // the unit failed. EndChange closes the unit (after success or failure)
+  // and lets the lock go. Only BeforeChange and PrepareChange are called
+  // with a table to read.
   virtual Status BeforeChange(Table& table, uint32_t recno) = 0;
-  virtual Status AfterChange(Table& table, uint32_t recno) = 0;
+  virtual Status PrepareChange(Table& table, uint32_t recno) = 0;
+  virtual Status WriteChange() { return Status::Ok(); }
+  virtual Status PublishChange() { return Status::Ok(); }
+  virtual Status WithdrawChange() { return Status::Ok(); }
+  virtual void EndChange() {}
 };
 
 }  // namespace quillon

@@ -81,6 +81,15 @@ Status RecordStore::Load(uint32_t recno, uint32_t count, bool sequential) {
   return have < fresh_.size() ? RecordGone(recno) : Status::Ok();
 }
 
+void RecordStore::Stage(size_t offset, std::string_view bytes) {
+  if (current_.data() != fresh_.data()) {
+    // A view into the block: the block stays as the file holds it.
+    fresh_.assign(current_);
+    current_ = fresh_;
+  }
+  fresh_.replace(offset, bytes.size(), bytes);
+}
+
 Status RecordStore::Write(uint32_t recno, size_t offset, std::string_view bytes) {
   if (file_ == nullptr) return Status::IOError("the table is closed");
   Status written = file_->WriteAt(Offset(recno) + offset, bytes);

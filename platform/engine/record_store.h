@@ -45,6 +45,11 @@ class RecordStore {
   // until the next Load, LoadBlank or Drop.
   std::string_view current() const { return current_; }
 
+  // Puts `bytes` at `offset` into the current record here only, not in the
+  // file: the values of a change that is about to be written, readable
+  // before it is (the indexes work out their keys from them).
+  void Stage(size_t offset, std::string_view bytes);
+
   // Writes `bytes` at `offset` within record `recno`; the current record and
   // the block follow when they hold that record. Nothing changes here when
   // the write fails.

@@ -103,12 +103,19 @@ class Table : public RecordContext {
   Value FieldGet(int pos);
   // Writes a value into field pos of the current record, through to the file,
   // and sets the header's last-update date. Keeps the controlling index
-  // true, and every index kept beside it (AddIndex). A memo value appends a
-  // new memo block (an empty one clears the field). At the end position nothing is written. Fails with
-  // kInvalidArgument for a value of the wrong type or a field of a foreign
-  // type, kReadOnly on a read-only table, kChanged when the file is no
-  // longer the table opened or no longer holds the record, kIOError when
-  // the system refused the write (the field then keeps its old value).
+  // true, and every index kept beside it (AddIndex): the record, the date
+  // and every index change as one unit, so that when any of their writes
+  // fails all of them are as they were (the message then says "nothing was
+  // written", or, should even putting back fail, that the table and its
+  // indexes may not agree). A memo value appends a new memo block (an empty
+  // one clears the field). At the end position nothing is written. Fails
+  // with kInvalidArgument for a value of the wrong type or a field of a
+  // foreign type, kReadOnly on a read-only table or index, kChanged when the
+  // file is no longer the table opened or no longer holds the record, or an
+  // index's name no longer leads to an index of its key, kCorruption when
+  // an index is damaged (among others: it lacks the record's old entry),
+  // kLocked when another station holds an index lock, kIOError when the
+  // system refused a write.
   Status FieldPut(int pos, const Value& value);
   // The raw bytes of field pos of the current record.
   std::string FieldBytes(int pos);
@@ -156,6 +163,8 @@ class Table : public RecordContext {
   bool Bof() const { return bof_; }     // the last skip tried to go before the first record
 
   // ---- Deletion marks -------------------------------------------------------
+  // Delete and Recall write the mark as FieldPut writes a field, with every
+  // open index (a FOR condition may read DELETED()), and fail as it does.
   bool Deleted() override;
   Status Delete();
   Status Recall();
@@ -167,8 +176,8 @@ class Table : public RecordContext {
   // kChanged as for FieldPut; kCorruption when the file holds more or fewer
   // whole records than its header counts (an append would overwrite the
   // ones it does not count; what follows an end marker is no record);
-  // kIOError when the system refused a write, and
-  // then the table is as it was.
+  // kIOError when the system refused a write; on any failure the table and
+  // every index are as they were (one unit, as for FieldPut).
   Status AppendBlank();
 
   // ---- Locks ---------------------------------------------------------------
@@ -287,19 +296,16 @@ class Table : public RecordContext {
 
   // Writing (table_write.cc).
   Status RefuseReadOnly() const;
-  void TouchLastUpdate();
-  Status WriteRecordBytes(size_t offset, std::string_view bytes, bool keys_change);
+  std::string TodaysStamp(DbfHeader& today) const;
+  Status WriteRecordBytes(size_t offset, std::string_view bytes);
   Result<std::string> EncodeMemo(const FieldInfo& field, const Value& value);
   Status SetMark(char mark);
   Status AppendUnderHeaderLock();
   Status AppendRecord(uint32_t new_recno, std::string_view old_stamp);
 
-  // Every open index around a record write (table_indexes.cc): the
-  // controlling order first, then the kept ones. Before: stops at the first
-  // refusal, after letting the indexes already asked go again. After: tells
-  // them all and gives the first failure.
-  Status IndexesBeforeChange(uint32_t recno);
-  Status IndexesAfterChange(uint32_t recno);
+  // Every open index (table_indexes.cc): the controlling order first, then
+  // the kept ones.
+  std::vector<RecordOrder*> OpenIndexes() const;
 
   // Locking (table_locks.cc).
   LockKind Kind() const { return read_only_ ? LockKind::kRead : LockKind::kWrite; }

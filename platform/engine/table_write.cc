@@ -2,6 +2,7 @@
 // each through to the file at once, with the header's last-update date and
 // every open index kept true.
 #include "platform/engine/dbf_field_codec.h"
+#include "platform/engine/index_unit.h"
 #include "platform/engine/lock_scheme.h"
 #include "platform/engine/memo_block.h"
 #include "platform/engine/memo_file.h"
@@ -20,35 +21,51 @@ Status Table::RefuseReadOnly() const {
                                 : read_only_reason_;
 }
 
-// Sets the header's last-update date to today when it says otherwise.
-void Table::TouchLastUpdate() {
-  DbfHeader today = header_;
+// The header's last-update date as of today, and the bytes to write for
+// it: none when the header already says today.
+std::string Table::TodaysStamp(DbfHeader& today) const {
+  today = header_;
   today.SetLastUpdate(env_->Today());
   if (today.year_byte == header_.year_byte && today.month == header_.month && today.day == header_.day)
-    return;
-  std::string stamp = EncodeUpdateStamp(today).substr(0, 3);
-  if (file_->WriteAt(kUpdateStampOffset, stamp).ok()) header_ = today;
+    return "";
+  return EncodeUpdateStamp(today).substr(0, 3);
 }
 
-// Writes `bytes` at `offset` within the current record, telling the
-// open indexes before and after when `keys_change`.
-Status Table::WriteRecordBytes(size_t offset, std::string_view bytes, bool keys_change) {
-  if (keys_change) {
-    if (Status s = IndexesBeforeChange(recno_); !s.ok()) return s;
+// Writes `bytes` at `offset` within the current record, the last-update
+// date and every open index's change as one unit. The order keeps a crash
+// from leaving more than the smallest disagreement: first each index's new
+// pages (which no reader reaches yet) and the record with the date, each
+// made durable, then each index's header, one small write that makes its
+// new tree seen. When any write fails, every index published goes back to
+// its old tree and the old bytes and date go back into the table.
+Status Table::WriteRecordBytes(size_t offset, std::string_view bytes) {
+  const std::string old(RecordView().substr(offset, bytes.size()));
+  IndexUnit indexes(OpenIndexes());
+  if (Status s = indexes.Before(*this, recno_); !s.ok()) return s;
+  records_.Stage(offset, bytes);
+  Status s = indexes.Prepare(*this, recno_);
+  if (s.ok()) s = indexes.Write();
+  if (!s.ok()) {
+    records_.Stage(offset, old);
+    return UnitFailure(s, Status::Ok());
   }
-  std::string old(RecordView().substr(offset, bytes.size()));
-  Status written = records_.Write(recno_, offset, bytes);
-  if (written.ok()) {
-    TouchLastUpdate();
-  } else {
-    // The old bytes go back so that the field holds its old value, not a mix.
-    records_.Write(recno_, offset, old);
+  DbfHeader today;
+  const std::string stamp = TodaysStamp(today);
+  s = records_.Write(recno_, offset, bytes);
+  if (s.ok() && !stamp.empty()) s = file_->WriteAt(kUpdateStampOffset, stamp);
+  if (s.ok() && sync_writes_ && !indexes.empty()) s = file_->Sync();
+  if (s.ok()) s = indexes.Publish();
+  if (!s.ok()) {
+    Status undo = indexes.Withdraw();
+    Status back = records_.Write(recno_, offset, old);
+    if (back.ok() && !stamp.empty())
+      back = file_->WriteAt(kUpdateStampOffset, EncodeUpdateStamp(header_).substr(0, 3));
+    if (undo.ok()) undo = back;
+    records_.Stage(offset, old);
+    return UnitFailure(s, undo);
   }
-  if (keys_change) {
-    Status s = IndexesAfterChange(recno_);
-    if (written.ok()) return s;
-  }
-  return written;
+  if (!stamp.empty()) header_ = today;
+  return Status::Ok();
 }
 
 Result<std::string> Table::EncodeMemo(const FieldInfo& field, const Value& value) {
@@ -81,7 +98,7 @@ Status Table::FieldPut(int pos, const Value& value) {
   if (Status s = CheckUnchanged(recno_); !s.ok()) return s;
   auto bytes = field->type == 'M' ? EncodeMemo(*field, value) : EncodeFieldValue(*field, value);
   if (!bytes.ok()) return bytes.status();
-  return WriteRecordBytes(static_cast<size_t>(field->offset), *bytes, true);
+  return WriteRecordBytes(static_cast<size_t>(field->offset), *bytes);
 }
 
 Status Table::SetMark(char mark) {
@@ -89,7 +106,8 @@ Status Table::SetMark(char mark) {
   if (read_only_) return RefuseReadOnly();
   if (RecordView()[0] == mark) return Status::Ok();
   if (Status s = CheckUnchanged(recno_); !s.ok()) return s;
-  return WriteRecordBytes(0, std::string(1, mark), false);
+  // The mark is no part of a key, but a FOR condition may read it.
+  return WriteRecordBytes(0, std::string(1, mark));
 }
 
 bool Table::Deleted() { return !at_end_ && RecordView()[0] == kDeletedMark; }
@@ -158,39 +176,56 @@ Status Table::AppendUnderHeaderLock() {
   return appended;
 }
 
-// Writes record `new_recno` (blank), then the header's count and date. On a
-// failed write the header keeps its old stamp (`old_stamp`) and the end
-// mark goes back where it was (the file ended at the last record: the
-// append checked that), so that every reader sees the table as before.
+// Writes record `new_recno` (blank), then the header's count and date, and
+// its entry into every open index, as one unit (see WriteRecordBytes). On a
+// failed write every index published goes back to its old tree, the header
+// keeps its old stamp (`old_stamp`) and the end mark goes back where it was
+// (the file ended at the last record: the append checked that), so that
+// every reader sees the table as before.
 Status Table::AppendRecord(uint32_t new_recno, std::string_view old_stamp) {
-  // The indexes see the end position (blank fields) before and the new
-  // record after.
   count_ = new_recno - 1;
   GoEnd();
-  if (Status s = IndexesBeforeChange(new_recno); !s.ok()) return s;
+  IndexUnit indexes(OpenIndexes());
+  if (Status s = indexes.Before(*this, new_recno); !s.ok()) return s;
+  // The indexes see the new record, blank, current and counted.
+  count_ = new_recno;
+  at_end_ = false;
+  Status s = indexes.Prepare(*this, new_recno);
+  if (s.ok()) s = indexes.Write();
+  if (!s.ok()) {
+    count_ = new_recno - 1;
+    GoEnd();
+    return UnitFailure(s, Status::Ok());
+  }
   std::string blank = BlankRecord(header_.record_length);
-  Status written = records_.WriteFrom(new_recno, blank + kEndOfFile);
-  if (written.ok() && sync_writes_) written = file_->Sync();
+  s = records_.WriteFrom(new_recno, blank + kEndOfFile);
+  if (s.ok() && sync_writes_) s = file_->Sync();
   DbfHeader updated = header_;
   updated.record_count = new_recno;
   updated.SetLastUpdate(env_->Today());
   bool header_written = false;
-  if (written.ok()) {
+  if (s.ok()) {
     header_written = true;
-    written = file_->WriteAt(kUpdateStampOffset, EncodeUpdateStamp(updated));
+    s = file_->WriteAt(kUpdateStampOffset, EncodeUpdateStamp(updated));
   }
-  if (written.ok() && sync_writes_) written = file_->Sync();
-  if (!written.ok()) {
-    if (header_written) file_->WriteAt(kUpdateStampOffset, old_stamp);
-    records_.WriteFrom(new_recno, std::string(1, kEndOfFile));
-    IndexesAfterChange(new_recno);
-    return written;
+  if (s.ok() && sync_writes_) s = file_->Sync();
+  if (s.ok()) s = indexes.Publish();
+  if (!s.ok()) {
+    Status undo = indexes.Withdraw();
+    Status back = header_written ? file_->WriteAt(kUpdateStampOffset, old_stamp) : Status::Ok();
+    Status end_mark = records_.WriteFrom(new_recno, std::string(1, kEndOfFile));
+    if (undo.ok()) undo = back.ok() ? end_mark : back;
+    count_ = new_recno - 1;
+    GoEnd();
+    return UnitFailure(s, undo);
   }
   header_ = updated;
-  count_ = new_recno;
   bof_ = false;
-  Load(new_recno);
-  return IndexesAfterChange(new_recno);
+  if (Status read = Load(new_recno); !read.ok()) {
+    // The record is appended all the same: one that cannot be read is
+    // held as blanks, which is what was written.
+  }
+  return Status::Ok();
 }
 
 }  // namespace quillon

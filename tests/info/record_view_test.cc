@@ -9,7 +9,9 @@
 #include <fstream>
 
 #include "app/headless_session.h"
+#include "platform/engine/ntx/create_index.h"
 #include "records/station.h"
+#include "support/run_command.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
 
@@ -244,6 +246,28 @@ TEST_F(RecordViewTest, F8TogglesTheMarkAndLeavesTheList) {
   EXPECT_EQ(recalled->Status().substr(0, 9), "         ");
   ASSERT_TRUE((*other)->GoTo(1).ok());
   EXPECT_FALSE((*other)->Deleted());
+}
+
+// F8 in the view keeps an index built FOR .NOT. DELETED() true, as an
+// independent reader sees.
+TEST_F(RecordViewTest, F8KeepsAnIndexOnTheDeletionMarkTrue) {
+  const std::string ntx = path_.substr(0, path_.size() - 4) + ".ntx";
+  const std::string walk = testing::ToolsDir() + "/ntx-walk " + ntx;
+  Station s(path_);
+  IndexSpec request;
+  request.file_name = ntx;
+  request.key_text = "NAME";
+  request.key = *Compile(s.table(), "NAME");
+  request.for_text = ".NOT. DELETED()";
+  request.for_condition = *Compile(s.table(), request.for_text);
+  ASSERT_TRUE(CreateIndex(s.table(), request).ok());
+  ASSERT_EQ(testing::CommandOutput(walk), "3\tAnn       \n1\tJohn      \n2\tMary      \n");
+  EXPECT_FALSE(s.Run("<F4><F8>"));  // Ann, the top of the order
+  EXPECT_EQ(s.Status().substr(0, 9), "<Deleted>");
+  EXPECT_EQ(testing::CommandOutput(walk), "1\tJohn      \n2\tMary      \n");
+  EXPECT_FALSE(s.Run("<F4><F8>"));
+  EXPECT_EQ(s.Status().substr(0, 9), "         ");
+  EXPECT_EQ(testing::CommandOutput(walk), "3\tAnn       \n1\tJohn      \n2\tMary      \n");
 }
 
 TEST_F(RecordViewTest, F8IsRefusedWhileAnotherStationHoldsTheRecord) {

@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <functional>
+
 #include "app/browse_dbf.h"
 #include "platform/engine/dbf_header.h"
 #include "platform/engine/ntx/create_index.h"
@@ -77,6 +80,19 @@ class ForeignLock {
 };
 
 constexpr off_t kLockBase = 1000000000;
+
+IndexSpec IndexRequest(Table& table, const std::string& name, const std::string& key,
+                       const std::string& for_text = "") {
+  IndexSpec request;
+  request.file_name = name;
+  request.key_text = key;
+  request.key = *Compile(table, key);
+  if (!for_text.empty()) {
+    request.for_text = for_text;
+    request.for_condition = *Compile(table, for_text);
+  }
+  return request;
+}
 
 class RecordOpsTest : public ::testing::Test {
  protected:
@@ -294,6 +310,69 @@ TEST_F(RecordOpsTest, DamagedIndexIsToldOnceOnTheMainScreen) {
   with_damaged_index(s);
   EXPECT_FALSE(s.Run("<Enter><Down><PgDn><Up><C-PgUp><C-PgDn>"));
   EXPECT_FALSE(s.ScreenHas("Can't read the table"));  // not again at each move
+}
+
+// F8 keeps an index built FOR .NOT. DELETED() true: the marked record
+// leaves it and comes back when recalled, as an independent reader sees.
+TEST_F(RecordOpsTest, F8KeepsAnIndexOnTheDeletionMarkTrue) {
+  Station s(path_);
+  ASSERT_TRUE(CreateIndex(s.table(), IndexRequest(s.table(), "live", "NAME", ".NOT. DELETED()")).ok());
+  const std::string walk = testing::ToolsDir() + "/ntx-walk " + dir_ + "/live.ntx";
+  ASSERT_EQ(CommandOutput(walk), "2\tADAMS     \n3\tJONES     \n1\tSMITH     \n");
+  EXPECT_FALSE(s.Run("<Down><F8>"));  // JONES, the second in the order
+  EXPECT_TRUE(DeletedInFile(3));
+  EXPECT_EQ(CommandOutput(walk), "2\tADAMS     \n1\tSMITH     \n");
+  ASSERT_TRUE(s.table().GoTo(3).ok());
+  EXPECT_FALSE(s.Run("<F8>"));
+  EXPECT_FALSE(DeletedInFile(3));
+  EXPECT_EQ(CommandOutput(walk), "2\tADAMS     \n3\tJONES     \n1\tSMITH     \n");
+}
+
+// An edit that an index refuses says which file refused and that nothing
+// was written: an index another program left out of date (it renamed a
+// record without the index open), and one replaced under its name by an
+// index of another key.
+TEST_F(RecordOpsTest, AnEditAnIndexRefusesNamesTheIndexAndWritesNothing) {
+  struct Case {
+    std::string what;
+    std::function<void()> meanwhile;
+    std::string alert;
+  };
+  const std::vector<Case> cases = {
+      {"out of date",
+       [&] {
+         auto other = Table::Open(path_);
+         ASSERT_TRUE(other.ok());
+         ASSERT_TRUE((*other)->GoTo(2).ok());
+         ASSERT_TRUE((*other)->FieldPut(1, Value::Character("ALLEN")).ok());
+       },
+       "The index is damaged"},
+      {"replaced",
+       [&] {
+         auto other = Table::Open(path_);
+         ASSERT_TRUE(other.ok());
+         ASSERT_TRUE(CreateIndex(**other, IndexRequest(**other, "amounts", "AMOUNT")).ok());
+         ASSERT_EQ(std::rename((dir_ + "/amounts.ntx").c_str(), (dir_ + "/names.ntx").c_str()), 0);
+       },
+       "The index was changed by another program"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    const std::string names = dir_ + "/names.ntx";
+    Station s(path_);
+    ASSERT_TRUE(CreateIndex(s.table(), IndexRequest(s.table(), "names", "NAME")).ok());
+    c.meanwhile();
+    const std::string table_before = testing::ReadFile(path_);
+    const std::string index_before = testing::ReadFile(names);
+    EXPECT_FALSE(s.Run("<Enter>BAKER<Enter>"));  // the top record, 2
+    EXPECT_TRUE(s.ScreenHas(c.alert));
+    EXPECT_TRUE(s.ScreenHas("names.ntx"));
+    EXPECT_TRUE(s.ScreenHas("nothing was written"));
+    EXPECT_FALSE(s.ScreenHas("Can't write the table"));
+    EXPECT_EQ(testing::ReadFile(path_), table_before);
+    EXPECT_EQ(testing::ReadFile(names), index_before);
+  }
 }
 
 TEST_F(RecordOpsTest, IndependentReadersSeeEditsMarksAndAppends) {

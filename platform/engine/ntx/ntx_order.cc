@@ -43,13 +43,16 @@ Result<Evaluator> CompileStored(Table& table, const std::string& text) {
 }  // namespace
 
 NtxOrder::NtxOrder(Table& table, std::string path, std::unique_ptr<ntx::NtxTree> tree, Evaluator key,
-                   std::optional<Evaluator> condition, bool writable)
+                   std::optional<Evaluator> condition, bool writable, Env* env,
+                   std::optional<FileIdentity> identity)
     : table_(&table),
       path_(std::move(path)),
       tree_(std::move(tree)),
       key_(std::move(key)),
       condition_(std::move(condition)),
-      writable_(writable) {}
+      writable_(writable),
+      env_(env),
+      identity_(identity) {}
 
 Result<std::unique_ptr<NtxOrder>> NtxOrder::Open(Table& table, const std::string& path, Env* env) {
   bool writable = !table.read_only();
@@ -59,6 +62,7 @@ Result<std::unique_ptr<NtxOrder>> NtxOrder::Open(Table& table, const std::string
     file = env->Open(path, false);
   }
   if (!file.ok()) return file.status();
+  const std::optional<FileIdentity> identity = (*file)->Identity();
   Result<std::unique_ptr<ntx::NtxTree>> tree = ntx::NtxTree::Open(std::move(*file), path, env);
   if (!tree.ok()) return tree.status();
   const ntx::NtxHeader& header = (*tree)->header();
@@ -74,8 +78,8 @@ Result<std::unique_ptr<NtxOrder>> NtxOrder::Open(Table& table, const std::string
                                      "\" cannot be used: " + compiled.status().message());
     condition = std::move(*compiled);
   }
-  return std::unique_ptr<NtxOrder>(
-      new NtxOrder(table, path, std::move(*tree), std::move(*key), std::move(condition), writable));
+  return std::unique_ptr<NtxOrder>(new NtxOrder(table, path, std::move(*tree), std::move(*key),
+                                                std::move(condition), writable, env, identity));
 }
 
 std::string NtxOrder::KeyText() const { return tree_->header().key_expr; }
@@ -154,13 +158,42 @@ RecordOrder::Step NtxOrder::Prev(uint32_t recno) {
   return Answer(tree_->Prev(cursor_));
 }
 
+Status NtxOrder::FollowName() {
+  if (!identity_) return Status::Ok();
+  Result<FileIdentity> now = env_->IdentityOf(path_);
+  // A name the system cannot look up leaves the file held.
+  if (now.ok() && *now == *identity_) return Status::Ok();
+  const std::string refused = path_ + " was changed by another program: ";
+  if (now.status().code() == Status::Code::kNotFound)
+    return Status::Changed(refused + "the index was removed or renamed; nothing was written");
+  if (!now.ok()) return Status::Ok();
+  Result<std::unique_ptr<File>> file = env_->Open(path_, true);
+  if (!file.ok()) return Status::Changed(refused + file.status().message() + "; nothing was written");
+  const std::optional<FileIdentity> identity = (*file)->Identity();
+  Result<std::unique_ptr<ntx::NtxTree>> tree = ntx::NtxTree::Open(std::move(*file), path_, env_);
+  if (!tree.ok()) return Status::Changed(refused + tree.status().message() + "; nothing was written");
+  // An index built again over the name, with the same key, is the index
+  // the user named: ours is no longer what other programs read.
+  const ntx::NtxHeader& held = tree_->header();
+  const ntx::NtxHeader& found = (*tree)->header();
+  if (found.key_expr != held.key_expr || found.for_expr != held.for_expr || found.key_size != held.key_size ||
+      found.decimals != held.decimals || found.unique != held.unique)
+    return Status::Changed(refused + "another index has taken its name; nothing was written");
+  tree_ = std::move(*tree);
+  identity_ = identity;
+  cursor_.valid = false;
+  return Status::Ok();
+}
+
 Status NtxOrder::BeforeChange(Table& table, uint32_t recno) {
   if (!writable_)
     return Status::ReadOnly(path_ + ": the index cannot be written, so the record is not changed");
+  if (Status s = FollowName(); !s.ok()) return s;
   Status s = tree_->Hold();
   if (!s.ok()) return s;
   pending_recno_ = recno;
   pending_entry_.reset();
+  staged_ = false;
   // An append has no old key; a key that cannot be evaluated has no entry.
   if (!table.Eof()) {
     Result<std::optional<ntx::NtxEntry>> entry = EntryOf(table);
@@ -169,7 +202,7 @@ Status NtxOrder::BeforeChange(Table& table, uint32_t recno) {
   return Status::Ok();
 }
 
-Status NtxOrder::AfterChange(Table& table, uint32_t recno) {
+Status NtxOrder::PrepareChange(Table& table, uint32_t recno) {
   std::optional<ntx::NtxEntry> old;
   if (pending_recno_ == recno) old = std::move(pending_entry_);
   pending_recno_.reset();
@@ -181,12 +214,23 @@ Status NtxOrder::AfterChange(Table& table, uint32_t recno) {
     Result<std::optional<ntx::NtxEntry>> entry = EntryOf(table);
     if (entry.ok()) now = std::move(*entry);
   }
-  Status s;
-  if (old != now)
-    s = writable_ ? tree_->Change(old, now) : Status::ReadOnly(path_ + ": the index cannot be written");
+  if (old == now) return Status::Ok();
+  Status s = tree_->StageChange(old, now, true);
+  staged_ = s.ok();
+  return s;
+}
+
+Status NtxOrder::WriteChange() { return staged_ ? tree_->WriteStaged() : Status::Ok(); }
+Status NtxOrder::PublishChange() { return staged_ ? tree_->PublishStaged() : Status::Ok(); }
+Status NtxOrder::WithdrawChange() { return staged_ ? tree_->WithdrawPublished() : Status::Ok(); }
+
+void NtxOrder::EndChange() {
+  if (staged_) tree_->EndStaged();
+  staged_ = false;
+  pending_recno_.reset();
+  pending_entry_.reset();
   tree_->Release();
   cursor_.valid = false;
-  return s;
 }
 
 bool IsIndexOnFile(const RecordOrder* order, const std::string& path, Env* env) {

@@ -2,6 +2,12 @@
 // read a handful of pages (go top, go bottom, one skip); every record write
 // of the table removes the record's old key and adds its new one under the
 // index lock, so that the file stays true for us and for other stations.
+//
+// Before each write the order checks that the file under its name is still
+// the one it holds. When another program renamed a rebuilt index over the
+// name, the order takes up that file, if it is an index of the same key and
+// condition, and writes there; when the name leads nowhere or to an index
+// of another key, the write is refused (kChanged) and nothing is written.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +40,11 @@ class NtxOrder final : public RecordOrder {
   Step Next(uint32_t recno) override;
   Step Prev(uint32_t recno) override;
   Status BeforeChange(Table& table, uint32_t recno) override;
-  Status AfterChange(Table& table, uint32_t recno) override;
+  Status PrepareChange(Table& table, uint32_t recno) override;
+  Status WriteChange() override;
+  Status PublishChange() override;
+  Status WithdrawChange() override;
+  void EndChange() override;
 
   const std::string& path() const { return path_; }
   ntx::NtxTree& tree() { return *tree_; }
@@ -48,7 +58,10 @@ class NtxOrder final : public RecordOrder {
 
  private:
   NtxOrder(Table& table, std::string path, std::unique_ptr<ntx::NtxTree> tree, Evaluator key,
-           std::optional<Evaluator> condition, bool writable);
+           std::optional<Evaluator> condition, bool writable, Env* env, std::optional<FileIdentity> identity);
+  // Ok when the file under the name is the one held, or was taken up in
+  // its place; kChanged when there is no index of this key under the name.
+  Status FollowName();
   Step Answer(const Status& status);
   // Puts the cursor on `recno` (the table's current record), or where its
   // key would stand when the index does not hold it; returns whether the
@@ -61,10 +74,15 @@ class NtxOrder final : public RecordOrder {
   Evaluator key_;
   std::optional<Evaluator> condition_;
   bool writable_;
+  Env* env_;
+  // The file held; nothing when the system cannot tell.
+  std::optional<FileIdentity> identity_;
   ntx::NtxCursor cursor_;
   // The entry of the record being written, taken before the write.
   std::optional<uint32_t> pending_recno_;
   std::optional<ntx::NtxEntry> pending_entry_;
+  // Whether the tree holds a staged change of the unit in progress.
+  bool staged_ = false;
 };
 
 // True when `order` is an NTX index on the file `path` leads to.

@@ -61,6 +61,7 @@ Result<NtxTree::PagePtr> NtxTree::ReadPageBelow(const std::vector<NtxCursor::Fra
   if (path.size() >= static_cast<size_t>(kMaxDepth))
     return Corrupt("the tree is deeper than " + std::to_string(kMaxDepth) + " levels (a page loop?)");
   if (OnPath(path, offset)) return Corrupt(PageLoop(offset));
+  if (updating_ && !path.empty()) parent_of_[offset] = path.back().page;
   return ReadPage(offset);
 }
 
@@ -298,6 +299,12 @@ Status NtxTree::Find(NtxCursor& cursor, std::string_view key, uint32_t recno) {
 }
 
 Status NtxTree::Walk(const std::function<void(std::string_view key, uint32_t recno)>& visit) {
+  // The tree as the file holds it now: another station's change replaces
+  // pages rather than rewriting them, so an old root still leads somewhere.
+  if (!updating_) {
+    Result<bool> refreshed = Refresh();
+    if (!refreshed.ok()) return refreshed.status();
+  }
   std::vector<bool> seen(file_size_ / kPageSize + 1, false);
   std::function<Status(uint32_t, int)> walk = [&](uint32_t offset, int depth) -> Status {
     if (depth > kMaxDepth) return Corrupt("the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
@@ -364,56 +371,189 @@ Status NtxTree::Begin() {
     return Status::ReadOnly(name_ + ": pages of " + std::to_string(header_.max_keys) +
                             " key cannot be changed");
   }
+  // Pages we left out of the tree are ours to use again only while no
+  // other station has changed the file since.
+  if (free_counter_ != header_.counter) free_pages_.clear();
   updating_ = true;
-  dirty_.clear();
-  fresh_.clear();
+  published_ = false;
   next_page_ = (file_size_ + kPageSize - 1) / kPageSize * kPageSize;
-  new_root_ = header_.root;
+  old_root_ = header_.root;
+  old_counter_ = header_.counter;
   return Status::Ok();
 }
 
-void NtxTree::Abort() {
+void NtxTree::EndStaged() {
+  if (!updating_ && !published_) return;
+  if (!published_) {
+    // Whatever was written went to pages the tree does not reach.
+    if (free_counter_ != header_.counter) free_pages_.clear();
+    free_counter_ = header_.counter;
+    free_pages_.insert(free_pages_.end(), written_.begin(), written_.end());
+    header_.root = old_root_;
+  }
   updating_ = false;
+  published_ = false;
   dirty_.clear();
   fresh_.clear();
-  header_.root = new_root_;
+  parent_of_.clear();
+  abandoned_.clear();
+  written_.clear();
+  retired_.clear();
   Unlock();
 }
 
-Status NtxTree::Commit() {
-  updating_ = false;
-  bool changed = !dirty_.empty() || !fresh_.empty() || header_.root != new_root_;
+uint32_t NtxTree::TakePage() {
+  if (!free_pages_.empty()) {
+    uint32_t offset = free_pages_.back();
+    free_pages_.pop_back();
+    // A page of a change that never reached the disk may lie past the end.
+    next_page_ = std::max<uint64_t>(next_page_, uint64_t{offset} + kPageSize);
+    return offset;
+  }
+  uint32_t offset = static_cast<uint32_t>(next_page_);
+  next_page_ += kPageSize;
+  return offset;
+}
+
+Status NtxTree::CloseUpward() {
+  for (bool grew = true; grew;) {
+    grew = false;
+    std::vector<uint32_t> changed;
+    for (const auto& [offset, page] : dirty_) changed.push_back(offset);
+    for (uint32_t offset : changed) {
+      auto up = parent_of_.find(offset);
+      if (up == parent_of_.end() || dirty_.count(up->second) || fresh_.count(up->second)) continue;
+      Result<NtxPage*> parent = Mutable(up->second);
+      if (!parent.ok()) return parent.status();
+      grew = true;
+    }
+  }
+  return Status::Ok();
+}
+
+bool NtxTree::staged_changes() const {
+  return !dirty_.empty() || !fresh_.empty() || header_.root != old_root_;
+}
+
+Status NtxTree::WriteStaged() {
+  if (!staged_changes()) return Status::Ok();
+  if (Status s = CloseUpward(); !s.ok()) return s;
+  // Every changed page moves to a page of its own, and whatever points at
+  // it follows: the tree as it stands stays whole until the header names
+  // the new root.
+  std::map<uint32_t, uint32_t> moved;
+  for (const auto& [offset, page] : dirty_) {
+    retired_.push_back(offset);
+    if (!abandoned_.count(offset)) moved[offset] = TakePage();
+  }
+  auto follow = [&](uint32_t offset) {
+    auto it = moved.find(offset);
+    return it == moved.end() ? offset : it->second;
+  };
+  std::map<uint32_t, const NtxPage*> out;
+  for (auto& [offset, page] : dirty_) {
+    if (abandoned_.count(offset)) continue;
+    for (uint32_t& child : page.children) child = follow(child);
+    out[moved[offset]] = &page;
+  }
+  for (auto& [offset, page] : fresh_) {
+    for (uint32_t& child : page.children) child = follow(child);
+    out[offset] = &page;
+  }
+  header_.root = follow(header_.root);
+  // Runs of neighbouring pages go down in one write.
+  std::string block;
+  uint32_t block_start = 0;
   Status s;
-  if (changed) {
-    // New pages first, then the pages that point at them, then the header:
-    // a reader between two writes still sees a whole tree.
-    std::string block;
-    uint64_t block_start = fresh_.empty() ? 0 : fresh_.begin()->first;
-    for (auto& [offset, page] : fresh_) {
-      size_t at = offset - block_start;
-      block.resize(at + kPageSize);
-      EncodePage(page, header_, block.data() + at);
-    }
-    if (!block.empty()) s = file_->WriteAt(block_start, block);
-    for (auto& [offset, page] : dirty_) {
-      if (!s.ok()) break;
-      s = file_->WriteAt(offset, EncodePage(page, header_));
-    }
-    if (s.ok()) {
-      header_.counter = static_cast<uint16_t>(header_.counter + 1);
-      s = file_->WriteAt(0, EncodeHeader(header_));
-    }
+  auto flush = [&]() {
+    if (block.empty() || !s.ok()) return;
+    s = file_->WriteAt(block_start, block);
+    block.clear();
+  };
+  for (const auto& [offset, page] : out) {
+    written_.push_back(offset);
+    if (!block.empty() && offset != block_start + block.size()) flush();
+    if (block.empty()) block_start = offset;
+    size_t at = block.size();
+    block.resize(at + kPageSize);
+    EncodePage(*page, header_, block.data() + at);
   }
+  flush();
+  if (s.ok()) s = file_->Sync();
+  staged_pages_.clear();
+  for (const auto& [offset, page] : out) staged_pages_.emplace(offset, *page);
+  return s;
+}
+
+Status NtxTree::WriteHead(uint32_t root, uint16_t counter) {
+  NtxHeader head = header_;
+  head.root = root;
+  head.counter = counter;
+  Status s = file_->WriteAt(0, EncodeHeader(head).substr(0, kRootOffset + 4));
+  if (s.ok()) s = file_->Sync();
+  return s;
+}
+
+Status NtxTree::PublishStaged() {
+  if (!staged_changes()) return Status::Ok();
+  const uint16_t counter = static_cast<uint16_t>(old_counter_ + 1);
+  Status s = WriteHead(header_.root, counter);
+  if (!s.ok()) {
+    // A part of the head may be down: the old root goes back under a
+    // counter no reader has cached.
+    Status back = WriteHead(old_root_, static_cast<uint16_t>(old_counter_ + 2));
+    cache_.clear();
+    if (back.ok()) {
+      header_.counter = static_cast<uint16_t>(old_counter_ + 2);
+      return s;
+    }
+    header_.key_size = 0;  // forces a full re-read next time
+    return Status::IOError(s.message() + "; and the index's old header could not be put back (" +
+                           back.message() + "): build the index again");
+  }
+  header_.counter = counter;
+  published_ = true;
+  file_size_ = std::max<uint64_t>(file_size_, next_page_);
+  for (uint32_t offset : retired_) cache_.erase(offset);
+  for (auto& [offset, page] : staged_pages_) {
+    if (cache_.size() >= kCachePages) cache_.clear();
+    cache_[offset] = std::make_shared<const NtxPage>(std::move(page));
+  }
+  staged_pages_.clear();
+  // The old pages are out of the tree now: the next change may use them.
+  if (free_counter_ != old_counter_) free_pages_.clear();
+  free_pages_.insert(free_pages_.end(), retired_.begin(), retired_.end());
+  free_counter_ = counter;
+  return Status::Ok();
+}
+
+Status NtxTree::WithdrawPublished() {
+  if (!published_) return Status::Ok();
+  const uint16_t counter = static_cast<uint16_t>(header_.counter + 1);
+  Status s = WriteHead(old_root_, counter);
   cache_.clear();
-  if (s.ok() && changed) {
-    file_size_ = std::max<uint64_t>(file_size_, next_page_);
-    for (auto* pages : {&fresh_, &dirty_})
-      for (auto& [offset, page] : *pages)
-        cache_.emplace(offset, std::make_shared<const NtxPage>(std::move(page)));
+  if (!s.ok()) {
+    // Which tree the file names is unknown: no page is free for certain.
+    free_pages_.clear();
+    free_counter_.reset();
+    header_.key_size = 0;
+    return s;
   }
-  dirty_.clear();
-  fresh_.clear();
-  Unlock();
+  header_.root = old_root_;
+  header_.counter = counter;
+  // The old tree is the tree again; the pages of the change are free.
+  free_pages_.clear();
+  free_pages_.insert(free_pages_.end(), written_.begin(), written_.end());
+  free_counter_ = counter;
+  published_ = false;
+  written_.clear();
+  return Status::Ok();
+}
+
+Status NtxTree::Commit() {
+  Status s = WriteStaged();
+  if (s.ok()) s = PublishStaged();
+  EndStaged();
   if (!s.ok()) header_.key_size = 0;  // forces a full re-read next time
   return s;
 }
@@ -427,8 +567,7 @@ Result<NtxPage*> NtxTree::Mutable(uint32_t offset) {
 }
 
 uint32_t NtxTree::NewPage(NtxPage page) {
-  uint32_t offset = static_cast<uint32_t>(next_page_);
-  next_page_ += kPageSize;
+  uint32_t offset = TakePage();
   fresh_.emplace(offset, std::move(page));
   return offset;
 }
@@ -535,7 +674,10 @@ Status NtxTree::FixUnderflow(std::vector<NtxCursor::Frame> path) {
     if (!page.ok()) return page.status();
     NtxPage& p = **page;
     if (level == 0) {
-      if (p.count() == 0 && !p.leaf()) header_.root = p.children[0];
+      if (p.count() == 0 && !p.leaf()) {
+        abandoned_.insert(path[0].page);
+        header_.root = p.children[0];
+      }
       return Status::Ok();
     }
     if (p.count() >= min_keys) return Status::Ok();
@@ -556,6 +698,8 @@ Status NtxTree::FixUnderflow(std::vector<NtxCursor::Frame> path) {
       if (a == b || OnPath(path, a == path[level].page ? b : a))
         return Corrupt("page at offset " + std::to_string(path[level - 1].page) + " names a page twice");
     }
+    if (j > 0) parent_of_[parent.children[j - 1]] = path[level - 1].page;
+    if (j < parent.count()) parent_of_[parent.children[j + 1]] = path[level - 1].page;
     if (j > 0) {
       Result<NtxPage*> l = Mutable(parent.children[j - 1]);
       if (!l.ok()) return l.status();
@@ -589,6 +733,7 @@ Status NtxTree::FixUnderflow(std::vector<NtxCursor::Frame> path) {
     NtxPage* from = left ? &p : right;
     size_t sep = left ? j - 1 : j;
     if (!from) return Corrupt("page at offset " + std::to_string(path[level].page) + " has no sibling");
+    abandoned_.insert(left ? path[level].page : parent.children[j + 1]);
     into->keys.append(parent.key(sep));
     into->recnos.push_back(parent.recnos[sep]);
     into->keys.append(from->keys);
@@ -608,7 +753,7 @@ Result<bool> NtxTree::Erase(std::string_view key, uint32_t recno) {
   if (!s.ok()) return s;
   Result<bool> erased = EraseLocked(key, recno);
   if (!erased.ok()) {
-    Abort();
+    EndStaged();
     return erased.status();
   }
   s = Commit();
@@ -617,18 +762,33 @@ Result<bool> NtxTree::Erase(std::string_view key, uint32_t recno) {
 }
 
 Status NtxTree::Change(const std::optional<NtxEntry>& remove, const std::optional<NtxEntry>& add) {
+  Status s = StageChange(remove, add, false);
+  if (!s.ok()) return s;
+  return Commit();
+}
+
+Status NtxTree::StageChange(const std::optional<NtxEntry>& remove, const std::optional<NtxEntry>& add,
+                            bool old_entry_required) {
   for (const auto* entry : {&remove, &add})
     if (entry->has_value() && (*entry)->key.size() != header_.key_size)
       return Status::InvalidArgument(name_ + ": key of the wrong size");
   Status s = Begin();
   if (!s.ok()) return s;
   auto fail = [&](Status status) {
-    Abort();
+    EndStaged();
     return status;
   };
   if (remove) {
     Result<bool> erased = EraseLocked(remove->key, remove->recno);
     if (!erased.ok()) return fail(erased.status());
+    if (!*erased && old_entry_required) {
+      Result<bool> held = KeyHeldByAnother(remove->key);
+      if (!held.ok()) return fail(held.status());
+      if (!*held) {
+        return fail(Corrupt("the index holds no entry for record " + std::to_string(remove->recno) +
+                            " under its key, so the index is damaged or out of date (build it again)"));
+      }
+    }
   }
   if (add) {
     NtxCursor cursor;
@@ -641,7 +801,17 @@ Status NtxTree::Change(const std::optional<NtxEntry>& remove, const std::optiona
       if (!s.ok()) return fail(s);
     }
   }
-  return Commit();
+  return Status::Ok();
+}
+
+// In a unique index a record whose key another record already held has no
+// entry of its own.
+Result<bool> NtxTree::KeyHeldByAnother(std::string_view key) {
+  if (!header_.unique) return false;
+  NtxCursor cursor;
+  Status s = Seek(cursor, key, 0);
+  if (!s.ok()) return s;
+  return cursor.valid && cursor.entry.key == key;
 }
 
 // ---- Verify ------------------------------------------------------------------

@@ -8,10 +8,19 @@
 // page twice, so a damaged file ends in a Corruption status, never a hang.
 //
 // Changing: Insert/Erase (or Change, both under one lock) take the index
-// lock, re-read the header, change pages in memory, then write new pages,
-// changed pages and finally the header with the counter incremented. New
-// pages are appended at the end of the file; pages emptied by a merge are
-// abandoned and the free-page pointer is left as found.
+// lock, re-read the header, change pages in memory, then write every
+// changed page to a page of its own (copy on write: the page that points
+// at it changes too, up to a new root), and last the head of the header:
+// the new root with the counter incremented. Until that one small write the
+// file holds the old tree whole, after it the new one, so a crash or a full
+// disk at any moment leaves a whole tree. Pages left out of the tree are
+// used again by the next change while no other station changed the file
+// in between (they are ours alone: nothing reaches them); the file's
+// free-page pointer is left as found.
+//
+// A change can also be made in stages (StageChange, WriteStaged,
+// PublishStaged, WithdrawPublished, EndStaged), so that a table writes a
+// record and all its indexes as one unit.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -89,8 +99,9 @@ class NtxTree {
   // Ok with cursor.valid false when the entry is not in the index.
   Status Find(NtxCursor& cursor, std::string_view key, uint32_t recno);
 
-  // Calls `visit` for each entry in key order (a full walk; checks nothing
-  // beyond what reading needs, but never revisits a page).
+  // Calls `visit` for each entry in key order, of the tree the file holds
+  // now (a full walk; checks nothing beyond what reading needs, but never
+  // revisits a page).
   Status Walk(const std::function<void(std::string_view key, uint32_t recno)>& visit);
 
   // ---- Changing: keys must be exactly key_size bytes.
@@ -100,6 +111,26 @@ class NtxTree {
   // Under one lock and one counter step: removes `remove` (when present) and
   // adds `add`, unless it is already there or (unique index) its key is.
   Status Change(const std::optional<NtxEntry>& remove, const std::optional<NtxEntry>& add);
+
+  // ---- A change in stages. Nothing a reader sees changes before Publish.
+  // Works out Change(remove, add) in memory under the index lock. With
+  // `old_entry_required`, a `remove` the index does not hold is a damaged
+  // or stale index (kCorruption), unless a unique index holds its key for
+  // another record. On failure the change is ended.
+  Status StageChange(const std::optional<NtxEntry>& remove, const std::optional<NtxEntry>& add,
+                     bool old_entry_required);
+  // Writes the staged pages where the tree does not reach (pages of their
+  // own) and makes them durable.
+  Status WriteStaged();
+  // Makes them the tree: one write of the header's root and counter. When
+  // that write fails the old root goes back (the counter moves on).
+  Status PublishStaged();
+  // After a published change, when the unit it belongs to failed: the old
+  // tree is the tree again, under a new counter.
+  Status WithdrawPublished();
+  // Ends the staged change (kept when published, forgotten otherwise) and
+  // lets the index lock go unless Hold keeps it.
+  void EndStaged();
 
   // Checks the whole tree: bounds of every page, key order (entries in
   // (key, record) order when `strict`, else keys in byte order), separators
@@ -152,9 +183,17 @@ class NtxTree {
   Status Lock();
   void Unlock();
   Status Begin();
+  // WriteStaged and PublishStaged, then EndStaged.
   Status Commit();
-  void Abort();
+  bool staged_changes() const;
+  Result<bool> KeyHeldByAnother(std::string_view key);
+  // Makes every page that points at a changed page a changed page too.
+  Status CloseUpward();
+  Status WriteHead(uint32_t root, uint16_t counter);
   Result<NtxPage*> Mutable(uint32_t offset);
+  // A page to write to: one left out of the tree by an earlier change of
+  // ours, else a new one at the end of the file.
+  uint32_t TakePage();
   uint32_t NewPage(NtxPage page);
   Status InsertLocked(std::string_view key, uint32_t recno);
   Result<bool> EraseLocked(std::string_view key, uint32_t recno);
@@ -180,10 +219,22 @@ class NtxTree {
 
   // State of an update in progress.
   bool updating_ = false;
-  std::map<uint32_t, NtxPage> dirty_;
-  std::map<uint32_t, NtxPage> fresh_;  // appended pages, by offset
+  bool published_ = false;
+  std::map<uint32_t, NtxPage> dirty_;         // changed copies of pages of the tree, by their old offset
+  std::map<uint32_t, NtxPage> fresh_;         // new pages, by offset
+  std::map<uint32_t, uint32_t> parent_of_;    // the page each page read was found under
+  std::set<uint32_t> abandoned_;              // pages of the tree a merge leaves out
+  std::map<uint32_t, NtxPage> staged_pages_;  // what WriteStaged wrote, by offset
+  std::vector<uint32_t> written_;             // offsets WriteStaged wrote
+  std::vector<uint32_t> retired_;             // pages of the old tree the change replaces
   uint64_t next_page_ = 0;
-  uint32_t new_root_ = 0;
+  uint32_t old_root_ = 0;
+  uint16_t old_counter_ = 0;
+
+  // Pages no tree of this file reaches, which this open left behind; valid
+  // while the header's counter is `free_counter_`.
+  std::vector<uint32_t> free_pages_;
+  std::optional<uint16_t> free_counter_;
 };
 
 }  // namespace quillon::ntx

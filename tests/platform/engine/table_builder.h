@@ -66,8 +66,9 @@ std::vector<FieldSpec> SampleFields();
 std::string WritePeopleTable(const std::string& dir);
 
 // A controlling order over a fixed sequence of record numbers, logging the
-// change hooks ("before 3 JONES     ", "after 3 ZED       ": record
-// number and field 1); an appended record joins the end of the sequence.
+// change hooks ("before 3 JONES     " from BeforeChange, "after 3 ZED       "
+// from PrepareChange: record number and field 1); an appended record joins
+// the end of the sequence.
 class SequenceOrder : public RecordOrder {
  public:
   explicit SequenceOrder(std::vector<uint32_t> sequence, std::string key_text = "NAME")
@@ -78,7 +79,7 @@ class SequenceOrder : public RecordOrder {
   Step Next(uint32_t recno) override;
   Step Prev(uint32_t recno) override;
   Status BeforeChange(Table& table, uint32_t recno) override;
-  Status AfterChange(Table& table, uint32_t recno) override;
+  Status PrepareChange(Table& table, uint32_t recno) override;
 
   std::vector<std::string> log;
 

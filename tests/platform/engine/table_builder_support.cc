@@ -56,7 +56,7 @@ Status SequenceOrder::BeforeChange(Table& table, uint32_t recno) {
   return Status::Ok();
 }
 
-Status SequenceOrder::AfterChange(Table& table, uint32_t recno) {
+Status SequenceOrder::PrepareChange(Table& table, uint32_t recno) {
   log.push_back("after " + std::to_string(recno) + " " + table.FieldGet(1).text);
   if (recno == table.RecCount() && std::find(sequence_.begin(), sequence_.end(), recno) == sequence_.end())
     sequence_.push_back(recno);

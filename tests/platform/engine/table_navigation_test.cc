@@ -262,8 +262,9 @@ TEST(TableNavigation, ControllingOrderDrivesTopBottomAndSkip) {
   EXPECT_EQ(raw->log[0], "before 3 JONES     ");
   EXPECT_EQ(raw->log[1], "after 3 ZED       ");
   raw->log.clear();
-  ASSERT_TRUE(t->Delete().ok());  // the mark is no key
-  EXPECT_TRUE(raw->log.empty());
+  ASSERT_TRUE(t->Delete().ok());  // the mark is no key, but a condition may read it
+  EXPECT_EQ(raw->log, (std::vector<std::string>{"before 3 ZED       ", "after 3 ZED       "}));
+  raw->log.clear();
   ASSERT_TRUE(t->AppendBlank().ok());
   ASSERT_EQ(raw->log.size(), 2u);
   EXPECT_EQ(raw->log[0], "before 6 " + std::string(10, ' '));

@@ -1,0 +1,80 @@
+#include "platform/engine/index_unit.h"
+
+#include <string>
+
+namespace quillon {
+namespace {
+
+Status WithMessage(const Status& status, std::string message) {
+  switch (status.code()) {
+    case Status::Code::kOk:
+      return status;
+    case Status::Code::kNotFound:
+      return Status::NotFound(std::move(message));
+    case Status::Code::kCorruption:
+      return Status::Corruption(std::move(message));
+    case Status::Code::kIOError:
+      return Status::IOError(std::move(message));
+    case Status::Code::kInvalidArgument:
+      return Status::InvalidArgument(std::move(message));
+    case Status::Code::kReadOnly:
+      return Status::ReadOnly(std::move(message));
+    case Status::Code::kLocked:
+      return Status::Locked(std::move(message));
+    case Status::Code::kChanged:
+      return Status::Changed(std::move(message));
+  }
+  return status;
+}
+
+}  // namespace
+
+IndexUnit::~IndexUnit() {
+  for (size_t i = 0; i < begun_; ++i) indexes_[i]->EndChange();
+}
+
+Status IndexUnit::Before(Table& table, uint32_t recno) {
+  for (; begun_ < indexes_.size(); ++begun_) {
+    if (Status s = indexes_[begun_]->BeforeChange(table, recno); !s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status IndexUnit::Prepare(Table& table, uint32_t recno) {
+  for (RecordOrder* index : indexes_) {
+    if (Status s = index->PrepareChange(table, recno); !s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status IndexUnit::Write() {
+  for (RecordOrder* index : indexes_) {
+    if (Status s = index->WriteChange(); !s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status IndexUnit::Publish() {
+  for (; published_ < indexes_.size(); ++published_) {
+    if (Status s = indexes_[published_]->PublishChange(); !s.ok()) return s;
+  }
+  return Status::Ok();
+}
+
+Status IndexUnit::Withdraw() {
+  Status first;
+  for (; published_ > 0; --published_) {
+    Status s = indexes_[published_ - 1]->WithdrawChange();
+    if (first.ok() && !s.ok()) first = s;
+  }
+  return first;
+}
+
+Status UnitFailure(const Status& cause, const Status& undo) {
+  if (undo.ok()) return WithMessage(cause, cause.message() + "; nothing was written");
+  return WithMessage(cause, cause.message() + "; the old values could not all be put back (" +
+                                undo.message() +
+                                "), so the table and its indexes may not agree: build the indexes again");
+}
+
+}  // namespace quillon
