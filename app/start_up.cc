@@ -1,10 +1,9 @@
 #include "app/start_up.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform/base/blank_text.h"
+#include "platform/engine/table.h"
 
 namespace quillon {
 namespace {
@@ -49,15 +48,6 @@ std::string CompleteTableName(std::string_view argument) {
 bool PathExists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
-}
-
-bool HasTableSignature(const std::string& path) {
-  unsigned char first = ' ';
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  if (::read(fd, &first, 1) != 1) first = ' ';
-  ::close(fd);
-  return first == 3 || first == 131;
 }
 
 void WriteUsage(Console& console) {
@@ -139,7 +129,7 @@ std::optional<std::string> CheckTableArgument(Console& console, std::string_view
     WriteNotFound(console, argument);
     return std::nullopt;
   }
-  if (!HasTableSignature(name)) {
+  if (!Table::HasTableSignature(name)) {
     WriteNotATable(console, name);
     return std::nullopt;
   }

@@ -20,12 +20,6 @@ std::string CompleteTableName(std::string_view argument);
 // the signature test will then refuse).
 bool PathExists(const std::string& path);
 
-// True when the first byte of the file marks a dBase III table (3 without,
-// 131 with a memo file). The file is opened for reading only, never waits
-// (a FIFO reads as empty), and is closed again; a file that cannot be
-// opened or read, or is empty, is refused like a wrong byte.
-bool HasTableSignature(const std::string& path);
-
 // The refusal texts, each with the colours of its pieces.
 void WriteUsage(Console& console);
 void WriteNotFound(Console& console, std::string_view argument);
@@ -46,7 +40,7 @@ void WriteHelp(Console& console, std::string_view known_code_pages);
 void WriteOptionRefusal(Console& console, std::string_view why);
 
 // Checks the argument in the order users see the refusals: usage, not
-// found, not a table. Writes the refusal and gives nothing, or gives the
+// found, not a table (the engine reads the first byte). Writes the refusal and gives nothing, or gives the
 // completed table file name.
 std::optional<std::string> CheckTableArgument(Console& console, std::string_view argument);
 

@@ -11,6 +11,13 @@
 
 namespace quillon {
 
+// How dates are shown, typed and read by expressions unless a run sets
+// otherwise: the one default of the console, the field entries, pictures and
+// compiled expressions, so that an index key is compiled and probed alike.
+inline constexpr std::string_view kDefaultDateFormat = "dd-mm-yyyy";
+// Two-digit years are read from here (1950 .. 2049).
+inline constexpr int kDefaultEpoch = 1950;
+
 class Date {
  public:
   // The empty date (blank date field, CTOD of an invalid text).
@@ -44,7 +51,7 @@ class Date {
   // Reads a date typed in a display format; two-digit years take the
   // century of `epoch` (years below epoch % 100 are in the next century).
   // Blank text gives the empty date; an impossible date gives nothing.
-  static std::optional<Date> Parse(std::string_view text, std::string_view format, int epoch = 1950);
+  static std::optional<Date> Parse(std::string_view text, std::string_view format, int epoch = kDefaultEpoch);
 
   auto operator<=>(const Date&) const = default;
 

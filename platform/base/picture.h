@@ -52,7 +52,7 @@ struct Picture {
 Picture ParsePicture(std::string_view text);
 
 struct PictureContext {
-  std::string date_format = "dd-mm-yyyy";
+  std::string date_format{kDefaultDateFormat};
   // The code page of text values, for upper case and for keeping a UTF-8
   // character whole; nothing: only ASCII letters change case (as UPPER()
   // does) and every byte is a character.

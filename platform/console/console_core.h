@@ -40,11 +40,11 @@ struct Event {
 };
 
 struct ConsoleSettings {
-  std::string date_format = "dd-mm-yyyy";
+  std::string date_format{kDefaultDateFormat};
   bool century = true;     // four-digit years
   bool scoreboard = true;  // insert-mode and invalid-date notices on row 0
   bool intensity = true;   // "*" on a background gives a bright background
-  int epoch = 1950;        // two-digit years typed are read from here
+  int epoch = kDefaultEpoch;  // two-digit years typed are read from here
 };
 
 class Console {

@@ -95,7 +95,9 @@ class PosixFile final : public File {
 class PosixEnv final : public Env {
  public:
   Result<std::unique_ptr<File>> Open(const std::string& path, bool writable) override {
-    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Not blocking: opening a FIFO must not wait for a writer (it is then
+    // refused below as no regular file).
+    int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       int error = errno;
       if (error == ENOENT) return Status::NotFound(path + ": no such file");
@@ -108,6 +110,7 @@ class PosixEnv final : public Env {
       ::close(fd);
       return Status::IOError(path + ": not a regular file");
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::unique_ptr<File>(new PosixFile(fd, path));
   }
 

@@ -59,6 +59,11 @@ class Table : public RecordContext {
   static Result<std::unique_ptr<Table>> Open(const std::string& path, OpenMode mode = OpenMode::kShared);
   // The same through another operating-system layer (tests inject faults).
   static Result<std::unique_ptr<Table>> Open(const std::string& path, OpenMode mode, Env* env);
+  // Whether the file begins as a table this engine opens: its first byte is
+  // a dBase III version byte (0x03, or 0x83 with a memo file). A file that
+  // cannot be opened or read, is empty or is no regular file is none; the
+  // check never waits (a FIFO is no table) and takes no lock.
+  static bool HasTableSignature(const std::string& path, Env* env = Env::Default());
   ~Table() override;
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;

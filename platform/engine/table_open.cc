@@ -92,6 +92,16 @@ Result<std::string> ReadHeaderBytes(File& file, uint64_t size, const std::string
 
 Table::Table() = default;
 
+bool Table::HasTableSignature(const std::string& path, Env* env) {
+  Result<std::unique_ptr<File>> file = env->Open(path, false);
+  if (!file.ok()) return false;
+  char first = ' ';
+  Result<size_t> got = (*file)->ReadAt(0, &first, 1);
+  if (!got.ok() || *got != 1) return false;
+  const auto version = static_cast<uint8_t>(first);
+  return version == DbfHeader::kVersionPlain || version == DbfHeader::kVersionWithMemo;
+}
+
 Result<std::unique_ptr<Table>> Table::Open(const std::string& path, OpenMode mode) {
   return Open(path, mode, Env::Default());
 }

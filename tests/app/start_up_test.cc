@@ -108,27 +108,6 @@ TEST_F(StartUpTest, MissingFileIsNamedAsTyped) {
   }
 }
 
-TEST_F(StartUpTest, FirstByteDecidesWhatIsATable) {
-  struct Case {
-    std::string bytes;
-    bool accepted;
-  };
-  const Case cases[] = {{"0abc", false},
-                        {"\x8B"
-                         "abc",
-                         false},
-                        {"", false},
-                        {" ", false},
-                        {"\x03", true},
-                        {"\x83", true}};
-  for (const Case& c : cases) {
-    std::string path = WriteBytes(dir_ + "/probe.dbf", c.bytes);
-    EXPECT_EQ(HasTableSignature(path), c.accepted) << int(c.bytes.empty() ? -1 : (unsigned char)c.bytes[0]);
-  }
-  EXPECT_FALSE(HasTableSignature(dir_ + "/missing.dbf"));
-  EXPECT_FALSE(HasTableSignature(dir_));  // a folder reads nothing
-}
-
 TEST_F(StartUpTest, NotATableNamesTheCompletedName) {
   WriteBytes("text.dbf", "0 not a table");
   WriteBytes("empty.dbf", "");

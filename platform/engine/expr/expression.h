@@ -26,9 +26,9 @@ namespace quillon {
 
 struct ExprSettings {
   // Date format of DTOC, CTOD and the "@D" picture ("dd-mm-yyyy" or "dd-mm-yy").
-  std::string date_format = "dd-mm-yyyy";
+  std::string date_format{kDefaultDateFormat};
   // Two-digit years read by CTOD fall in epoch .. epoch + 99.
-  int epoch = 1950;
+  int epoch = kDefaultEpoch;
 };
 
 // A compiled expression. Cheap to copy (the program is shared and never

@@ -217,5 +217,31 @@ TEST(TableDamage, MissingFileIsNotFound) {
   ASSERT_FALSE(dir.ok());
 }
 
+// The first byte alone decides whether a file is offered to the engine as a
+// table; what cannot be read is none, and nothing waits.
+TEST(TableDamage, FirstByteDecidesWhatIsATable) {
+  struct Case {
+    std::string bytes;
+    bool accepted;
+  };
+  const Case cases[] = {{"0abc", false}, {"\x8B"
+                                          "abc",
+                                          false},
+                        {"", false},     {" ", false},
+                        {"\x03", true},  {"\x83", true}};
+  const std::string dir = testing::ScratchDir();
+  for (const Case& c : cases) {
+    const std::string path = dir + "/probe.dbf";
+    WriteFile(path, c.bytes);
+    EXPECT_EQ(Table::HasTableSignature(path), c.accepted) << int(c.bytes.empty() ? -1 : (unsigned char)c.bytes[0]);
+  }
+  EXPECT_FALSE(Table::HasTableSignature(dir + "/missing.dbf"));
+  EXPECT_FALSE(Table::HasTableSignature(dir));  // a folder reads nothing
+  const std::string fifo = dir + "/pipe.dbf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(Table::HasTableSignature(fifo));  // no writer: must not wait
+  EXPECT_FALSE(Table::Open(fifo).ok());
+}
+
 }  // namespace
 }  // namespace quillon
