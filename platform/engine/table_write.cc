@@ -167,7 +167,7 @@ Status Table::AppendUnderHeaderLock() {
   }
   Status appended = AppendRecord(new_recno, head.substr(kUpdateStampOffset, 7));
   if (locked_here) {
-    if (!at_end_) {  // the new record is current, even if the index refused it
+    if (!at_end_) {  // the new record is current: the append went through
       record_locks_.insert(new_recno);
     } else {
       file_->Unlock(lock_scheme::RecordOffset(new_recno), 1);

@@ -239,6 +239,25 @@ TEST_F(RecordUnitTest, AFailureAtAnyWriteLeavesTheTableAndEveryIndexAsTheyWere) 
   }
 }
 
+// Each change writes its pages to pages of their own; those it leaves out
+// of the tree are used again by the next change, so that many edits grow
+// the index by a few pages, not by a path of pages each.
+TEST_F(RecordUnitTest, RepeatedEditsUseAgainThePagesTheyLeaveBehind) {
+  auto t = OpenWith(files_, Env::Default(), {kByName, kLiveByAmount});
+  ASSERT_TRUE(t);
+  constexpr int kEdits = 120;
+  for (int i = 0; i < kEdits; ++i) {
+    ASSERT_TRUE(t->GoTo(1 + i * 7 % 30).ok());
+    ASSERT_TRUE(t->FieldPut(1, Value::Character(i % 2 ? "AAA" : "ZZZ")).ok()) << i;
+  }
+  for (const IndexDef& def : {kByName, kLiveByAmount}) {
+    const size_t grown = ReadFile(files_.index(def)).size() -
+                         (def.name == kByName.name ? pristine_.names : pristine_.live).size();
+    EXPECT_LE(grown, 24 * ntx::kPageSize) << def.name;
+    EXPECT_EQ(WalkFile(files_.index(def)), Rebuilt(files_.dir, def)) << def.name;
+  }
+}
+
 // Another program wrote over a page of the second index: the change is
 // refused as a damaged index, and neither the table nor the first index
 // (whose change was worked out already) is touched.
