@@ -15,6 +15,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "app/browse_dbf.h"
@@ -600,6 +601,51 @@ TEST_F(OutputFormsTest, NoWriterFollowsALinkPlantedAtItsTemporaryOrItsFinalName)
     for (const testing::PlantedLinks& link : links) {
       fs::remove(link.final_path);
       fs::remove(link.planted_temporary());
+    }
+  }
+}
+
+// Notes which files were created new through Env and which took a name.
+class WatchingEnv : public testing::ForwardingEnv {
+ public:
+  Result<std::unique_ptr<File>> CreateNew(const std::string& path) override {
+    created.insert(path);
+    return ForwardingEnv::CreateNew(path);
+  }
+  Status Rename(const std::string& from, const std::string& to) override {
+    renamed[fs::path(to).filename().string()] = from;
+    return ForwardingEnv::Rename(from, to);
+  }
+  std::set<std::string> created;
+  std::map<std::string, std::string> renamed;  // file name taken -> the name it had
+};
+
+// Every file a form writes was created new through Env (exclusively, no
+// link followed) under another name and then took its own.
+TEST_F(OutputFormsTest, EveryFileAFormWritesIsCreatedNewThroughEnvAndThenNamed) {
+  std::vector<testing::TestField> fields = kFields;
+  fields.push_back({"NOTES", 'M', 10});
+  testing::WriteTestTable(path_, fields, People());
+  struct Case {
+    void (*form)(Session&, Env*);
+    std::string keys;
+    std::vector<std::string> files;
+  };
+  for (const Case& c : std::vector<Case>{
+           {&CreateInd, "NAME<Enter>OUT<PgDn>", {"OUT.ntx"}},
+           {&Exporta, "OUT<Enter><Enter><Enter><Enter><Enter>Y<PgDn>", {"OUT.txt"}},
+           {&Exporta, "OUT<PgDn>", {"OUT.dbf", "OUT.dbt"}},
+           {&PrintDbf, "N<Enter>Y<Enter>OUT<PgDn>", {"OUT.prn"}},
+           {&GenerateHtmlTable, "<Enter>", {"T.html"}},
+       }) {
+    auto s = Open();
+    WatchingEnv env;
+    s->backend().Type(c.keys);
+    c.form(s->session(), &env);
+    for (const std::string& file : c.files) {
+      ASSERT_TRUE(env.renamed.count(file)) << file;
+      EXPECT_TRUE(env.created.count(env.renamed[file])) << file << " from " << env.renamed[file];
+      EXPECT_TRUE(testing::IsRegularFile(dir_ + "/" + file)) << file;
     }
   }
 }
