@@ -9,7 +9,7 @@
 #include "info/file_info.h"
 #include "info/record_view.h"
 #include "output/export_form.h"
-#include "output/html_table.h"
+#include "output/html_form.h"
 #include "output/index_form.h"
 #include "output/print_form.h"
 #include "platform/console/alert.h"
@@ -41,23 +41,8 @@ LoopStep SearchColumn(Session& session) {
 }
 LoopStep PrintTable(Session& s) { return PrintDbf(s), LoopStep::kContinue; }
 LoopStep ExportTable(Session& s) { return Exporta(s), LoopStep::kContinue; }
-// Runs under the file lock; the result is not shown (a page that could not
-// be written leaves no file). The session's browser is the main browser,
-// whose columns are the table's fields.
-void WriteHtmlTable(Session& session, const std::string& html_name, const std::string& caption) {
-  TB2Html(session.console(), &session.browser(), html_name, caption, session.table().RecCount(),
-          session.table());
-}
-
 LoopStep GenerateHtml(Session& session) {
-  if (Alert(session.console(), "Generate HTML table?", {"Yes", "No"}) != 1) return LoopStep::kContinue;
-  if (!session.table().LockFile().ok()) {
-    Alert(session.console(), "Database is being edited remotely;can't perform request");
-    return LoopStep::kContinue;
-  }
-  WriteHtmlTable(session, HtmlFileName(session.file_name()), session.file_name());
-  session.table().UnlockAll();
-  session.browser().refreshAll();
+  GenerateHtmlTable(session);
   return LoopStep::kContinue;
 }
 
@@ -156,17 +141,6 @@ LoopStep DispatchMainKey(Session& session, int event_code) {
       break;
   }
   return LoopStep::kContinue;
-}
-
-std::string HtmlFileName(const std::string& table_file_name) {
-  // Characters, not bytes: a name may hold UTF-8.
-  size_t cut = table_file_name.size();
-  for (int chars = 0; chars < 4 && cut > 0; ++chars) {
-    do {
-      --cut;
-    } while (cut > 0 && (static_cast<unsigned char>(table_file_name[cut]) & 0xC0) == 0x80);
-  }
-  return table_file_name.substr(0, cut) + ".html";
 }
 
 }  // namespace quillon

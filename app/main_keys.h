@@ -37,8 +37,4 @@ int KeyBarSlotEventCode(int slot);
 // Runs the entry of an event code, then the redraw it asks for.
 LoopStep DispatchMainKey(Session& session, int event_code);
 
-// The HTML file name for a table file name: its last four characters cut
-// (whatever they are) and ".html" appended.
-std::string HtmlFileName(const std::string& table_file_name);
-
 }  // namespace quillon

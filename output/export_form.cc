@@ -4,6 +4,7 @@
 #include "output/output_form.h"
 #include "platform/console/alert.h"
 #include "platform/engine/copy_out.h"
+#include "platform/engine/file_names.h"
 #include "screens/saved_screen.h"
 
 namespace quillon {
@@ -85,6 +86,11 @@ void Copy(Session& session, const ExportEntries& values, Env* env) {
   if (!options.ok()) {
     table.UnlockAll();
     ShowFailure(console, "The data cannot be exported", options.status());
+    return;
+  }
+  if (!IsPlainFileName(options->file)) {
+    table.UnlockAll();
+    Alert(console, kNotPlainFileNameText);
     return;
   }
   std::string_view refusal = ProtectedFileText(table, CopyTargetPath(options->file, options->kind), env);

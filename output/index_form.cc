@@ -2,6 +2,7 @@
 
 #include "output/output_form.h"
 #include "platform/console/alert.h"
+#include "platform/engine/file_names.h"
 #include "platform/engine/ntx/create_index.h"
 #include "screens/saved_screen.h"
 
@@ -74,6 +75,11 @@ void Build(Session& session, const IndexEntries& values, Env* env) {
   if (!request.ok() || !*request) {
     table.UnlockAll();
     ShowFailure(console, "The index cannot be built", request.status());
+    return;
+  }
+  if (!IsPlainFileName((*request)->file_name)) {
+    table.UnlockAll();
+    Alert(console, kNotPlainFileNameText);
     return;
   }
   std::string_view refusal = ProtectedFileText(table, IndexPathFor(table.path(), (*request)->file_name), env);

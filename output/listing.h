@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/output_switches.h"
+#include "output/output_switches.h"
 #include "platform/engine/table.h"
 
 namespace quillon {

@@ -20,6 +20,11 @@ namespace quillon {
 inline constexpr std::string_view kFormColour = "N/W,n/W*";
 inline constexpr std::string_view kFileLockRefusedText =
     "Database is being edited remotely;can't perform request";
+// A typed file name with a folder in it, or nothing but an extension, is
+// refused: indexes go beside the table, exports and listings to the
+// working folder.
+inline constexpr std::string_view kNotPlainFileNameText =
+    "The file name must be a name alone;no \"/\" and not only an extension";
 // The form's label column, and its rows from the top of the frame.
 inline constexpr int kFormTop = 4, kFormLeft = 17, kFormBottom = 20, kFormRight = 62;
 inline constexpr int kLabelCol = 18;

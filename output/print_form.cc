@@ -1,6 +1,6 @@
 #include "output/print_form.h"
 
-#include <unistd.h>
+#include <chrono>
 
 #include "output/field_list.h"
 #include "output/listing.h"
@@ -18,6 +18,8 @@ constexpr std::string_view kPrintFailedText = "The listing was not printed";
 // A listing the spooler did not take is kept here, in the folder print
 // files go to.
 constexpr std::string_view kRefusedListingName = "unprinted.prn";
+// The longest wait for the spooler to take a job.
+constexpr std::chrono::seconds kSpoolerTimeLimit{30};
 
 struct PrintEntries {
   Value printer = Value::Logical(true);
@@ -59,40 +61,22 @@ std::vector<FieldEntry> LayOut(Session& session, PrintEntries& values) {
   return entries;
 }
 
-// Where the listing goes. A print file is written under a temporary name
-// beside it and takes its name only when complete, so that a failure
-// leaves the older file, or none.
+// Where the listing goes: the printer, a print file (its final name), or
+// neither.
 struct Destination {
   bool printer = false;
-  std::string file;     // the print file's final name; empty: none
-  std::string staging;  // the name it is written under
+  std::string file;
 };
-
-std::string StagingName(const std::string& path) {
-  return FolderOf(path) + "/." + FileNameOf(path) + "." + std::to_string(::getpid()) + ".tmp";
-}
 
 // Points `out` at the destination and switches printer output on.
 Status Route(OutputSwitches& out, const Destination& to) {
   if (!to.file.empty()) {
-    Status opened = out.SetPrinterFile(to.staging);
+    Status opened = out.SetPrinterFile(to.file);
     if (!opened.ok()) return opened;
     return out.SetPrinter(true);
   }
   if (to.printer) return out.SetPrinter(true);
   return Status::Ok();
-}
-
-// Printer output off and back at the printer device: hands the job to the
-// spooler, or closes the staged file and gives it its name.
-Status Finish(OutputSwitches& out, const Destination& to, Env* env) {
-  Status status = out.SetPrinter(false);
-  Status closed = out.SetPrinterFile({});
-  if (status.ok()) status = closed;
-  if (to.file.empty()) return status;
-  if (status.ok()) status = env->Rename(to.staging, to.file);
-  if (!status.ok()) env->Remove(to.staging);
-  return status;
 }
 
 struct Scope {
@@ -110,37 +94,35 @@ Result<Scope> Compose(Session& session, const PrintEntries& values) {
   return scope;
 }
 
+// Prints the records in scope; what was printed is finished (a print file
+// takes its name) only when the whole pass went well.
 Status PrintRecords(Session& session, const PrintEntries& values, const Scope& scope, const Destination& to,
-                    int job, Env* env) {
-  Table& table = session.table();
+                    int job, OutputSwitches& out) {
   PrintJobState& state = session.run_state().Get<PrintJobState>();
-  OutputSwitches out(session.console());
-  out.SetSpooler(state.spooler);
-  out.KeepRefusedJobAt(std::string(kRefusedListingName));
   Status routed = Route(out, to);
-  if (!routed.ok()) {
-    if (!to.file.empty()) env->Remove(to.staging);
-    return routed;
-  }
+  if (!routed.ok()) return routed;
   out.SetScreen(false);
-  Status passed = EvaluateRecords(table, scope.pass, [&](Table& t) {
+  Status passed = EvaluateRecords(session.table(), scope.pass, [&](Table& t) {
     Stampa(t, out, state, values.header1.text, values.header2.text, scope.fields, job);
     return Status::Ok();
   });
   out.SetScreen(true);
-  if (!passed.ok()) {
-    // A listing that stopped short (a condition failed, the table changed
-    // under it) goes neither to the printer nor under the file's name.
-    out.DropJob();
-    // Closing the file it was written to can add nothing: it is removed.
-    static_cast<void>(out.SetPrinterFile({}));
-    if (!to.file.empty()) env->Remove(to.staging);
-    return passed;
-  }
-  return Finish(out, to, env);
+  if (!passed.ok()) return passed;
+  return out.SetPrinter(false);
 }
 
-// Under the file lock, which goes before any alert.
+// The spooler runs without the file lock, for as long as the limit allows
+// or until Esc.
+Status HandToSpooler(Console& console, OutputSwitches& out) {
+  console.Write(18, kLabelCol, "Esc stops waiting for the spooler.");
+  SpoolerWait wait;
+  wait.limit = kSpoolerTimeLimit;
+  wait.cancelled = [&console] { return console.PollKey() == key_code::kEsc; };
+  return out.PrintJob(wait);
+}
+
+// Under the file lock, which goes before any alert and before the job goes
+// to the spooler.
 void Print(Session& session, const PrintEntries& values, int job, Env* env) {
   Console& console = session.console();
   Table& table = session.table();
@@ -161,8 +143,13 @@ void Print(Session& session, const PrintEntries& values, int job, Env* env) {
   Destination to;
   to.printer = values.printer.logical;
   if (!to.printer && values.file.logical) {
-    to.file = OutputSwitches::PrintFileName(TrimmedText(values.name.text));
-    to.staging = StagingName(to.file);
+    const std::string name = TrimmedText(values.name.text);
+    if (!IsPlainFileName(name)) {
+      table.UnlockAll();
+      Alert(console, kNotPlainFileNameText);
+      return;
+    }
+    to.file = OutputSwitches::PrintFileName(name);
     std::string_view refusal = ProtectedFileText(table, to.file, env);
     if (!refusal.empty()) {
       table.UnlockAll();
@@ -171,8 +158,12 @@ void Print(Session& session, const PrintEntries& values, int job, Env* env) {
     }
   }
   console.Write(19, kLabelCol, "Printing in progress. Please wait.");
-  Status printed = PrintRecords(session, values, *scope, to, job, env);
+  OutputSwitches out(console, env);
+  out.SetSpooler(session.run_state().Get<PrintJobState>().spooler);
+  out.KeepRefusedJobAt(std::string(kRefusedListingName));
+  Status printed = PrintRecords(session, values, *scope, to, job, out);
   table.UnlockAll();
+  if (printed.ok() && to.printer) printed = HandToSpooler(console, out);
   ShowOutputFailure(session, kPrintFailedText, printed);
 }
 

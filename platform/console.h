@@ -12,7 +12,6 @@
 #include "platform/console/get_set_block.h"
 #include "platform/console/key.h"
 #include "platform/console/memo_view.h"
-#include "platform/console/output_switches.h"
 #include "platform/console/pick_list.h"
 #include "platform/console/terminal_backend.h"
 #include "platform/console/text_wrap.h"

@@ -3,18 +3,128 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
+
+extern char** environ;
 
 namespace quillon {
 namespace {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
+
+// The most of a program's error output kept for its complaint.
+constexpr size_t kMostComplaintBytes = 4096;
+
+// A program started with posix_spawn, in a process group of its own so that
+// Stop() reaches whatever it started in turn.
+class PosixChildProgram final : public ChildProgram {
+ public:
+  PosixChildProgram(pid_t pid, int errors) : pid_(pid), errors_(errors) {}
+  ~PosixChildProgram() override {
+    if (!end_) Stop();
+    if (errors_ >= 0) ::close(errors_);
+  }
+
+  std::optional<ProgramEnd> Ended() override {
+    if (end_) return end_;
+    DrainErrors();
+    int status = 0;
+    pid_t got = ::waitpid(pid_, &status, WNOHANG);
+    if (got == 0 || (got < 0 && errno == EINTR)) return std::nullopt;
+    DrainErrors();
+    ProgramEnd end;
+    end.exited = got == pid_ && WIFEXITED(status);
+    end.exit_code = end.exited ? WEXITSTATUS(status) : -1;
+    end.complaint = complaint_;
+    end_ = end;
+    return end_;
+  }
+
+  void Stop() override {
+    if (end_) return;
+    ::kill(-pid_, SIGKILL);
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    end_ = ProgramEnd{false, -1, complaint_};
+  }
+
+ private:
+  void DrainErrors() {
+    char buffer[1024];
+    ssize_t got;
+    while (errors_ >= 0 && (got = ::read(errors_, buffer, sizeof buffer)) > 0) {
+      size_t room = kMostComplaintBytes - std::min(kMostComplaintBytes, complaint_.size());
+      complaint_.append(buffer, std::min(room, static_cast<size_t>(got)));
+    }
+  }
+
+  pid_t pid_;
+  int errors_;  // read end of the program's error output, non-blocking
+  std::string complaint_;
+  std::optional<ProgramEnd> end_;
+};
+
+Result<std::unique_ptr<ChildProgram>> SpawnProgram(const std::vector<std::string>& command,
+                                                   const std::string& input_path) {
+  if (command.empty() || command[0].empty()) return Status::NotFound("no program to run");
+  int errors[2];
+  if (::pipe2(errors, O_CLOEXEC) != 0)
+    return Status::IOError(command[0] + ": cannot be started: " + ErrnoText(errno));
+  ::fcntl(errors[0], F_SETFL, O_NONBLOCK);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY | O_NOFOLLOW, 0);
+  // The program's chatter must not reach the screen.
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, errors[1], 2);
+  // The terminal back end keeps SIGTSTP blocked while it holds the screen,
+  // and this program ignores SIGXFSZ (a write past a size limit is an
+  // error it reports): the program started gets neither.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t mask;
+  ::sigprocmask(SIG_BLOCK, nullptr, &mask);
+  sigdelset(&mask, SIGTSTP);
+  posix_spawnattr_setsigmask(&attributes, &mask);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  posix_spawnattr_setflags(&attributes,
+                           POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+  std::vector<char*> argv;
+  for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(errors[1]);
+  if (spawned != 0) {
+    ::close(errors[0]);
+    return Status::NotFound(command[0] + ": cannot be started: " + ErrnoText(spawned));
+  }
+  return std::unique_ptr<ChildProgram>(new PosixChildProgram(pid, errors[0]));
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info;
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
 
 class PosixFile final : public File {
  public:
@@ -114,14 +224,8 @@ class PosixEnv final : public Env {
     return std::unique_ptr<File>(new PosixFile(fd, path));
   }
 
-  Result<std::unique_ptr<File>> Create(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return Status::IOError(path + ": cannot create: " + ErrnoText(errno));
-    return std::unique_ptr<File>(new PosixFile(fd, path));
-  }
-
   Result<std::unique_ptr<File>> CreateNew(const std::string& path) override {
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) return Status::IOError(path + ": cannot create: " + ErrnoText(errno));
     return std::unique_ptr<File>(new PosixFile(fd, path));
   }
@@ -129,6 +233,11 @@ class PosixEnv final : public Env {
   bool Exists(const std::string& path) override {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  }
+
+  bool NameInUse(const std::string& path) override {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
   }
 
   bool IsFolder(const std::string& path) override {
@@ -157,6 +266,21 @@ class PosixEnv final : public Env {
     return Status::Ok();
   }
 
+  Result<bool> RenameIfFree(const std::string& from, const std::string& to) override {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS)
+      return Status::IOError(to + ": cannot take its name: " + ErrnoText(errno));
+    // A file system without the one-step call: a second name, which is
+    // refused when taken, then the first one gone.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+      if (errno == EEXIST) return false;
+      return Status::IOError(to + ": cannot take its name: " + ErrnoText(errno));
+    }
+    ::unlink(from.c_str());
+    return true;
+  }
+
   Status Remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
       return Status::IOError(path + ": cannot remove: " + ErrnoText(errno));
@@ -175,6 +299,40 @@ class PosixEnv final : public Env {
     if (result != 0 && error != EINVAL && error != EROFS)
       return Status::IOError(folder + ": cannot flush the folder: " + ErrnoText(error));
     return Status::Ok();
+  }
+
+  Result<std::vector<std::string>> FolderEntries(const std::string& folder) override {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) return Status::IOError(folder + ": cannot list the folder: " + ErrnoText(errno));
+    std::vector<std::string> names;
+    while (struct dirent* entry = ::readdir(listing)) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(std::move(name));
+    }
+    ::closedir(listing);
+    return names;
+  }
+
+  bool ProcessRunning(int pid) override { return pid > 0 && (::kill(pid, 0) == 0 || errno != ESRCH); }
+
+  bool ProgramInstalled(const std::string& program) override {
+    if (program.empty()) return false;
+    if (program.find('/') != std::string::npos) return IsExecutableFile(program);
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (true) {
+      const size_t colon = dirs.find(':');
+      const std::string_view dir = dirs.substr(0, colon);
+      if (IsExecutableFile(std::string(dir.empty() ? std::string_view(".") : dir) + "/" + program))
+        return true;
+      if (colon == std::string_view::npos) return false;
+      dirs.remove_prefix(colon + 1);
+    }
+  }
+
+  Result<std::unique_ptr<ChildProgram>> StartProgram(const std::vector<std::string>& command,
+                                                     const std::string& input_path) override {
+    return SpawnProgram(command, input_path);
   }
 
   Date Today() override { return Date::Today(); }

@@ -1,6 +1,7 @@
-// Env: the operating-system calls of the table engine (files, sizes,
-// byte-range locks), behind one narrow interface so that tests can inject a
-// failing write or a full disk. The POSIX implementation is Env::Default().
+// Env: the operating-system calls of the program (files, sizes, byte-range
+// locks, folders, the clock and the programs it starts), behind one narrow
+// interface so that tests can inject a failing write, a full disk or a
+// clock of their own. The POSIX implementation is Env::Default().
 #pragma once
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/base/date.h"
 #include "platform/base/status.h"
@@ -58,6 +60,24 @@ class File {
   virtual std::optional<FileIdentity> Identity() { return std::nullopt; }
 };
 
+// How a program started by Env::StartProgram ended.
+struct ProgramEnd {
+  bool exited = false;  // false: ended by a signal
+  int exit_code = 0;
+  std::string complaint;  // what it wrote to its error output (the first few KB)
+};
+
+// A program running beside this one, with a file on its standard input.
+class ChildProgram {
+ public:
+  // A program still running is stopped.
+  virtual ~ChildProgram() = default;
+  // How it ended; nothing while it runs. Never waits.
+  virtual std::optional<ProgramEnd> Ended() = 0;
+  // Ends it and every process it started, and waits for that.
+  virtual void Stop() = 0;
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -69,12 +89,15 @@ class Env {
   // kReadOnly when `writable` was asked and the user or the file system may
   // not write it, kIOError otherwise. Messages name the file.
   virtual Result<std::unique_ptr<File>> Open(const std::string& path, bool writable) = 0;
-  // Creates (or empties) a file for writing.
-  virtual Result<std::unique_ptr<File>> Create(const std::string& path) = 0;
-  // Creates a file that must not exist yet (kIOError when it does): the
-  // temporary name of a file that is written whole and then renamed.
+  // Creates a file that must not exist yet (kIOError when anything holds
+  // the name, a link included: no link is ever followed): the temporary
+  // name of a file that is written whole and then renamed. Every file the
+  // program writes anew starts here.
   virtual Result<std::unique_ptr<File>> CreateNew(const std::string& path) = 0;
   virtual bool Exists(const std::string& path) = 0;
+  // True when anything holds the name: a file, a folder, a link (even one
+  // that leads nowhere).
+  virtual bool NameInUse(const std::string& path) = 0;
   // True when `path` names a folder.
   virtual bool IsFolder(const std::string& path) = 0;
   // True when both names lead to one existing file (links and "./" included).
@@ -84,6 +107,9 @@ class Env {
   virtual Result<FileIdentity> IdentityOf(const std::string& path);
   // Gives `from` the name `to`, replacing a file of that name in one step.
   virtual Status Rename(const std::string& from, const std::string& to) = 0;
+  // Gives `from` the name `to` only while no file holds that name: false,
+  // and nothing done, when one does.
+  virtual Result<bool> RenameIfFree(const std::string& from, const std::string& to) = 0;
   // Removes a file; a file that is already gone is no error.
   virtual Status Remove(const std::string& path) = 0;
   // Makes the folder holding `path` durable, so that a rename into it
@@ -96,6 +122,22 @@ class Env {
   virtual std::chrono::steady_clock::time_point Now() = 0;
   // Waits before a lock is tried again.
   virtual void SleepFor(std::chrono::milliseconds duration) = 0;
+  // The names in a folder, "." and ".." left out.
+  virtual Result<std::vector<std::string>> FolderEntries(const std::string& folder) = 0;
+
+  // True when a process of this system runs under `pid` (or may: when the
+  // system does not say).
+  virtual bool ProcessRunning(int pid) = 0;
+  // True when `program` can be run: a path to an executable file, or a
+  // name found in PATH.
+  virtual bool ProgramInstalled(const std::string& program) = 0;
+  // Starts `command` (the program, found in PATH, and its arguments) with
+  // the file `input_path` on its standard input, its output thrown away
+  // and its error output kept for ProgramEnd::complaint. kNotFound when it
+  // cannot be started.
+  virtual Result<std::unique_ptr<ChildProgram>> StartProgram(const std::vector<std::string>& command,
+                                                             const std::string& input_path) = 0;
+
   // `path` itself when it exists, else a file in the same folder whose name
   // differs only in letter case (a MEMO.DBT beside a memo.dbf); empty when
   // there is none.

@@ -24,6 +24,12 @@ std::string ExtensionOf(const std::string& path) {
   return path.substr(dot);
 }
 
+bool IsPlainFileName(const std::string& name) {
+  if (name.find('/') != std::string::npos) return false;
+  const std::string stem = ReplaceExtension(name, "");
+  return stem.find_first_not_of('.') != std::string::npos;
+}
+
 std::string ReplaceExtension(const std::string& path, const std::string& extension) {
   return path.substr(0, path.size() - ExtensionOf(path).size()) + extension;
 }

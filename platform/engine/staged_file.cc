@@ -1,11 +1,8 @@
 #include "platform/engine/staged_file.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstring>
 
-#include "platform/engine/file_names.h"
+#include "platform/engine/temporary_names.h"
 
 namespace quillon {
 namespace {
@@ -13,28 +10,22 @@ namespace {
 // Room beyond the buffer's limit for one more line or record, so that it
 // rarely grows.
 constexpr size_t kBufferSpareBytes = 64 << 10;
-// Temporary names taken by others (a crashed run's leftovers) are skipped
-// at most this often.
+// Temporary names taken by others (a file of ours being written, a link
+// someone planted) are skipped at most this often.
 constexpr int kMostNameAttempts = 100;
-
-std::string TemporaryName(const std::string& final_path) {
-  static std::atomic<unsigned> counter{0};
-  std::string folder = FolderOf(final_path);
-  return (folder == "/" ? "" : folder) + "/." + FileNameOf(final_path) + "." + std::to_string(::getpid()) +
-         "." + std::to_string(counter++) + ".tmp";
-}
 
 }  // namespace
 
 Result<std::unique_ptr<StagedFile>> StagedFile::Create(Env* env, const std::string& final_path) {
+  RemoveDeadTemporaries(env, final_path);
   for (int attempt = 0; attempt < kMostNameAttempts; ++attempt) {
-    std::string temp = TemporaryName(final_path);
+    std::string temp = TemporaryName(final_path, attempt);
     Result<std::unique_ptr<File>> file = env->CreateNew(temp);
     if (file.ok())
       return std::unique_ptr<StagedFile>(new StagedFile(env, std::move(*file), temp, final_path));
     // A name in use is tried again under the next one; any other failure
     // (no such folder, no right to write there) would be the same again.
-    if (!env->Exists(temp))
+    if (!env->NameInUse(temp))
       return Status::IOError(final_path + ": cannot be created: " + FailureCause(file.status()));
   }
   return Status::IOError(final_path + ": cannot be created: no free temporary name");
@@ -47,7 +38,8 @@ StagedFile::StagedFile(Env* env, std::unique_ptr<File> file, std::string temp, s
 
 StagedFile::~StagedFile() {
   file_.reset();
-  if (!committed_) env_->Remove(temp_);
+  // What cannot be removed now goes with the next run's clean-up.
+  if (!committed_) static_cast<void>(env_->Remove(temp_));
 }
 
 Status StagedFile::Append(std::string_view bytes) {
@@ -90,6 +82,18 @@ Status StagedFile::Commit(bool durable) {
   // synced only leaves the rename to the system's own schedule.
   if (durable) env_->SyncFolderOf(final_);
   return Status::Ok();
+}
+
+Result<bool> StagedFile::CommitIfFree(const std::string& name) {
+  if (!failure_.ok()) return failure_;
+  file_.reset();
+  Result<bool> renamed = env_->RenameIfFree(temp_, name);
+  if (!renamed.ok()) return Failed(renamed.status());
+  if (*renamed) {
+    committed_ = true;
+    final_ = name;
+  }
+  return renamed;
 }
 
 Status StagedFile::Failed(const Status& cause) {

@@ -20,8 +20,10 @@ class StagedFile {
   // The buffer goes out once it holds this much.
   static constexpr size_t kWriteBufferBytes = 128 << 10;
 
-  // Creates the temporary file "<folder>/.<name>.<pid>.<n>.tmp". Failures
-  // are kIOError naming `final_path`.
+  // Creates the temporary file (temporary_names.h) exclusively: a name
+  // already taken, by a file or a link, is never written through but
+  // passed over. Leftovers of killed runs for the same final name are
+  // removed first. Failures are kIOError naming `final_path`.
   static Result<std::unique_ptr<StagedFile>> Create(Env* env, const std::string& final_path);
   // Removes the temporary file unless it was committed.
   ~StagedFile();
@@ -29,6 +31,8 @@ class StagedFile {
   StagedFile& operator=(const StagedFile&) = delete;
 
   const std::string& path() const { return final_; }
+  // The name the file is written under until it is committed.
+  const std::string& temporary_path() const { return temp_; }
 
   // Adds bytes at the end, through a buffer.
   Status Append(std::string_view bytes);
@@ -58,6 +62,9 @@ class StagedFile {
   // `durable` also makes the rename itself durable. The file is closed
   // first: nothing more can be written.
   Status Commit(bool durable);
+  // Gives the file the name `name` only while no file holds it; false (and
+  // the file still under its temporary name) when one does. Not durable.
+  Result<bool> CommitIfFree(const std::string& name);
 
  private:
   StagedFile(Env* env, std::unique_ptr<File> file, std::string temp, std::string final_path);

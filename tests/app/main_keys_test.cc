@@ -81,15 +81,5 @@ TEST_F(MainKeysTest, KeyBarSlotsStandForTheirFunctionKeys) {
   EXPECT_EQ(KeyBarSlotEventCode(10), 0);
 }
 
-TEST(HtmlFileNameTest, CutsTheLastFourCharacters) {
-  EXPECT_EQ(HtmlFileName("SALES.dbf"), "SALES.html");
-  EXPECT_EQ(HtmlFileName("data/sales.dbf"), "data/sales.html");
-  EXPECT_EQ(HtmlFileName("SALES.table"), "SALES.t.html");
-  EXPECT_EQ(HtmlFileName("a.db"), ".html");
-  EXPECT_EQ(HtmlFileName("ab"), ".html");
-  EXPECT_EQ(HtmlFileName("caf\xC3\xA9.dbf"), "caf\xC3\xA9.html");
-  EXPECT_EQ(HtmlFileName("x\xC3\xA9.db\xC3\xA9"), "x\xC3\xA9.html");
-}
-
 }  // namespace
 }  // namespace quillon

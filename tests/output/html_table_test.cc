@@ -12,7 +12,7 @@
 #include <set>
 #include <vector>
 
-#include "app/main_keys.h"
+#include "output/html_form.h"
 #include "platform/console/headless_backend.h"
 #include "records/station.h"
 #include "support/faulty_env.h"
@@ -306,6 +306,16 @@ TEST_F(HtmlTableTest, FailedWriteKeepsTheOlderPage) {
     EXPECT_EQ(s.table().RecNo(), 1u) << fail_rename;
     EXPECT_EQ(s.Row(0).substr(40, 26), std::string(26, ' ')) << fail_rename;
   }
+}
+
+TEST(HtmlFileNameTest, CutsTheLastFourCharacters) {
+  EXPECT_EQ(HtmlFileName("SALES.dbf"), "SALES.html");
+  EXPECT_EQ(HtmlFileName("data/sales.dbf"), "data/sales.html");
+  EXPECT_EQ(HtmlFileName("SALES.table"), "SALES.t.html");
+  EXPECT_EQ(HtmlFileName("a.db"), ".html");
+  EXPECT_EQ(HtmlFileName("ab"), ".html");
+  EXPECT_EQ(HtmlFileName("caf\xC3\xA9.dbf"), "caf\xC3\xA9.html");
+  EXPECT_EQ(HtmlFileName("x\xC3\xA9.db\xC3\xA9"), "x\xC3\xA9.html");
 }
 
 // F6 on the main screen: "Yes" writes the page named after the table under

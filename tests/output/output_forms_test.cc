@@ -4,13 +4,18 @@
 // checks of the entries hold the cursor, entry conditions skip entries, Esc
 // builds nothing, F10 types a field name, and the files of the open table
 // are never written over.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "app/browse_dbf.h"
@@ -18,14 +23,18 @@
 #include "output/export_form.h"
 #include "output/field_list.h"
 #include "output/field_picker.h"
+#include "output/html_form.h"
 #include "output/index_form.h"
 #include "output/listing.h"
 #include "output/print_form.h"
 #include "platform/engine/ntx/ntx_order.h"
 #include "records/station.h"
 #include "support/changing_env.h"
+#include "support/endless_spooler.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
+#include "support/folder_traps.h"
+#include "support/manual_clock_env.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
@@ -645,6 +654,193 @@ TEST_F(OutputFormsTest, AFileThatCannotTakeItsNameLeavesTheOlderOneAndNoTrace) {
     EXPECT_EQ(ReadFile(dir_ + "/" + c.file), "older");
     EXPECT_EQ(Files(), files) << c.file;
     EXPECT_EQ(s->table().order(), nullptr);
+  }
+}
+
+// ---- Files the forms write --------------------------------------------------------
+
+TEST_F(OutputFormsTest, NamesWithAFolderOrOnlyAnExtensionAreRefused) {
+  const std::string parent = fs::path(dir_).parent_path().string();
+  const std::string tag = "Q" + std::to_string(::getpid() % 1000);  // rarely met in shared folders
+  struct Form {
+    std::string before, after;
+  };
+  const Form forms[] = {
+      {"<F3>NAME<Enter>", "<PgDn>"}, {"<F11>", "<PgDn>"}, {"<F9>N<Enter>Y<Enter>", "<PgDn>"}};
+  for (const Form& form : forms) {
+    for (const std::string& name : {"../" + tag, "/" + tag, std::string("/"), std::string(".TXT")}) {
+      const std::set<std::string> files = Files();
+      const std::set<std::string> above = testing::FolderNames(parent);
+      auto s = Open();
+      s->Run(form.before + name + form.after);
+      EXPECT_TRUE(s->ScreenHas("The file name must be a name alone")) << form.before << name;
+      EXPECT_TRUE(s->ScreenHas("no \"/\" and not only an extension")) << form.before << name;
+      EXPECT_EQ(Files(), files) << form.before << name;
+      EXPECT_EQ(testing::FolderNames(parent), above) << form.before << name;
+      for (const char* extension : {".ntx", ".txt", ".dbf", ".prn"})
+        EXPECT_FALSE(fs::exists("/" + tag + extension)) << form.before << name;
+      EXPECT_EQ(s->table().order(), nullptr);
+    }
+  }
+}
+
+// What each writer makes, for the cases below: the keys that run it and
+// the files it writes.
+struct Writer {
+  std::string keys;
+  std::vector<std::string> files;
+};
+
+std::vector<Writer> Writers() {
+  return {{"<F3>NAME<Enter>OUT<PgDn>", {"OUT.ntx"}},
+          {"<F11>OUT<Enter><Enter><Enter><Enter><Enter>Y<PgDn>", {"OUT.txt"}},
+          {"<F11>OUT<PgDn>", {"OUT.dbf", "OUT.dbt"}},
+          {"<F9>N<Enter>Y<Enter>OUT<PgDn>", {"OUT.prn"}},
+          {"<F6><Enter>", {"T.html"}}};
+}
+
+TEST_F(OutputFormsTest, NoWriterFollowsALinkPlantedAtItsTemporaryOrItsFinalName) {
+  std::vector<testing::TestField> fields = kFields;
+  fields.push_back({"NOTES", 'M', 10});
+  testing::WriteTestTable(path_, fields, People());
+  const std::string bait = testing::ScratchDir();
+  for (const Writer& writer : Writers()) {
+    std::vector<testing::PlantedLinks> links;
+    for (const std::string& file : writer.files) links.emplace_back(dir_ + "/" + file, bait);
+    auto s = Open();
+    s->Run(writer.keys);
+    for (const testing::PlantedLinks& link : links) {
+      EXPECT_TRUE(link.TargetsUntouched()) << link.final_path;
+      EXPECT_TRUE(testing::IsRegularFile(link.final_path)) << link.final_path;
+      EXPECT_TRUE(testing::IsLink(link.planted_temporary())) << link.final_path;
+    }
+    EXPECT_GT(fs::file_size(dir_ + "/" + writer.files[0]), 0u) << writer.keys;
+    for (const std::string& name : Files())
+      EXPECT_TRUE(name.find(".tmp") == std::string::npos || testing::IsLink(dir_ + "/" + name)) << name;
+    for (const testing::PlantedLinks& link : links) {
+      fs::remove(link.final_path);
+      fs::remove(link.planted_temporary());
+    }
+  }
+}
+
+// Notes which files were created new through Env and which took a name.
+class WatchingEnv : public testing::ForwardingEnv {
+ public:
+  Result<std::unique_ptr<File>> CreateNew(const std::string& path) override {
+    created.insert(path);
+    return ForwardingEnv::CreateNew(path);
+  }
+  Status Rename(const std::string& from, const std::string& to) override {
+    renamed[fs::path(to).filename().string()] = from;
+    return ForwardingEnv::Rename(from, to);
+  }
+  std::set<std::string> created;
+  std::map<std::string, std::string> renamed;  // file name taken -> the name it had
+};
+
+// Every file a form writes was created new through Env (exclusively, no
+// link followed) under another name and then took its own.
+TEST_F(OutputFormsTest, EveryFileAFormWritesIsCreatedNewThroughEnvAndThenNamed) {
+  std::vector<testing::TestField> fields = kFields;
+  fields.push_back({"NOTES", 'M', 10});
+  testing::WriteTestTable(path_, fields, People());
+  struct Case {
+    void (*form)(Session&, Env*);
+    std::string keys;
+    std::vector<std::string> files;
+  };
+  for (const Case& c : std::vector<Case>{
+           {&CreateInd, "NAME<Enter>OUT<PgDn>", {"OUT.ntx"}},
+           {&Exporta, "OUT<Enter><Enter><Enter><Enter><Enter>Y<PgDn>", {"OUT.txt"}},
+           {&Exporta, "OUT<PgDn>", {"OUT.dbf", "OUT.dbt"}},
+           {&PrintDbf, "N<Enter>Y<Enter>OUT<PgDn>", {"OUT.prn"}},
+           {&GenerateHtmlTable, "<Enter>", {"T.html"}},
+       }) {
+    auto s = Open();
+    WatchingEnv env;
+    s->backend().Type(c.keys);
+    c.form(s->session(), &env);
+    for (const std::string& file : c.files) {
+      ASSERT_TRUE(env.renamed.count(file)) << file;
+      EXPECT_TRUE(env.created.count(env.renamed[file])) << file << " from " << env.renamed[file];
+      EXPECT_TRUE(testing::IsRegularFile(dir_ + "/" + file)) << file;
+    }
+  }
+}
+
+// The temporary name a process `pid` of this host writes `file` under.
+std::string TemporaryNameOf(const std::string& file, int pid) {
+  return "." + file + "." + TemporaryNameHost() + "." + std::to_string(pid) + ".0.tmp";
+}
+
+// A run killed while it wrote (here: a process that made its temporary
+// file and ended without a word) leaves the file; the next run of the same
+// output removes it, and no file of a running process.
+TEST_F(OutputFormsTest, TheNextRunRemovesWhatAKilledRunLeft) {
+  std::vector<testing::TestField> fields = kFields;
+  fields.push_back({"NOTES", 'M', 10});
+  testing::WriteTestTable(path_, fields, People());
+  for (const Writer& writer : Writers()) {
+    std::vector<std::string> left;
+    for (const std::string& file : writer.files) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        const std::string name = dir_ + "/" + TemporaryNameOf(file, ::getpid());
+        const int fd = ::open(name.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644);
+        ::_exit(fd >= 0 && ::write(fd, "half", 4) == 4 ? 0 : 1);
+      }
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_EQ(status, 0);
+      left.push_back(TemporaryNameOf(file, child));
+      ASSERT_TRUE(Files().count(left.back())) << left.back();
+    }
+    // The parent of this test runs: its file stays.
+    const std::string running = TemporaryNameOf(writer.files[0], ::getppid());
+    testing::WriteFile(dir_ + "/" + running, "running");
+    auto s = Open();
+    s->Run(writer.keys);
+    const std::set<std::string> files = Files();
+    for (const std::string& name : left) EXPECT_EQ(files.count(name), 0u) << name;
+    EXPECT_EQ(files.count(running), 1u) << writer.keys;
+    fs::remove(dir_ + "/" + running);
+  }
+}
+
+TEST_F(OutputFormsTest, AFullDiskAlertNamesThePrintFileNotItsTemporaryName) {
+  auto s = Open();
+  testing::FaultyEnv env;
+  env.writes_until_failure = 0;
+  s->backend().Type("N<Enter>Y<Enter>FULL<PgDn>");
+  EXPECT_THROW(PrintDbf(s->session(), &env), ScriptExhausted);  // the alert waits
+  EXPECT_TRUE(s->ScreenHas("FULL.prn: cannot be written: disk full"));
+  EXPECT_FALSE(s->ScreenHas(".tmp"));
+  EXPECT_EQ(Files(), (std::set<std::string>{"T.DBF"}));
+}
+
+TEST_F(OutputFormsTest, TheSpoolerRunsWithoutTheFileLockUntilItsLimitOrEsc) {
+  for (const bool esc : {false, true}) {
+    fs::remove(dir_ + "/unprinted.prn");
+    auto s = Open();
+    s->session().run_state().Get<PrintJobState>().spooler = {testing::EndlessSpooler(dir_)};
+    testing::ManualClockEnv env;
+    bool lock_free = false;
+    env.on_sleep = [&] {
+      if (env.sleeps != 1) return;
+      auto other = Table::Open(path_);
+      lock_free = other.ok() && (*other)->LockFile().ok();
+    };
+    s->backend().Type(esc ? "<PgDn><Esc>" : "<PgDn>");
+    EXPECT_THROW(PrintDbf(s->session(), &env), ScriptExhausted);  // the alert waits
+    EXPECT_TRUE(s->ScreenHas("The listing was not printed")) << esc;
+    EXPECT_TRUE(s->ScreenHas(esc ? "was cancelled" : "did not finish within 30 seconds")) << esc;
+    EXPECT_TRUE(s->ScreenHas("listing is kept in unprinted.prn.")) << esc;
+    EXPECT_NE(ReadFile(dir_ + "/unprinted.prn").find(PageLine(1)), std::string::npos) << esc;
+    EXPECT_EQ(env.sleeps, esc ? 0 : 600);
+    EXPECT_TRUE(esc || lock_free);
+    auto other = Table::Open(path_);
+    EXPECT_TRUE((*other)->LockFile().ok()) << esc;
   }
 }
 

@@ -1,10 +1,10 @@
 #include "platform/engine/ntx/key_sorter.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+
+#include "platform/engine/temporary_names.h"
 
 namespace quillon::ntx {
 namespace {
@@ -15,9 +15,17 @@ uint64_t Prefix(const char* record, size_t size) {
   return p;
 }
 
-std::string RunFileName(const std::string& dir) {
-  static std::atomic<unsigned> serial{0};
-  return dir + "/.quillon-sort-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+// Run files are temporary files of this name in the sort's folder.
+std::string RunFileStem(const std::string& dir) { return dir + "/quillon-sort"; }
+
+// A new run file, under the next name that nothing holds.
+Result<std::unique_ptr<File>> CreateRunFile(Env* env, const std::string& dir, std::string& path) {
+  static std::atomic<int> serial{0};
+  for (int attempt = 0;; ++attempt) {
+    path = TemporaryName(RunFileStem(dir), serial++);
+    Result<std::unique_ptr<File>> file = env->CreateNew(path);
+    if (file.ok() || attempt >= 100 || !env->NameInUse(path)) return file;
+  }
 }
 
 }  // namespace
@@ -44,7 +52,8 @@ KeySorter::KeySorter(size_t key_size, bool unique, std::string temp_dir, size_t 
 KeySorter::~KeySorter() {
   for (auto& run : runs_) {
     run->file.reset();
-    env_->Remove(run->path);
+    // What cannot be removed now goes with a later sort's clean-up.
+    static_cast<void>(env_->Remove(run->path));
   }
 }
 
@@ -85,8 +94,9 @@ Status KeySorter::SpillBatch() {
   Status s = SortBatch();
   if (!s.ok()) return s;
   auto run = std::make_unique<Run>();
-  run->path = RunFileName(temp_dir_);
-  Result<std::unique_ptr<File>> file = env_->CreateNew(run->path);
+  // The runs of a sort that was killed are found beside the first one.
+  if (runs_.empty()) RemoveDeadTemporaries(env_, RunFileStem(temp_dir_));
+  Result<std::unique_ptr<File>> file = CreateRunFile(env_, temp_dir_, run->path);
   if (!file.ok()) return file.status();
   run->file = std::move(*file);
   runs_.push_back(std::move(run));

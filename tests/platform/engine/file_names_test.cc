@@ -27,5 +27,14 @@ TEST(FileNames, PartsOfPaths) {
   }
 }
 
+TEST(FileNames, PlainNamesHoldNoFolderAndMoreThanAnExtension) {
+  const std::pair<std::string, bool> cases[] = {
+      {"OUT", true},    {"OUT.TXT", true}, {"A.", true},   {"A B", true},  {"..X", false},
+      {"../UP", false}, {"/Q2", false},    {"/", false},   {"A/B", false}, {".NTX", false},
+      {".", false},     {"..", false},     {"...", false}, {"", false},
+  };
+  for (const auto& [name, plain] : cases) EXPECT_EQ(IsPlainFileName(name), plain) << name;
+}
+
 }  // namespace
 }  // namespace quillon

@@ -1,7 +1,10 @@
 // NTX indexes over real tables: creation, the controlling order, upkeep on
 // record writes and appends, other stations, failures, and agreement with
 // an independent reader (Perl's XBase::Index through ntx-walk).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +18,7 @@
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/ntx_order.h"
+#include "platform/engine/temporary_names.h"
 #include "platform/table_engine.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
@@ -441,6 +445,44 @@ TEST(NtxIndex, AFullDiskOrARefusedRenameLeavesEveryFileAsItWas) {
   ASSERT_TRUE(CreateIndex(*t, request).ok());
   ExpectValidTree(*t);
   EXPECT_EQ(OurWalk(dir + "/codes.ntx"), PerlWalk(dir + "/codes.ntx"));
+}
+
+// The sort's run files are new files like the index: links planted at
+// their names are passed over, never written through, and runs a killed
+// build left are removed.
+TEST(NtxIndex, SortRunsPassOverPlantedLinksAndClearAKilledBuildsRuns) {
+  std::string dir = quillon::testing::ScratchDir();
+  DbfBuilder b({{"CODE", 'C', 12}});
+  for (int i = 0; i < 3000; ++i) b.Row({"K" + std::to_string(i * 7 % 3000)});
+  std::string table_path = b.WriteTo(dir, "codes");
+  const std::string bait = dir + "/bait";
+  quillon::testing::WriteFile(bait, "bait");
+  const std::string stem = dir + "/quillon-sort";
+  for (int serial = 0; serial < 4; ++serial)
+    ASSERT_EQ(::symlink(bait.c_str(), TemporaryName(stem, serial).c_str()), 0);
+  const pid_t child = ::fork();
+  if (child == 0)
+    _exit(::open(TemporaryName(stem, 0).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0644) >= 0 ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_EQ(status, 0);
+  const std::string killed_run =
+      ".quillon-sort." + TemporaryNameHost() + "." + std::to_string(child) + ".0.tmp";
+  ASSERT_TRUE(fs::exists(dir + "/" + killed_run));
+
+  auto t = OpenOk(table_path);
+  ASSERT_TRUE(t);
+  IndexSpec request = IndexRequest(*t, "codes", "CODE");
+  request.memory_budget = 4096;  // many runs
+  ASSERT_TRUE(CreateIndex(*t, request).ok());
+  ExpectValidTree(*t);
+  EXPECT_EQ(ReadFile(bait), "bait");
+  EXPECT_FALSE(fs::exists(dir + "/" + killed_run));
+  std::set<std::string> files;
+  for (auto& entry : fs::directory_iterator(dir)) {
+    if (!fs::is_symlink(entry.symlink_status())) files.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(files, (std::set<std::string>{"bait", "codes.dbf", "codes.ntx"}));
 }
 
 TEST(NtxIndex, FixturesWalkInTheSameOrderAsAnIndependentReader) {

@@ -1,14 +1,20 @@
-#include "platform/console/output_switches.h"
+#include "output/output_switches.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
 #include "platform/console/headless_backend.h"
+#include "support/endless_spooler.h"
+#include "support/faulty_env.h"
 #include "support/file_bytes.h"
+#include "support/folder_traps.h"
+#include "support/manual_clock_env.h"
 #include "support/test_paths.h"
 
 namespace quillon {
@@ -28,8 +34,9 @@ class OutputSwitchesTest : public ::testing::Test {
     headless_ = backend.get();
     console_ = std::make_unique<Console>(std::move(backend));
     EXPECT_TRUE(console_->TakeOver().ok());
-    output_ = std::make_unique<OutputSwitches>(*console_);
     dir_ = testing::ScratchDir();
+    output_ = std::make_unique<OutputSwitches>(*console_, Env::Default());
+    output_->KeepRefusedJobAt(dir_ + "/unprinted.prn");
   }
   // A stand-in spooler: copies its input to a file, or fails like lp does
   // without a printer.
@@ -104,16 +111,21 @@ TEST_F(OutputSwitchesTest, NothingPrintedLeavesAnEmptyFile) {
   EXPECT_EQ(ReadFile(path), "");
 }
 
-TEST_F(OutputSwitchesTest, FileErrorsReachTheCaller) {
+TEST_F(OutputSwitchesTest, FileErrorsReachTheCallerNamingThePrintFile) {
   EXPECT_EQ(output_->SetPrinterFile(dir_ + "/no/such/dir/x.prn").code(), Status::Code::kIOError);
-  // A full disk shows when the file is finished.
-  ASSERT_TRUE(output_->SetPrinterFile("/dev/full").ok());
-  ASSERT_TRUE(output_->SetPrinter(true).ok());
-  output_->WriteValues({Value::Character(std::string(100, 'x'))}, true);
-  Status status = output_->SetPrinter(false);
-  if (status.ok()) status = output_->SetPrinterFile("");
+  // A full disk shows when the file is finished, and leaves no file.
+  testing::FaultyEnv env;
+  env.writes_until_failure = 0;
+  env.partial_bytes = 10;
+  OutputSwitches out(*console_, &env);
+  const std::string path = dir_ + "/full.prn";
+  ASSERT_TRUE(out.SetPrinterFile(path).ok());
+  ASSERT_TRUE(out.SetPrinter(true).ok());
+  out.WriteValues({Value::Character(std::string(100, 'x'))}, true);
+  Status status = out.SetPrinter(false);
   EXPECT_EQ(status.code(), Status::Code::kIOError);
-  EXPECT_NE(status.message().find("/dev/full"), std::string::npos);
+  EXPECT_EQ(status.message().rfind(path + ": cannot be written: disk full", 0), 0u) << status.message();
+  EXPECT_EQ(testing::FolderNames(dir_), std::set<std::string>{});
 }
 
 TEST_F(OutputSwitchesTest, ThePrinterDeviceIsTheSpooler) {
@@ -121,8 +133,9 @@ TEST_F(OutputSwitchesTest, ThePrinterDeviceIsTheSpooler) {
   ASSERT_TRUE(output_->SetPrinter(true).ok());
   output_->WriteValues({Value::Character("first line")}, true);
   output_->WriteValues({Value::Numeric(5, 2, 0)}, true);
-  EXPECT_FALSE(Exists(dir_ + "/spooled.txt"));  // fed only when switched off
   ASSERT_TRUE(output_->SetPrinter(false).ok());
+  EXPECT_FALSE(Exists(dir_ + "/spooled.txt"));  // fed only when handed over
+  ASSERT_TRUE(output_->PrintJob({}).ok());
   EXPECT_EQ(ReadFile(dir_ + "/spooled.txt"), "\nfirst line\n 5");
   // The spooler's chatter never reaches the screen.
   for (int row = 0; row <= console_->MaxRow(); ++row) {
@@ -141,6 +154,7 @@ TEST_F(OutputSwitchesTest, TheSpoolerDoesNotInheritABlockedStop) {
   ASSERT_TRUE(output_->SetPrinter(true).ok());
   output_->WriteValues({Value::Character("x")}, true);
   ASSERT_TRUE(output_->SetPrinter(false).ok());
+  ASSERT_TRUE(output_->PrintJob({}).ok());
   ::sigprocmask(SIG_SETMASK, &before, nullptr);
   std::string line = ReadFile(dir_ + "/mask.txt");
   ASSERT_EQ(line.rfind("SigBlk:", 0), 0u) << line;
@@ -156,7 +170,8 @@ TEST_F(OutputSwitchesTest, NoSpoolerOrAFailingOneIsReported) {
   output_->SetSpooler({FakeSpooler(true)});
   ASSERT_TRUE(output_->SetPrinter(true).ok());
   output_->WriteValues({Value::Character("x")}, true);
-  Status refused = output_->SetPrinter(false);
+  ASSERT_TRUE(output_->SetPrinter(false).ok());
+  Status refused = output_->PrintJob({});
   EXPECT_EQ(refused.code(), Status::Code::kIOError);
   EXPECT_NE(refused.message().find("No default destination"), std::string::npos) << refused.message();
 }
@@ -170,6 +185,95 @@ TEST_F(OutputSwitchesTest, ScreenOutputScrollsAtTheBottom) {
   EXPECT_EQ(headless_->RowText(24).substr(0, 8), "two .T. ");
   output_->WriteValues({Value::Character("!")}, false);
   EXPECT_EQ(headless_->RowText(24).substr(0, 8), "two .T.!");
+}
+
+TEST_F(OutputSwitchesTest, ASpoolerThatNeverEndsIsStoppedAtTheLimitOrOnCancelAndTheListingKept) {
+  struct Case {
+    const char* name;
+    bool cancel;  // else the limit passes
+    std::string said;
+  };
+  for (const Case& c : {Case{"limit", false, "did not finish within 30 seconds"},
+                        Case{"cancel", true, "wait for the print spooler was cancelled"}}) {
+    const std::string dir = testing::ScratchDir();
+    testing::ManualClockEnv env;
+    pid_t spooler = 0;
+    env.on_sleep = [&] {
+      if (spooler == 0) spooler = testing::EndlessSpoolerPid(dir);
+    };
+    OutputSwitches out(*console_, &env);
+    out.KeepRefusedJobAt(dir + "/unprinted.prn");
+    out.SetSpooler({testing::EndlessSpooler(dir)});
+    out.SetScreen(false);
+    ASSERT_TRUE(out.SetPrinter(true).ok());
+    out.WriteValues({Value::Character("kept listing")}, true);
+    ASSERT_TRUE(out.SetPrinter(false).ok());
+    SpoolerWait wait;
+    wait.limit = std::chrono::seconds(30);
+    int asked = 0;
+    wait.cancelled = [&] { return c.cancel && ++asked > 2; };
+    const Status status = out.PrintJob(wait);
+    EXPECT_EQ(status.code(), Status::Code::kIOError) << c.name;
+    EXPECT_NE(status.message().find(c.said), std::string::npos) << status.message();
+    EXPECT_NE(status.message().find("The listing is kept in " + dir + "/unprinted.prn."), std::string::npos)
+        << status.message();
+    EXPECT_EQ(ReadFile(dir + "/unprinted.prn"), "\nkept listing") << c.name;
+    // The spooler is gone, not left running or unreaped.
+    ASSERT_GT(spooler, 0) << c.name;
+    EXPECT_TRUE(::kill(spooler, 0) != 0 && errno == ESRCH) << c.name;
+    EXPECT_EQ(env.sleeps, c.cancel ? 2 : 600) << c.name;
+    EXPECT_EQ(testing::FolderNames(dir),
+              (std::set<std::string>{"lp-endless", "spooler.pid", "unprinted.prn"}));
+  }
+}
+
+TEST_F(OutputSwitchesTest, ARefusedJobIsKeptUnderAFreeNameWhateverTheCount) {
+  std::ofstream(dir_ + "/unprinted.prn") << "first";
+  for (int n = 2; n <= 150; ++n) std::ofstream(dir_ + "/unprinted-" + std::to_string(n) + ".prn") << n;
+  output_->SetSpooler({FakeSpooler(true)});
+  output_->SetScreen(false);
+  ASSERT_TRUE(output_->SetPrinter(true).ok());
+  output_->WriteValues({Value::Character("the listing")}, true);
+  ASSERT_TRUE(output_->SetPrinter(false).ok());
+  const Status status = output_->PrintJob({});
+  EXPECT_NE(status.message().find("The listing is kept in " + dir_ + "/unprinted-151.prn."),
+            std::string::npos)
+      << status.message();
+  EXPECT_EQ(ReadFile(dir_ + "/unprinted-151.prn"), "\nthe listing");
+  EXPECT_EQ(ReadFile(dir_ + "/unprinted.prn"), "first");
+  EXPECT_EQ(ReadFile(dir_ + "/unprinted-150.prn"), "150");
+}
+
+// Another user of the folder plants links where the print file and the
+// job are written: nothing is written through them.
+TEST_F(OutputSwitchesTest, PlantedLinksAreNeverWrittenThrough) {
+  const std::string bait = testing::ScratchDir();
+  testing::PlantedLinks file(dir_ + "/LIST.prn", bait);
+  testing::PlantedLinks job(dir_ + "/unprinted.prn", bait);
+  output_->SetScreen(false);
+  ASSERT_TRUE(output_->SetPrinterFile(file.final_path).ok());
+  ASSERT_TRUE(output_->SetPrinter(true).ok());
+  output_->WriteValues({Value::Character("to the file")}, true);
+  ASSERT_TRUE(output_->SetPrinter(false).ok());
+  ASSERT_TRUE(output_->SetPrinterFile("").ok());
+  EXPECT_TRUE(testing::IsRegularFile(file.final_path));
+  EXPECT_EQ(ReadFile(file.final_path), "\nto the file");
+
+  output_->SetSpooler({FakeSpooler(true)});
+  ASSERT_TRUE(output_->SetPrinter(true).ok());
+  output_->WriteValues({Value::Character("to the spooler")}, true);
+  ASSERT_TRUE(output_->SetPrinter(false).ok());
+  const Status refused = output_->PrintJob({});
+  // The name held by the link counts as taken.
+  EXPECT_NE(refused.message().find("kept in " + dir_ + "/unprinted-2.prn."), std::string::npos)
+      << refused.message();
+  EXPECT_EQ(ReadFile(dir_ + "/unprinted-2.prn"), "\nto the spooler");
+  EXPECT_TRUE(testing::IsLink(job.final_path));
+  EXPECT_TRUE(file.TargetsUntouched());
+  EXPECT_TRUE(job.TargetsUntouched());
+  for (const std::string& name : testing::FolderNames(dir_)) {
+    EXPECT_TRUE(name.find(".tmp") == std::string::npos || testing::IsLink(dir_ + "/" + name)) << name;
+  }
 }
 
 TEST(PrintFileNameTest, AddsTheExtensionWhenThereIsNone) {
