@@ -1,14 +1,10 @@
 #include "find/column_match.h"
 
-#include <cctype>
-
-#include "platform/base/value.h"
 #include "platform/engine/dbf_field_codec.h"
+#include "platform/engine/number_field_text.h"
 
 namespace quillon {
 namespace {
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 std::array<unsigned char, 256> UpperTable(CodePage page) {
   std::array<unsigned char, 256> table;
@@ -28,57 +24,7 @@ bool HasHighByte(std::string_view bytes) {
   return (any & 0x80) != 0;
 }
 
-bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-// Runs of d, m and y in a date format are filled from their right end with
-// the day, month and year digits, as the date text is made; the digits are
-// those stored, so each place of the text can be taken from a stored byte.
-std::vector<int> DatePlan(std::string_view format) {
-  std::vector<int> plan(format.size(), -1);
-  for (size_t i = 0; i < format.size();) {
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
-    if (c != 'd' && c != 'm' && c != 'y') {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < format.size() && std::tolower(static_cast<unsigned char>(format[end])) == c) ++end;
-    // The part's digits in "YYYYMMDD": first and one past the last.
-    const int first = c == 'y' ? 0 : c == 'm' ? 4 : 6;
-    int digit = c == 'y' ? 4 : c == 'm' ? 6 : 8;
-    for (size_t k = end; k > i; --k) plan[k - 1] = --digit >= first ? digit : -2;
-    i = end;
-  }
-  return plan;
-}
-
 }  // namespace
-
-bool IsStandardNumberText(std::string_view bytes, int decimals) {
-  size_t pos = 0;
-  while (pos < bytes.size() && bytes[pos] == ' ') ++pos;
-  bool negative = pos < bytes.size() && bytes[pos] == '-';
-  if (negative) ++pos;
-  const size_t digits_from = pos;
-  bool nonzero = false;
-  while (pos < bytes.size() && IsDigit(bytes[pos])) nonzero |= bytes[pos++] != '0';
-  if (pos == digits_from) return false;
-  if (decimals > 0) {
-    if (pos >= bytes.size() || bytes[pos] != '.') return false;
-    ++pos;
-    if (bytes.size() - pos != static_cast<size_t>(decimals)) return false;
-    for (; pos < bytes.size(); ++pos) {
-      if (!IsDigit(bytes[pos])) return false;
-      nonzero |= bytes[pos] != '0';
-    }
-  }
-  return pos == bytes.size() && (nonzero || !negative);
-}
 
 ColumnMatch::ColumnMatch(const FieldInfo& field, char type, std::string_view text, CodePage page,
                          std::string date_format)
@@ -88,13 +34,12 @@ ColumnMatch::ColumnMatch(const FieldInfo& field, char type, std::string_view tex
       date_format_(std::move(date_format)),
       text_(UpperBytes(text, page)),
       upper_(UpperTable(page)),
-      date_plan_(DatePlan(date_format_)) {}
+      stored_date_(date_format_) {}
 
 std::string ColumnMatch::ComparisonText(std::string_view bytes) const {
   switch (type_) {
     case 'N':
-      if (IsStandardNumberText(bytes, field_.decimals)) return std::string(bytes);
-      return NumberText(DecodeFieldValue(field_, bytes));
+      return NumberFieldText(field_, bytes);
     case 'D':
       return DecodeFieldValue(field_, bytes).date.Format(date_format_);
     default:
@@ -107,7 +52,7 @@ bool ColumnMatch::Matches(std::string_view record) {
       record.substr(static_cast<size_t>(field_.offset), static_cast<size_t>(field_.length));
   switch (type_) {
     case 'N':
-      if (IsStandardNumberText(bytes, field_.decimals)) return bytes.find(text_) != std::string_view::npos;
+      if (IsNumberFieldText(bytes, field_.decimals)) return bytes.find(text_) != std::string_view::npos;
       return ComparisonText(bytes).find(text_) != std::string::npos;
     case 'D':
       return DateMatches(bytes);
@@ -137,27 +82,9 @@ bool ColumnMatch::CharacterMatches(std::string_view bytes) const {
   return false;
 }
 
-bool ColumnMatch::DateTextOf(std::string_view bytes, std::string& text) const {
-  if (bytes.size() != 8) return false;
-  for (char c : bytes)
-    if (!IsDigit(c)) return false;
-  auto number = [&bytes](size_t from, size_t count) {
-    int value = 0;
-    for (size_t i = from; i < from + count; ++i) value = value * 10 + (bytes[i] - '0');
-    return value;
-  };
-  const int year = number(0, 4), month = number(4, 2), day = number(6, 2);
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
-  text.assign(date_format_);
-  for (size_t i = 0; i < date_plan_.size(); ++i) {
-    if (date_plan_[i] >= 0) text[i] = bytes[static_cast<size_t>(date_plan_[i])];
-    if (date_plan_[i] == -2) text[i] = '0';
-  }
-  return true;
-}
-
 bool ColumnMatch::DateMatches(std::string_view bytes) {
-  if (!DateTextOf(bytes, date_text_)) date_text_ = ComparisonText(bytes);
+  date_text_.resize(stored_date_.size());
+  if (!stored_date_.Put(bytes, date_text_.data())) date_text_ = ComparisonText(bytes);
   return date_text_.find(text_) != std::string::npos;
 }
 

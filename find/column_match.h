@@ -4,7 +4,7 @@
 //
 // The comparison text by the field's type letter: a character value
 // upper-cased through the table's code page; a date in the date format; a
-// number as its standard text at the field's width and decimals. The search
+// number as the text its field shows (number_field_text.h). The search
 // text is upper-cased the same way. An empty search text occurs in every
 // comparison text, as in any substring test.
 #pragma once
@@ -12,10 +12,10 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/base/code_page.h"
 #include "platform/engine/field_info.h"
+#include "platform/engine/stored_date_text.h"
 
 namespace quillon {
 
@@ -37,9 +37,6 @@ class ColumnMatch {
  private:
   bool CharacterMatches(std::string_view bytes) const;
   bool DateMatches(std::string_view bytes);
-  // The date text straight from stored digits "YYYYMMDD" of a real date;
-  // false when they are not that.
-  bool DateTextOf(std::string_view bytes, std::string& text) const;
 
   FieldInfo field_;
   char type_;
@@ -47,16 +44,8 @@ class ColumnMatch {
   std::string date_format_;
   std::string text_;                      // upper-cased
   std::array<unsigned char, 256> upper_;  // a byte's upper case (ASCII only in UTF-8)
-  // For each character of the date format: the stored digit that fills it
-  // (0..7), or -1 for a character of the format kept as it is, -2 for a
-  // leading zero.
-  std::vector<int> date_plan_;
+  StoredDateText stored_date_;
   std::string date_text_;
 };
-
-// True when `bytes` already are the standard text of a number at their
-// width with `decimals` decimals: right-aligned, digits before the point,
-// exactly that many after it, and no minus before a zero.
-bool IsStandardNumberText(std::string_view bytes, int decimals);
 
 }  // namespace quillon

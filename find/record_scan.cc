@@ -1,16 +1,13 @@
 #include "find/record_scan.h"
 
-#include <algorithm>
 #include <string>
 
+#include "platform/engine/record_blocks.h"
 #include "platform/engine/record_order.h"
 
 namespace quillon {
 namespace {
 
-// Large enough that a read costs little per record, small enough to stay in
-// the processor's cache.
-constexpr size_t kBlockBytes = 128 << 10;
 // Reading the clock for every record would cost as much as the comparison.
 constexpr uint32_t kRecordsPerClockCheck = 256;
 
@@ -40,19 +37,16 @@ class Ticker {
 Result<ScanOutcome> ScanInFileOrder(Table& table, const std::function<bool(std::string_view)>& matches,
                                     Ticker& ticker) {
   ScanOutcome outcome;
-  const size_t length = table.RecordSize();
-  const uint32_t per_block = static_cast<uint32_t>(std::max<size_t>(1, kBlockBytes / length));
-  std::string block;
-  for (uint32_t first = table.RecNo();;) {
-    Result<uint32_t> got = table.ReadRecords(first, per_block, block);
+  RecordBlocks blocks(table, table.RecNo());
+  for (;;) {
+    Result<uint32_t> got = blocks.Next();
     if (!got.ok()) return got.status();
     if (*got == 0) return outcome;
-    const std::string_view records(block);
     for (uint32_t i = 0; i < *got; ++i) {
-      const uint32_t recno = first + i;
+      const uint32_t recno = blocks.first() + i;
       const bool stop = ticker.Before(recno);
       outcome.last_examined = recno;
-      if (matches(records.substr(static_cast<size_t>(i) * length, length))) {
+      if (matches(blocks.record(i))) {
         outcome.found = recno;
         return outcome;
       }
@@ -62,7 +56,6 @@ Result<ScanOutcome> ScanInFileOrder(Table& table, const std::function<bool(std::
         return outcome;
       }
     }
-    first += *got;
   }
 }
 

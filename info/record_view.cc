@@ -7,6 +7,7 @@
 #include "info/file_info.h"
 #include "platform/console/pick_list.h"
 #include "platform/console/text_wrap.h"
+#include "platform/engine/number_field_text.h"
 #include "screens/deletion_toggle.h"
 #include "screens/key_bar.h"
 #include "screens/record_alerts.h"
@@ -23,29 +24,6 @@ constexpr int FKey(int n) { return n == 1 ? kc::kF1 : 1 - n; }
 constexpr std::string_view kViewColour = "BG+/B,N/W";
 constexpr double kEndToneHertz = 100, kEndToneTicks = 3;
 
-// The stored text of a number when it already is the standard text of the
-// field (digits, a sign, exactly the field's decimals), right-aligned in
-// the field's width; nothing when the bytes need the engine's reading.
-std::optional<std::string> StoredNumberText(std::string_view bytes, const FieldInfo& field) {
-  const size_t first = bytes.find_first_not_of(' ');
-  if (first == std::string_view::npos) return std::nullopt;
-  const std::string_view text = bytes.substr(first, bytes.find_last_not_of(' ') + 1 - first);
-  const size_t point = text.find('.');
-  const size_t decimals = point == std::string_view::npos ? 0 : text.size() - point - 1;
-  if (decimals != static_cast<size_t>(field.decimals)) return std::nullopt;
-  // A point needs decimals after it and a digit before it ("12." and
-  // "-.5" are left to the engine's reading).
-  if (point != std::string_view::npos && (field.decimals == 0 || point == 0 || text[point - 1] == '-')) {
-    return std::nullopt;
-  }
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    const bool sign = c == '-' && i == 0 && text.size() > 1;
-    if (!sign && i != point && (c < '0' || c > '9')) return std::nullopt;
-  }
-  return std::string(field.length - text.size(), ' ') + std::string(text);
-}
-
 std::string ValueText(Table& table, int pos, const FieldInfo& field, const std::string& date_format) {
   switch (field.type) {
     case 'C':
@@ -53,13 +31,10 @@ std::string ValueText(Table& table, int pos, const FieldInfo& field, const std::
     case 'D': {
       // Text that is no date is shown as it is stored.
       const Value value = table.FieldGet(pos);
-      return value.unreadable.empty() ? value.date.Format(date_format) : value.unreadable;
+      return value.stored_text.empty() ? value.date.Format(date_format) : value.stored_text;
     }
-    case 'N': {
-      if (std::optional<std::string> stored = StoredNumberText(table.FieldBytes(pos), field)) return *stored;
-      const Value value = table.FieldGet(pos);
-      return value.unreadable.empty() ? NumberText(value) : value.unreadable;
-    }
+    case 'N':
+      return NumberFieldText(field, table.FieldBytes(pos));
     case 'L':
       return table.FieldGet(pos).logical ? "Y" : "N";
     case 'M':

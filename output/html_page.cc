@@ -126,7 +126,7 @@ void AppendHtmlCell(std::string& out, const Value& value, const Picture* picture
       return;
     case ValueType::kNumeric:
       out += kHtmlRightCell;
-      AppendCellText(out, picture ? FormatValue(value, *picture, format.context) : NumberText(value),
+      AppendCellText(out, picture ? FormatValue(value, *picture, format.context) : ShownNumberText(value),
                      format.text);
       return;
     case ValueType::kLogical:

@@ -3,12 +3,12 @@
 // the general cells (AppendHtmlCell) give for the values those fields
 // decode to, a memo field's cell being the text "<Memo>".
 //
-// Text goes through the encoder's byte table; a number or a date in the
-// form a table stores it as standard (right-aligned digits with the
-// field's decimals; eight digits of a real date) is written from its own
-// digits. Anything else — a number a writer padded oddly, a date field of
-// another width, text of a UTF-8 table — takes the general way for that
-// cell alone. Pure: rows are written into memory the caller provides.
+// Text goes through the encoder's byte table; a number whose stored bytes
+// already are its text (number_field_text.h) and a date of eight digits of
+// a real date are written from their own digits. Anything else — a number
+// a writer padded oddly, a date field of another width, text of a UTF-8
+// table — takes the general way for that cell alone. Pure: rows are
+// written into memory the caller provides.
 #pragma once
 
 #include <array>
@@ -18,6 +18,7 @@
 
 #include "output/html_page.h"
 #include "platform/engine/field_info.h"
+#include "platform/engine/stored_date_text.h"
 
 namespace quillon {
 
@@ -34,12 +35,6 @@ class HtmlRecordRows {
 
  private:
   enum class Kind { kText, kNumber, kDate, kLogical, kMemo, kGeneral };
-  // One position of the date format: a fixed character, or which of the
-  // stored digits "YYYYMMDD" it shows (8: a leading zero of a long run).
-  struct DateSlot {
-    char fixed;
-    int8_t stored;  // -1: fixed
-  };
   struct Column {
     FieldInfo field;
     Kind kind;
@@ -52,8 +47,8 @@ class HtmlRecordRows {
 
   const HtmlCellFormat& format_;
   std::vector<Column> columns_;
-  std::string memo_cell_, yes_cell_, no_cell_, empty_date_cell_;
-  std::vector<DateSlot> date_slots_;
+  StoredDateText dates_;
+  std::string memo_cell_, yes_cell_, no_cell_;
   bool numbers_as_is_ = false;          // digits, "-", "." and blanks stand for themselves
   std::array<bool, 256> byte_as_is_{};  // bytes that stand for themselves
   size_t max_row_bytes_ = 0;

@@ -1,12 +1,12 @@
 #include "output/html_table.h"
 
-#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <vector>
 
 #include "output/html_page.h"
 #include "output/html_record_rows.h"
+#include "platform/engine/record_blocks.h"
 #include "platform/engine/staged_file.h"
 
 namespace quillon {
@@ -140,32 +140,24 @@ bool RowsAreRecords(const TBrowse& browser, Table& table) {
   return true;
 }
 
-// Large enough that a read costs little per record, small enough to stay
-// in the processor's cache.
-constexpr size_t kRecordBlockBytes = 128 << 10;
-
 // Writes a data row for every record, read in blocks; false as soon as a
 // read or a write fails.
 bool WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_t record_total, Env* env) {
   const CellFormatOf cells(console);
   const HtmlRecordRows rows(table.Structure(), cells.format);
-  const size_t length = table.RecordSize();
-  const uint32_t per_block = static_cast<uint32_t>(std::max<size_t>(1, kRecordBlockBytes / length));
 
   RowCounter counter(console, env, record_total);
-  std::string block;
+  RecordBlocks blocks(table);
   uint64_t count = 0;
-  for (uint32_t first = 1;;) {
-    Result<uint32_t> got = table.ReadRecords(first, per_block, block);
+  for (;;) {
+    Result<uint32_t> got = blocks.Next();
     if (!got.ok()) return false;
     if (*got == 0) return true;
     for (uint32_t i = 0; i < *got; ++i) {
       counter.CountQuickly(++count);
       char* row = page.Room(rows.max_row_bytes());
-      const std::string_view record(block.data() + static_cast<size_t>(i) * length, length);
-      if (!page.Advance(rows.PutRow(row, record)).ok()) return false;
+      if (!page.Advance(rows.PutRow(row, blocks.record(i))).ok()) return false;
     }
-    first += *got;
   }
 }
 

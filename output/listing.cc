@@ -47,16 +47,19 @@ void Stampa(Table& table, OutputSwitches& out, PrintJobState& state, const std::
     state.lines = kPageLines;
     state.page = 0;
     state.fields = fields;
-    if (state.fields.empty()) {
-      for (int field = 1; field <= table.FieldCount(); ++field)
+    state.positions.clear();
+    for (const std::string& name : fields) state.positions.push_back(table.FieldPos(name));
+    if (fields.empty()) {
+      for (int field = 1; field <= table.FieldCount(); ++field) {
         state.fields.push_back(table.FieldName(field));
+        state.positions.push_back(field);
+      }
     }
   }
   if (state.lines > kPageLines - 1) StartPage(out, state, header1, header2);
   out.WriteValues({}, true);
   const Value blank = Value::Character(" ");
-  for (const std::string& name : state.fields)
-    out.WriteValues({table.FieldGet(table.FieldPos(name)), blank}, false);
+  for (int position : state.positions) out.WriteValues({table.FieldGet(position), blank}, false);
   ++state.lines;
 }
 

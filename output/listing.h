@@ -18,14 +18,19 @@ struct PrintJobState {
   int last_job = 0;  // the job the listing below belongs to
   int lines = 0;     // counted lines on the current page
   int page = 0;
+  // The job's fields: the names of the heading line and, one for one, the
+  // positions whose values are printed (0 for a name the table lacks).
   std::vector<std::string> fields;
+  std::vector<int> positions;
   // The print spooler: program and arguments, fed the listing on its input.
   std::vector<std::string> spooler{"lp"};
 };
 
 // Prints the table's current record to `out` as part of job `job`; a job
-// other than the last one starts a new listing at page 1 with `fields`
-// (all of the table's fields when empty).
+// other than the last one starts a new listing at page 1 with the fields
+// named in `fields`, each found once by its name, or with every field of
+// the table by its position when `fields` is empty (a table may repeat a
+// name or leave one blank).
 void Stampa(Table& table, OutputSwitches& out, PrintJobState& state, const std::string& header1,
             const std::string& header2, const std::vector<std::string>& fields, int job);
 

@@ -169,7 +169,7 @@ std::string OutputSwitches::StandardText(const Value& value) const {
       return text;
     }
     case ValueType::kNumeric:
-      return NumberText(value);
+      return ShownNumberText(value);
     case ValueType::kDate:
       return value.date.Format(console_.settings().date_format);
     case ValueType::kLogical:

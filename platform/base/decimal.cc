@@ -34,6 +34,14 @@ std::string DigitsOf(Coefficient magnitude) {
   return std::string(digits, WriteDigits(magnitude, digits));
 }
 
+// How many digits DigitsOf gives.
+size_t DigitCount(Coefficient magnitude) {
+  size_t count = 1;
+  for (; magnitude > static_cast<Coefficient>(~0ull); magnitude /= 10) ++count;
+  for (auto low = static_cast<unsigned long long>(magnitude); low >= 10; low /= 10) ++count;
+  return count;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\0'; }
 
 }  // namespace
@@ -125,6 +133,15 @@ std::string Decimal::PlainText(int decimals) const {
     digits.append(static_cast<size_t>(decimals) - places, '0');
   }
   return shown.negative() ? "-" + digits : digits;
+}
+
+size_t Decimal::PlainTextSize(int decimals) const {
+  decimals = std::max(decimals, 0);
+  const Decimal shown = decimals < scale_ ? Rounded(decimals) : *this;
+  const size_t digits = DigitCount(shown.negative() ? -shown.coefficient_ : shown.coefficient_);
+  const size_t places = static_cast<size_t>(shown.scale_);
+  const size_t whole = digits > places ? digits - places : 1;
+  return (shown.negative() ? 1 : 0) + whole + (decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0);
 }
 
 std::string Decimal::Text(int width, int decimals) const {

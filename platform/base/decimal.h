@@ -47,6 +47,9 @@ class Decimal {
   // away from zero; a value that rounds to zero has no sign.
   std::string PlainText(int decimals) const;
 
+  // The length of PlainText(decimals), without making it.
+  size_t PlainTextSize(int decimals) const;
+
   // PlainText right-aligned in `width` characters, or `width` asterisks
   // when it does not fit.
   std::string Text(int width, int decimals) const;

@@ -250,13 +250,13 @@ std::string FormatValue(const Value& value, const Picture& picture, const Pictur
       if (picture.scroll_width > 0) text = Leftmost(text, picture.scroll_width, context.code_page);
       return text;
     case ValueType::kNumeric:
-      text = value.unreadable.empty() ? NumberThroughPicture(value, picture) : value.unreadable;
+      text = value.stored_text.empty() ? NumberThroughPicture(value, picture) : value.stored_text;
       break;
     case ValueType::kDate:
       text = value.date.Format(context.date_format);
       // Stored bytes that are no date, in the room a date takes, so that a
       // column sized on them still holds the dates after them.
-      if (!value.unreadable.empty()) text = Padded(value.unreadable, text.size());
+      if (!value.stored_text.empty()) text = Padded(value.stored_text, text.size());
       break;
     case ValueType::kLogical:
       text = LogicalText(value.logical, picture);

@@ -62,7 +62,7 @@ struct PictureContext {
 // The text of a value through a picture. An empty picture gives the value's
 // default text: text as it stands, numbers right-aligned at their width,
 // dates in the date format, logicals "T" or "F", undefined as nothing.
-// A number or date whose stored text is unreadable shows that text.
+// A number or date that keeps its stored text (Value::stored_text) shows it.
 std::string FormatValue(const Value& value, const Picture& picture, const PictureContext& context);
 std::string FormatValue(const Value& value, std::string_view picture, const PictureContext& context);
 

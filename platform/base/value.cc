@@ -147,6 +147,17 @@ std::string NumberText(const Value& value, int width, int decimals) {
   return value.exact->Text(width, decimals);
 }
 
+bool NumberTextFits(const Value& value) {
+  if (!value.exact) return NumberText(value).find('*') == std::string::npos;
+  int width = value.width, decimals = value.decimals;
+  ClampNumberShape(width, decimals);
+  return value.exact->PlainTextSize(decimals) <= static_cast<size_t>(width);
+}
+
+std::string ShownNumberText(const Value& value) {
+  return value.stored_text.empty() ? NumberText(value) : value.stored_text;
+}
+
 int CompareNumbers(const Value& a, const Value& b) {
   if (a.exact && b.exact) return Decimal::Compare(*a.exact, *b.exact);
   return (a.number > b.number) - (a.number < b.number);

@@ -37,11 +37,13 @@ struct Value {
   std::optional<Decimal> exact;
   Date date;
   bool logical = false;
-  // The stored bytes of a field whose text is no value of its type (a
-  // number "*****", a date "20231399"); the typed part then holds what the
-  // text reads as (zero, the empty date). Shown as they are, so that a user
-  // sees what the file holds; empty for every readable value.
-  std::string unreadable;
+  // The stored bytes of a field, where they are shown in place of the
+  // value's own text so that a user sees what the file holds: text that is
+  // no value of its type (a number "*****", a date "20231399"), the typed
+  // part then holding what it reads as (zero, the empty date); and a number
+  // whose text at the field's decimals would not fit the field
+  // ("-1234567.8" in a field of width 10 with 2 decimals). Empty otherwise.
+  std::string stored_text;
 
   static Value Undefined() { return Value{}; }
   static Value Character(std::string bytes);
@@ -69,6 +71,13 @@ std::string NumberText(const Value& value);
 
 // The text of a numeric value at another width and decimals (STR()).
 std::string NumberText(const Value& value, int width, int decimals);
+
+// Whether NumberText of a numeric value holds its digits, not asterisks.
+bool NumberTextFits(const Value& value);
+
+// The text a numeric value shows where no picture shapes it: its stored
+// text when it has one, else NumberText.
+std::string ShownNumberText(const Value& value);
 
 // Numeric order of two numeric values: exact when both are, else on their
 // doubles. -1, 0 or 1.

@@ -13,12 +13,12 @@
 #include "platform/engine/file_names.h"
 #include "platform/engine/line_plan.h"
 #include "platform/engine/memo_block.h"
+#include "platform/engine/record_blocks.h"
 #include "platform/engine/staged_file.h"
 
 namespace quillon {
 namespace {
 
-constexpr size_t kReadBlockBytes = 128 << 10;
 constexpr size_t kSlack = LinePlan::kSlack;
 constexpr char kEndOfFile = 0x1A;
 
@@ -191,22 +191,17 @@ bool IsWholeTableInFileOrder(Table& table, const PassScope& scope) {
 // leaves the table at the end position as the record pass would.
 template <typename Sink>
 Result<uint64_t> RunBlockPass(Table& table, Sink& sink) {
-  const size_t length = table.RecordSize();
-  const uint32_t per_block = static_cast<uint32_t>(std::max<size_t>(1, kReadBlockBytes / length));
-  std::string block;
+  RecordBlocks blocks(table, 1, kSlack);
   uint64_t copied = 0;
-  for (uint32_t next = 1;;) {
-    Result<uint32_t> got = table.ReadRecords(next, per_block, block);
+  for (;;) {
+    Result<uint32_t> got = blocks.Next();
     if (!got.ok()) return got.status();
     if (*got == 0) break;
-    block.append(kSlack, ' ');
-    std::string_view records(block.data(), block.size() - kSlack);
     for (uint32_t i = 0; i < *got; ++i) {
-      Status s = sink.Add(records.substr(static_cast<size_t>(i) * length, length), table);
+      Status s = sink.Add(blocks.record(i), table);
       if (!s.ok()) return s;
     }
     copied += *got;
-    next += *got;
   }
   table.GoTo(0);
   return copied;

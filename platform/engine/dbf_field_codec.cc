@@ -14,10 +14,15 @@ bool IsBlank(std::string_view bytes) {
 // kept to be shown.
 Value DecodeNumber(const FieldInfo& field, std::string_view bytes) {
   if (std::optional<Decimal> number = Decimal::Parse(bytes)) {
-    return Value::Numeric(*number, field.length, field.decimals);
+    Value value = Value::Numeric(*number, field.length, field.decimals);
+    // A writer that keeps fewer decimals than the field declares may fill
+    // its width with the whole part ("-1234567.8" in a field of width 10
+    // with 2 decimals): the declared form has no room, the stored one has.
+    if (!NumberTextFits(value)) value.stored_text = std::string(bytes);
+    return value;
   }
   Value zero = Value::Numeric(Decimal().Rounded(field.decimals), field.length, field.decimals);
-  if (!IsBlank(bytes)) zero.unreadable = std::string(bytes);
+  if (!IsBlank(bytes)) zero.stored_text = std::string(bytes);
   return zero;
 }
 
@@ -28,7 +33,7 @@ Value DecodeDate(std::string_view bytes) {
   if (std::optional<Date> date = Date::FromDtos(date_bytes)) return Value::OfDate(*date);
   Value empty = Value::OfDate(Date());
   if (!IsBlank(bytes) && bytes.find_first_not_of('0') != std::string_view::npos)
-    empty.unreadable = std::string(bytes);
+    empty.stored_text = std::string(bytes);
   return empty;
 }
 

@@ -16,7 +16,8 @@ namespace quillon {
 // exactly as their digits, with the field's width and decimals (blank or
 // unreadable text reads as 0), dates (blank, zeros or an impossible date
 // read as the empty date), logicals (T t Y y are true). Number and date
-// text that is no value of its type is kept in the value's `unreadable`.
+// text that is no value of its type is kept in the value's `stored_text`,
+// and so is a number whose text at the field's decimals would not fit.
 // A memo field gives an empty memo: its text lives in the memo file. A
 // foreign type gives its raw bytes as character.
 Value DecodeFieldValue(const FieldInfo& field, std::string_view bytes);

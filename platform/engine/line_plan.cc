@@ -9,6 +9,7 @@
 #include "platform/engine/byte_marks.h"
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/expr/text_util.h"
+#include "platform/engine/number_field_text.h"
 
 namespace quillon {
 namespace {
@@ -29,43 +30,19 @@ char* PutField(char* at, std::string_view bytes) {
   return at + bytes.size();
 }
 
-// Where the number's text starts when the stored bytes already are the
-// standard text of a number (blanks, an optional minus, digits, and "."
-// with exactly `decimals` digits); npos when they are not. The marks cover
-// the last 64 bytes of a wider field; what is before them must be blank (a
-// number of more than 64 characters is re-made from its value).
-size_t StandardNumberStart(std::string_view raw, int decimals) {
-  constexpr size_t kNot = std::string_view::npos;
-  const size_t skipped = raw.size() > kMostMarkedBytes ? raw.size() - kMostMarkedBytes : 0;
-  if (!TrimLeft(raw.substr(0, skipped)).empty()) return kNot;
-  raw.remove_prefix(skipped);
-  const size_t n = raw.size();
-  const size_t fraction = decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0;  // ".dd"
-  if (n <= fraction) return kNot;
-  const size_t whole = n - fraction;  // the integer part is raw[0, whole)
-  const ByteMarks marks = MarkBytes(raw);
-  const size_t start = LeadingCount(marks.blanks);
-  if (start >= whole) return kNot;
-  const size_t digits_from = start + (raw[start] == '-');
-  const uint64_t wanted = MarkRange(digits_from, whole) | MarkRange(whole + 1, n);
-  const bool sound =
-      digits_from < whole && (marks.digits & wanted) == wanted && (fraction == 0 || raw[whole] == '.');
-  return sound ? skipped + start : kNot;
-}
-
 // Without its trailing blanks.
 std::string_view TextOf(std::string_view raw) {
   if (raw.size() > kMostMarkedBytes) return TrimRight(raw);
   return raw.substr(0, raw.size() - TrailingCount(MarkBytes(raw).blanks, raw.size()));
 }
 
-// The number at the field's width (SDF) or without its blanks (delimited);
-// well-formed stored numbers go out as stored.
+// The number's text at the field's width (SDF) or without its blanks
+// (delimited); stored bytes that already are the text go out as stored.
 char* PutNumber(char* at, const FieldInfo& field, std::string_view raw, bool trimmed) {
-  size_t start = StandardNumberStart(raw, field.decimals);
+  size_t start = NumberTextStart(raw, field.decimals);
   if (start != std::string_view::npos) return PutField(at, trimmed ? raw.substr(start) : raw);
-  std::string text = NumberText(DecodeFieldValue(field, raw));
-  return Put(at, trimmed ? TrimLeft(text) : std::string_view(text));
+  std::string text = NumberFieldText(field, raw);
+  return Put(at, trimmed ? TrimRight(TrimLeft(text)) : std::string_view(text));
 }
 
 // Eight digits, not all zero: a date whose stored bytes are its text.
@@ -178,8 +155,8 @@ inline void LinePlan::PutRepair(char* place, const Repair& repair) {
   std::string_view shown(place, static_cast<size_t>(field.length));
   switch (repair.kind) {
     case Step::kNumber:
-      if (StandardNumberStart(shown, field.decimals) == std::string_view::npos) {
-        std::string text = NumberText(DecodeFieldValue(field, shown));
+      if (!IsNumberFieldText(shown, field.decimals)) {
+        std::string text = NumberFieldText(field, shown);
         std::memcpy(place, text.data(), std::min(text.size(), shown.size()));
       }
       break;

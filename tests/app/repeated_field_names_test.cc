@@ -1,7 +1,10 @@
 // A table may repeat a field name or leave one blank (other programs write
-// such files): the grid, the edit, the search, the record view and the HTML
-// page each address a field by its position, and a name is only a heading.
+// such files): the grid, the edit, the search, the record view, the HTML
+// page and the listing each address a field by its position, and a name is
+// only a heading.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "records/station.h"
 #include "support/file_bytes.h"
@@ -78,6 +81,17 @@ TEST_F(RepeatedFieldNamesTest, TheRecordViewShowsEveryFieldsOwnValue) {
   for (int row = 0; row < 25; ++row) screen += s.Row(row) + "\n";
   for (const char* value : {"111", "222", "333", "444"})
     EXPECT_NE(screen.find(value), std::string::npos) << value << "\n" << screen;
+}
+
+TEST_F(RepeatedFieldNamesTest, TheListingPrintsEveryFieldsOwnValue) {
+  const std::filesystem::path old_dir = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(path_).parent_path());
+  Station s(path_);
+  EXPECT_FALSE(s.Run("<F9>N<Enter>Y<Enter>LIST<Enter><Enter><Enter><Enter><Enter><Enter><Enter>"));
+  const std::string listing = testing::ReadFile("LIST.prn");
+  std::filesystem::current_path(old_dir);
+  EXPECT_NE(listing.find("\nA A  a \n111  222  333  444  \n555  666  777  888  "), std::string::npos)
+      << listing;
 }
 
 }  // namespace

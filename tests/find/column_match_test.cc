@@ -1,6 +1,7 @@
 // The comparison rules of the search, straight on record bytes: where a
 // text occurs by the field's type, upper-casing through each code page, and
-// numbers that other programs did not write in their standard form.
+// numbers that other programs did not write in their standard form, which
+// are sought in the text their cells show.
 #include "find/column_match.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,14 @@ TEST(ColumnMatchTest, TextOccursInTheComparisonTextOfItsType) {
       {"negative", Field('N', 8, 2), 'N', "   -3.00", "-3", 437, "", true},
       {"leading blanks count", Field('N', 8, 2), 'N', "   12.50", "  12.5", 437, "", true},
       {"integer field", Field('N', 5), 'N', "  739", "73", 437, "", true},
+      // The text the cell shows, not the stored bytes.
+      {"leading zeros are not shown", Field('N', 8, 2), 'N', " 0012.50", "0012", 437, "", false},
+      {"the shown text of leading zeros", Field('N', 8, 2), 'N', " 0012.50", " 12.50", 437, "", true},
+      {"a negative zero shows no minus", Field('N', 8, 2), 'N', "   -0.00", "-", 437, "", false},
+      {"fewer decimals where the declared do not fit", Field('N', 10, 2), 'N', "-1234567.8", "67.8", 437, "",
+       true},
+      {"asterisks as stored", Field('N', 8, 2), 'N', "********", "**", 437, "", true},
+      {"asterisks are not zero", Field('N', 8, 2), 'N', "********", "0.00", 437, "", false},
   };
   for (const Case& c : cases) {
     ColumnMatch match(c.field, c.type, c.text, CodePage{c.page}, c.date_format);
@@ -115,23 +124,6 @@ TEST(ColumnMatchTest, DateTextsFromStoredDigitsAreTheDatesText) {
     EXPECT_TRUE(ColumnMatch(field, 'D', "  -  -    ", CodePage{}, "dd-mm-yyyy").Matches(" " + stored))
         << stored;
     EXPECT_FALSE(ColumnMatch(field, 'D', "19", CodePage{}, "dd-mm-yyyy").Matches(" " + stored)) << stored;
-  }
-}
-
-TEST(ColumnMatchTest, StandardNumberTexts) {
-  struct NumberCase {
-    std::string bytes;
-    int decimals;
-    bool standard;
-  };
-  const std::vector<NumberCase> cases = {
-      {"   12.50", 2, true}, {"12.50", 2, true},  {"   12.5 ", 2, false}, {"  12.5", 2, false},
-      {"   12", 0, true},    {"  -12", 0, true},  {"   -0", 0, false},    {"  -0.01", 2, true},
-      {"  -0.00", 2, false}, {"     ", 0, false}, {"   .50", 2, false},   {"  1,50", 2, false},
-      {"*****", 0, false},   {"  1 2", 0, false}, {"  12.", 0, false},    {" 1.234", 2, false},
-  };
-  for (const NumberCase& c : cases) {
-    EXPECT_EQ(IsStandardNumberText(c.bytes, c.decimals), c.standard) << '"' << c.bytes << '"';
   }
 }
 

@@ -39,6 +39,17 @@ TEST(DecimalTest, ParsesFieldTextKeepingEveryDigit) {
   }
 }
 
+TEST(DecimalTest, PlainTextSizeIsTheLengthOfThePlainText) {
+  for (const char* text : {"0", "-0.00", "12.5", "-12.5", "99.995", "-99.995", "0.004", "-0.004", ".5", "-.5",
+                           "12345678901234567890", "-1234567890123456789012345", "1.2", "9.5", "-9.5"}) {
+    for (int decimals : {0, 1, 2, 3, 5, 40}) {
+      EXPECT_EQ(D(text).PlainTextSize(decimals), D(text).PlainText(decimals).size())
+          << text << " " << decimals;
+    }
+  }
+  EXPECT_EQ(D("1.2").Rounded(255).PlainTextSize(40), D("1.2").Rounded(255).PlainText(40).size());
+}
+
 TEST(DecimalTest, RefusesTextThatIsNoNumber) {
   for (const char* text : {"", "     ", "*****", "1 2", "-", ".", "1.2.3", "12a", "--1", "1e5", "0.00**"}) {
     EXPECT_FALSE(Decimal::Parse(text).has_value()) << text;

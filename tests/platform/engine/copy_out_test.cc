@@ -124,7 +124,7 @@ struct FieldCase {
 };
 
 // Stored bytes that already are their field's text go out as stored, the
-// others re-made from their value. The table spans several read blocks and
+// others as the text their cells show. The table spans several read blocks and
 // is copied through the whole-table pass and through the record-by-record
 // pass (a FOR condition that holds on every record): both give exactly the
 // expected bytes.
@@ -139,8 +139,12 @@ TEST(CopyOut, StoredAndRemadeTextsThroughBothPasses) {
        {"       1,5", "      1.50", "1.50"},
        {"          ", "      0.00", "0.00"},
        {"  -1234.56", "  -1234.56", "-1234.56"},
-       {"    12.5.0", "      0.00", "0.00"},
-       {"   - 12.00", "      0.00", "0.00"}},
+       // Text that is no number goes out as stored, as its cell shows it.
+       {"    12.5.0", "    12.5.0", "12.5.0"},
+       {"   - 12.00", "   - 12.00", "- 12.00"},
+       {"**********", "**********", "**********"},
+       {"-1234567.8", "-1234567.8", "-1234567.8"},
+       {"   -0012.5", "    -12.50", "-12.50"}},
       // QTY N(6)
       {{"   -12", "   -12", "-12"},
        {"12    ", "    12", "12"},

@@ -69,6 +69,24 @@ TEST(LinePlan, LinesFromStoredBytes) {
       {"delimited re-made", {0, 1, 2, 3, 4}, LineKind::kDelimited, '"', odd, "\"\",1234.50,,F,\"x\"\r\n"},
       {"delimited by another character", {4, 0}, LineKind::kDelimited, '|', sound, "|AB|,|Ann|\r\n"},
       {"one field", {3}, LineKind::kDelimited, '"', "x       0.00        y   ", "T\r\n"},
+      // A number goes out as the text its cell shows.
+      {"SDF leading zeros", {1}, LineKind::kSdf, '"', "Ann  0012.5020240131TAB ", "  12.50\r\n"},
+      {"delimited leading zeros", {1}, LineKind::kDelimited, '"', "Ann  0012.5020240131TAB ", "12.50\r\n"},
+      {"SDF negative zero", {0, 1}, LineKind::kSdf, '"', "Ann    -0.0020240131TAB ", "Ann     0.00\r\n"},
+      {"delimited negative zero", {1}, LineKind::kDelimited, '"', "Ann    -0.0020240131TAB ", "0.00\r\n"},
+      {"SDF fewer decimals than declared",
+       {0, 1},
+       LineKind::kSdf,
+       '"',
+       "Ann  -1234.520240131TAB ",
+       "Ann  -1234.5\r\n"},
+      {"delimited fewer decimals than declared",
+       {1},
+       LineKind::kDelimited,
+       '"',
+       "Ann  -1234.520240131TAB ",
+       "-1234.5\r\n"},
+      {"delimited asterisks", {1}, LineKind::kDelimited, '"', "Ann  *******20240131TAB ", "*******\r\n"},
   };
   for (const LineCase& c : cases) {
     ASSERT_EQ(c.record.size(), 24u) << c.what;
@@ -106,8 +124,8 @@ TEST(LinePlan, SdfFieldsSideBySideInTheRecordAreOneCopy) {
 TEST(LinePlan, RoomHoldsTheLongestLine) {
   LinePlan delimited(Pick({0, 1, 2, 3, 4}), LineKind::kDelimited, '"');
   EXPECT_EQ(LineOf(delimited, "ABCDE-123.4520240131TXYZ"), "\"ABCDE\",-123.45,20240131,T,\"XYZ\"\r\n");
-  // A number too wide for its field keeps the width, in stars.
-  EXPECT_EQ(LineOf(delimited, "ABCDE1234567YYYYMMDDTXYZ"), "\"ABCDE\",*******,,T,\"XYZ\"\r\n");
+  // A number stored without room for its decimals keeps the width, as stored.
+  EXPECT_EQ(LineOf(delimited, "ABCDE1234567YYYYMMDDTXYZ"), "\"ABCDE\",1234567,,T,\"XYZ\"\r\n");
   LinePlan sdf(Pick({0, 1, 2, 3, 4}), LineKind::kSdf, '"');
   EXPECT_EQ(sdf.room(), 24 + 2 + LinePlan::kSlack);
 }
