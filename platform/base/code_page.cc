@@ -19,6 +19,13 @@ constexpr char16_t kControlPictures[32] = {
 constexpr char16_t kDeletePicture = 0x2302;  // the house of byte 0x7F
 constexpr char32_t kReplacement = 0xFFFD;
 
+// The parts of ISO 8859 known, by the number a .cpg file may also use.
+struct IsoPart {
+  const char* suffix;
+  int number;
+};
+constexpr IsoPart kIsoParts[] = {{"1", CodePage::kLatin1}, {"2", 28592}, {"5", 28595}, {"15", 28605}};
+
 const PageTable* FindTable(int number) {
   for (const PageTable& table : kPageTables) {
     if (table.number == number) return &table;
@@ -147,18 +154,14 @@ std::vector<int> KnownCodePages() {
 }
 
 std::optional<CodePage> CodePageFromCpgText(std::string_view text) {
+  // Notepad and some writers put a byte order mark first.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) text.remove_prefix(kByteOrderMark.size());
   std::string name = Upper(Trim(text));
   if (name.empty()) return std::nullopt;
   if (name == "UTF-8" || name == "UTF8" || name == "65001") return CodePage{CodePage::kUtf8};
-  if (name == "ISO-8859-1" || name == "ISO8859-1" || name == "ISO_8859-1" || name == "88591" ||
-      name == "LATIN1" || name == "LATIN-1" || name == "8859-1") {
-    return CodePage{CodePage::kLatin1};
-  }
-  struct IsoName {
-    const char* suffix;
-    int number;
-  };
-  for (const IsoName& iso : {IsoName{"2", 28592}, IsoName{"5", 28595}, IsoName{"15", 28605}}) {
+  if (name == "LATIN1" || name == "LATIN-1") return CodePage{CodePage::kLatin1};
+  for (const IsoPart& iso : kIsoParts) {
     for (const char* prefix : {"ISO-8859-", "ISO8859-", "ISO_8859-", "8859-", "8859"}) {
       if (name == std::string(prefix) + iso.suffix) return CodePage{iso.number};
     }
@@ -168,11 +171,14 @@ std::optional<CodePage> CodePageFromCpgText(std::string_view text) {
     if (!ldid || *ldid > 255) return std::nullopt;
     return CodePageFromLanguageDriver(static_cast<unsigned char>(*ldid));
   }
+  // A page number after the name of its family: "CP1251", "windows-1250",
+  // "IBM866", and the "ANSI 1252" and "OEM 866" that ArcGIS writes.
   std::string_view digits = name;
-  for (const char* prefix : {"CP", "WINDOWS-", "WIN", "IBM", "OEM", "DOS"}) {
+  for (const char* prefix : {"CP", "WINDOWS", "WIN", "IBM", "OEM", "DOS", "ANSI"}) {
     std::string_view p(prefix);
     if (digits.substr(0, p.size()) == p) {
-      digits.remove_prefix(p.size());
+      digits = Trim(digits.substr(p.size()));
+      if (!digits.empty() && (digits.front() == '-' || digits.front() == '_')) digits.remove_prefix(1);
       break;
     }
   }
@@ -182,6 +188,14 @@ std::optional<CodePage> CodePageFromCpgText(std::string_view text) {
   if (*number == 88591) return CodePage{CodePage::kLatin1};
   if (!IsKnownCodePage(*number)) return std::nullopt;
   return CodePage{*number};
+}
+
+std::string CodePageName(CodePage page) {
+  if (page.is_utf8()) return "UTF-8";
+  for (const IsoPart& iso : kIsoParts) {
+    if (iso.number == page.number) return std::string("ISO-8859-") + iso.suffix;
+  }
+  return std::to_string(page.number);
 }
 
 std::optional<CodePage> CodePageFromLanguageDriver(unsigned char ldid) {

@@ -29,8 +29,13 @@ bool IsKnownCodePage(int number);
 std::vector<int> KnownCodePages();
 
 // The code page named by the text of a .cpg file ("UTF-8", "1252", "CP1251",
-// "ISO-8859-1", "LDID/87", ...); nothing when the text names none we know.
+// "ANSI 1250", "OEM 866", "ISO-8859-1", "LDID/87", ...); nothing when the
+// text names none we know.
 std::optional<CodePage> CodePageFromCpgText(std::string_view text);
+
+// The name a user knows the page by: "437", "1252", "ISO-8859-1", "UTF-8".
+// CodePageFromCpgText reads it back as the same page.
+std::string CodePageName(CodePage page);
 
 // The code page named by a dBase language driver byte (header offset 29);
 // nothing for 0 or an unknown byte.

@@ -31,6 +31,11 @@ size_t EditBuffer::ShownWidth() const {
   return width;
 }
 
+size_t EditBuffer::CoveredWidth() const {
+  if (picture_.scroll_width > 0) return std::min(text_.size(), static_cast<size_t>(picture_.scroll_width));
+  return text_.size();
+}
+
 size_t EditBuffer::Columns(size_t from, size_t to) const {
   size_t columns = 0;
   for (size_t i = from; i < to && i < text_.size(); ++i) columns += IsCharStart(i) ? 1 : 0;
@@ -82,23 +87,21 @@ void EditBuffer::Right() {
   if (auto place = NextPlace(pos_ + 1)) pos_ = *place;
 }
 
-bool EditBuffer::Type(char32_t typed, bool insert) {
-  if (!Editable()) return false;
-  if (original_.type == ValueType::kNumeric && typed == '.' && JumpToDecimals()) return true;
-  std::optional<char> byte = Accept(places_[pos_], typed);
-  if (!byte) return false;
+TypeOutcome EditBuffer::Type(char32_t typed, bool insert) {
+  if (!Editable()) return TypeOutcome::kRefused;
+  if (original_.type == ValueType::kNumeric && typed == '.' && JumpToDecimals()) return TypeOutcome::kTyped;
+  std::string bytes;
+  const TypeOutcome accepted = Accept(places_[pos_], typed, bytes);
+  if (accepted != TypeOutcome::kTyped) return accepted;
+  // A text template keeps one byte per place.
+  if (!FreeLayout() && bytes.size() != 1) return TypeOutcome::kRefused;
   if (original_.type == ValueType::kNumeric && !changed_ && pos_ == FirstPlace()) BlankFrom(0);
-  if (insert && FreeLayout()) {
-    if (text_.back() != ' ') return false;  // the last character would be lost
-    text_.pop_back();
-    text_.insert(text_.begin() + static_cast<long>(pos_), *byte);
-  } else {
-    EraseChar(pos_);
-    text_[pos_] = *byte;
-  }
+  const size_t replaced = insert && FreeLayout() ? 0 : CharEnd(pos_) - pos_;
+  if (!Fits(pos_, replaced, bytes.size())) return TypeOutcome::kRefused;
+  Splice(pos_, replaced, bytes);
   changed_ = true;
   Right();
-  return true;
+  return TypeOutcome::kTyped;
 }
 
 void EditBuffer::Backspace() {
@@ -111,13 +114,9 @@ void EditBuffer::Backspace() {
 
 void EditBuffer::Delete() {
   if (!Editable()) return;
-  if (FreeLayout()) {
-    EraseChar(pos_);
-    text_.erase(text_.begin() + static_cast<long>(pos_));
-    text_.push_back(' ');
-  } else {
-    text_[pos_] = ' ';
-  }
+  // Free text closes up; a template keeps its places, the character
+  // becoming a blank.
+  Splice(pos_, CharEnd(pos_) - pos_, FreeLayout() ? "" : " ");
   changed_ = true;
 }
 
@@ -240,12 +239,22 @@ size_t EditBuffer::CharEnd(size_t i) const {
   return i;
 }
 
-// Shrinks the character at `at` to one byte, the text keeping its length.
-void EditBuffer::EraseChar(size_t at) {
-  const size_t extra = CharEnd(at) - at - 1;
-  if (extra == 0) return;
-  text_.erase(at + 1, extra);
-  text_.append(extra, ' ');
+// Whether `length` bytes can take the place of the `replaced` bytes at `at`
+// with the text keeping its length: a longer piece takes blanks from the
+// end, never a character.
+bool EditBuffer::Fits(size_t at, size_t replaced, size_t length) const {
+  if (length <= replaced) return true;
+  const size_t grow = length - replaced;
+  const size_t size = text_.size();
+  return at + replaced + grow <= size && text_.find_first_not_of(' ', size - grow) == std::string::npos;
+}
+
+// Puts `bytes` in place of the `replaced` bytes at `at`, the text keeping
+// its length: blanks are added at the end, or taken from it (see Fits).
+void EditBuffer::Splice(size_t at, size_t replaced, std::string_view bytes) {
+  const size_t size = text_.size();
+  text_.replace(at, replaced, bytes);
+  text_.resize(size, ' ');
 }
 
 std::optional<size_t> EditBuffer::NextPlace(size_t from) const {
@@ -285,48 +294,53 @@ bool EditBuffer::JumpToDecimals() {
   return true;
 }
 
-// The byte a place stores for a typed character, or nothing.
-std::optional<char> EditBuffer::Accept(Place place, char32_t typed) const {
+// The bytes a place stores for a typed character, or why it refuses it.
+TypeOutcome EditBuffer::Accept(Place place, char32_t typed, std::string& bytes) const {
+  auto one = [&bytes](char byte) {
+    bytes.assign(1, byte);
+    return TypeOutcome::kTyped;
+  };
   switch (place) {
     case Place::kLiteral:
-      return std::nullopt;
+      return TypeOutcome::kRefused;
     case Place::kNumber:
       if (IsDigit(typed) || typed == ' ' || typed == '-' || (typed == '.' && DecimalsAllowed())) {
-        return static_cast<char>(typed);
+        return one(static_cast<char>(typed));
       }
-      return std::nullopt;
+      return TypeOutcome::kRefused;
     case Place::kDateDigit:
     case Place::kDigitChar:
-      if (IsDigit(typed)) return static_cast<char>(typed);
-      return std::nullopt;
+      if (IsDigit(typed)) return one(static_cast<char>(typed));
+      return TypeOutcome::kRefused;
     case Place::kLogical:
       switch (UpperGlyph(typed)) {
         case 'Y':
         case 'T':
-          return yes_no_ ? 'Y' : 'T';
+          return one(yes_no_ ? 'Y' : 'T');
         case 'N':
         case 'F':
-          return yes_no_ ? 'N' : 'F';
+          return one(yes_no_ ? 'N' : 'F');
         default:
-          return std::nullopt;
+          return TypeOutcome::kRefused;
       }
     case Place::kAlpha:
-      if (!IsLetter(typed)) return std::nullopt;
+      if (!IsLetter(typed)) return TypeOutcome::kRefused;
       break;
     case Place::kAlnum:
-      if (!IsLetter(typed) && !IsDigit(typed)) return std::nullopt;
+      if (!IsLetter(typed) && !IsDigit(typed)) return TypeOutcome::kRefused;
       break;
     case Place::kAny:
     case Place::kUpper:
       break;
   }
-  if (typed < 0x20) return std::nullopt;
-  char32_t glyph = (place == Place::kUpper || picture_.upper) ? UpperGlyph(typed) : typed;
-  std::optional<std::string> bytes = EncodeGlyph(glyph, settings_.code_page);
-  if (!bytes && glyph != typed) bytes = EncodeGlyph(typed, settings_.code_page);
-  // A place holds one byte; in a UTF-8 table only ASCII fits one.
-  if (!bytes || bytes->size() != 1) return std::nullopt;
-  return (*bytes)[0];
+  if (typed < 0x20) return TypeOutcome::kRefused;
+  // The upper case where the page holds it, else the letter as typed.
+  const char32_t glyph = (place == Place::kUpper || picture_.upper) ? UpperGlyph(typed) : typed;
+  std::optional<std::string> encoded = EncodeGlyph(glyph, settings_.code_page);
+  if (!encoded && glyph != typed) encoded = EncodeGlyph(typed, settings_.code_page);
+  if (!encoded) return TypeOutcome::kNotInCodePage;
+  bytes = std::move(*encoded);
+  return TypeOutcome::kTyped;
 }
 
 std::optional<Value> EditBuffer::NumberResult() const {

@@ -12,7 +12,12 @@
 //
 // Text values are bytes in the settings' code page. In a UTF-8 text a
 // character may take several bytes: the cursor stands only on the first,
-// and every edit takes or gives whole characters.
+// and every edit takes or gives whole characters. The length stays that of
+// the value in bytes: a typed character that takes more bytes than the one
+// it replaces uses up blanks at the end, and is refused when there are not
+// enough of them; so the text holds as many characters as fit and never a
+// part of one. (A text template places one byte per place, so there only
+// single-byte characters are typed.)
 //
 // Pure: no screen, no input; the field entry draws `text()` and feeds keys.
 //
@@ -25,6 +30,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/base/code_page.h"
@@ -40,6 +46,13 @@ struct EditSettings {
   int epoch = kDefaultEpoch;                    // two-digit years typed are read from here
 };
 
+// What became of a typed character.
+enum class TypeOutcome {
+  kTyped,
+  kRefused,        // the place does not take it, or there is no room for it
+  kNotInCodePage,  // a text place would take it, but the code page has no bytes for it
+};
+
 class EditBuffer {
  public:
   EditBuffer(const Value& value, const Picture& picture, const EditSettings& settings);
@@ -52,11 +65,18 @@ class EditBuffer {
   // True once an edit changed the buffer (also when it wrote the same byte).
   bool changed() const { return changed_; }
   bool is_text() const { return original_.is_text(); }
+  // The code page text is typed through.
+  CodePage code_page() const { return settings_.code_page; }
   // False when there is no place to type into (an empty text).
   bool Editable() const;
 
   // Columns shown: "@S<n>" narrower than the value, else the whole value.
   size_t ShownWidth() const;
+  // Columns the entry covers: as many as the value's bytes (the most
+  // characters they hold), or the "@S" width when narrower. Wider than
+  // ShownWidth() only in UTF-8, where characters of several bytes leave
+  // columns to blank.
+  size_t CoveredWidth() const;
   // Screen columns of the bytes from..to: one per character.
   size_t Columns(size_t from, size_t to) const;
   // The byte `columns` characters after `from` (at most the end).
@@ -72,11 +92,12 @@ class EditBuffer {
 
   // ---- Edits ---------------------------------------------------------------
   // Types a character at the cursor, inserting or overwriting, and moves
-  // right; false (and nothing changes) when the place refuses it, or on
-  // insert when the last character would be pushed out. In a number, "."
-  // with a template point moves to the first decimal place; a character
-  // typed at the first place before any edit replaces the whole number.
-  bool Type(char32_t typed, bool insert);
+  // right. Nothing changes when it is refused: the place does not take it,
+  // the code page cannot hold it, or it would push a character other than a
+  // blank out at the end. In a number, "." with a template point moves to
+  // the first decimal place; a character typed at the first place before
+  // any edit replaces the whole number.
+  TypeOutcome Type(char32_t typed, bool insert);
   void Backspace();    // deletes the character before the cursor
   void Delete();       // deletes the character at the cursor
   void DeleteToEnd();  // blanks the places from the cursor on
@@ -110,7 +131,8 @@ class EditBuffer {
   bool FreeLayout() const;
   bool IsCharStart(size_t i) const;
   size_t CharEnd(size_t i) const;
-  void EraseChar(size_t at);
+  bool Fits(size_t at, size_t replaced, size_t length) const;
+  void Splice(size_t at, size_t replaced, std::string_view bytes);
   std::optional<size_t> NextPlace(size_t from) const;
   std::optional<size_t> PrevPlace(size_t from) const;
   std::optional<size_t> FirstPlace() const { return NextPlace(0); }
@@ -118,7 +140,7 @@ class EditBuffer {
   bool HasNumberTemplate() const;
   bool DecimalsAllowed() const;
   bool JumpToDecimals();
-  std::optional<char> Accept(Place place, char32_t typed) const;
+  TypeOutcome Accept(Place place, char32_t typed, std::string& bytes) const;
   std::optional<Value> NumberResult() const;
   std::optional<Value> DateResult() const;
 

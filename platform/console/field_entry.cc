@@ -1,10 +1,12 @@
 #include "platform/console/field_entry.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include "platform/base/code_page.h"
 #include "platform/base/picture.h"
+#include "platform/console/alert.h"
 #include "platform/console/edit_buffer.h"
 #include "platform/console/repaint_layer.h"
 
@@ -27,15 +29,36 @@ size_t RoomOf(const Console& console, const FieldEntry& entry) {
   return static_cast<size_t>(std::max(right + 1 - entry.col, 0));
 }
 
-// Shows an entry's buffer: the columns that fit from `offset`.
+// Shows an entry's buffer: the columns that fit from `offset`, blanks over
+// the rest of the entry's place.
 void ShowBuffer(Console& console, const FieldEntry& entry, const EditBuffer& buffer, size_t offset,
                 Colour colour) {
-  size_t width = std::min(buffer.ShownWidth(), RoomOf(console, entry));
+  const size_t room = RoomOf(console, entry);
+  const size_t width = std::min(buffer.ShownWidth(), room);
   std::string_view piece =
       std::string_view(buffer.text()).substr(offset, buffer.Advance(offset, width) - offset);
   std::string utf8 =
       buffer.is_text() ? DecodeToUtf8(piece, console.text_code_page()) : DecodeToUtf8(piece, CodePage{437});
+  const size_t covered = std::min(buffer.CoveredWidth(), room);
+  const size_t shown = buffer.Columns(offset, offset + piece.size());
+  if (shown < covered) utf8.append(covered - shown, ' ');
   console.Write(entry.row, entry.col, utf8, ColourPairText(colour));
+}
+
+// Why a character the entry's place would take was not typed: the page
+// has no bytes for it (or, in UTF-8, it would not take one screen column).
+std::string NotTypedText(char32_t typed, CodePage page) {
+  char code[16];
+  std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(typed));
+  if (page.is_utf8()) return std::string(code) + " cannot be typed: it does not take one screen column";
+  std::string named;  // the character itself where a cell can show it
+  if (PrintableGlyph(typed) == typed) {
+    AppendUtf8(named, typed);
+    named += " (" + std::string(code) + ")";
+  } else {
+    named = code;
+  }
+  return named + " is not in code page " + CodePageName(page);
 }
 
 struct EntryColours {
@@ -190,7 +213,11 @@ Leave EditEntry(Console& console, FieldEntry& entry, FormState& form) {
       default: {
         if (ApplyEditKey(buffer, key)) continue;
         const Key& full = console.last_key_full();
-        if (key >= 0x20 && !full.ctrl && !full.alt) buffer.Type(static_cast<char32_t>(key), form.insert);
+        if (key < 0x20 || full.ctrl || full.alt) continue;
+        const char32_t typed = static_cast<char32_t>(key);
+        if (buffer.Type(typed, form.insert) == TypeOutcome::kNotInCodePage) {
+          Alert(console, NotTypedText(typed, buffer.code_page()));
+        }
         continue;
       }
     }

@@ -6,8 +6,9 @@
 // n columns that scroll sideways), numbers in their width ("@9" or a
 // template such as "999999"), dates in the console's date format ("@D" or
 // any date value), logicals as Y/N ("Y") or T/F. Text bytes are in the
-// console's text code page; a typed character the page cannot hold is
-// refused.
+// console's text code page (in UTF-8 a character takes one to four of the
+// value's bytes); a typed character the page cannot hold is refused with an
+// alert that names it and the page, what was typed before it staying.
 //
 // Keys while an entry is edited:
 //   characters        typed at the cursor (insert or overwrite), if the place

@@ -210,6 +210,27 @@ TEST_F(SearchTest, UpperCasingFollowsTheTablesCodePage) {
   EXPECT_EQ(s.table().RecNo(), 2u);
 }
 
+TEST_F(SearchTest, TypedTextIsComparedAsUtf8InAUtf8Table) {
+  testing::WriteTestTable(path_, {{"NAME", 'C', 10}},
+                          {{{"Zurich"}},
+                           {{"Lodz"}},
+                           {{"Z\xC3\xBCrich"}},
+                           {{"\xC5\x81\xC3\xB3"
+                             "d\xC5\xBA"}}});
+  std::ofstream(path_.substr(0, path_.rfind('/')) + "/t.cpg") << "UTF-8";
+  struct Case {
+    const char* keys;
+    uint32_t recno;
+  };
+  for (const Case& c : {Case{"<F7>Zürich<Enter>", 3}, Case{"<F7>zÜRICH<Enter>", 3},
+                        Case{"<F7>łÓDŹ<Enter>", 4}, Case{"<F7>ü<Enter>", 3}}) {
+    Station s(path_);
+    EXPECT_FALSE(s.Run(c.keys)) << c.keys;
+    EXPECT_FALSE(s.ScreenHas("No matching data found!")) << c.keys;
+    EXPECT_EQ(s.table().RecNo(), c.recno) << c.keys;
+  }
+}
+
 TEST_F(SearchTest, FieldFunctions) {
   Station s(path_);
   Table& t = s.table();

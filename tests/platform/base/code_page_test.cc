@@ -190,10 +190,39 @@ struct CpgCase {
 
 TEST(CodePageTest, CpgTexts) {
   const CpgCase cases[] = {
-      {"UTF-8", 65001},      {"utf8\n", 65001}, {"1252", 1252},    {"CP1251", 1251},       {"cp866", 866},
-      {"ISO-8859-1", 28591}, {"88591", 28591},  {"8859-2", 28592}, {"LDID/87", 1252},      {"LDID/38", 866},
-      {"LDID/0", {}},        {"LDID/999", {}},  {"  437  ", 437},  {"windows-1250", 1250}, {"", {}},
-      {"klingon", {}},       {"932", {}},       {"CP", {}},
+      {"UTF-8", 65001},
+      {"utf8\n", 65001},
+      {"1252", 1252},
+      {"CP1251", 1251},
+      {"cp866", 866},
+      {"ISO-8859-1", 28591},
+      {"88591", 28591},
+      {"8859-2", 28592},
+      {"LDID/87", 1252},
+      {"LDID/38", 866},
+      {"LDID/0", {}},
+      {"LDID/999", {}},
+      {"  437  ", 437},
+      {"windows-1250", 1250},
+      {"", {}},
+      {"klingon", {}},
+      {"932", {}},
+      {"CP", {}},
+      // The forms ArcGIS writes, and spellings of the same kind.
+      {"ANSI 1252", 1252},
+      {"ANSI 1250", 1250},
+      {"ansi 1251\r\n", 1251},
+      {"OEM 866", 866},
+      {"OEM 850", 850},
+      {"ANSI 936", {}},
+      {"ANSI", {}},
+      {"OEM", {}},
+      {"CP-1252", 1252},
+      {"windows1252", 1252},
+      {"IBM_866", 866},
+      {"\xEF\xBB\xBFUTF-8", 65001},
+      {"ISO-8859-15", 28605},
+      {"ANSI 12 52", {}},
   };
   for (const CpgCase& c : cases) {
     std::optional<CodePage> page = CodePageFromCpgText(c.text);
@@ -202,6 +231,18 @@ TEST(CodePageTest, CpgTexts) {
       EXPECT_EQ(page->number, *c.page) << c.text;
     }
   }
+}
+
+TEST(CodePageTest, EveryPageIsReadBackByItsName) {
+  for (int number : KnownCodePages()) {
+    const std::string name = CodePageName(CodePage{number});
+    std::optional<CodePage> page = CodePageFromCpgText(name);
+    ASSERT_TRUE(page.has_value()) << name;
+    EXPECT_EQ(page->number, number) << name;
+  }
+  EXPECT_EQ(CodePageName(CodePage{866}), "866");
+  EXPECT_EQ(CodePageName(CodePage{CodePage::kLatin1}), "ISO-8859-1");
+  EXPECT_EQ(CodePageName(CodePage{CodePage::kUtf8}), "UTF-8");
 }
 
 TEST(CodePageTest, LanguageDriverBytes) {

@@ -27,7 +27,7 @@ int Play(EditBuffer& buffer, std::string_view keys) {
       case KeyName::kChar:
         if (key.ctrl && (key.ch == 'y' || key.ch == 'Y')) {
           buffer.DeleteToEnd();
-        } else if (!buffer.Type(key.ch, insert)) {
+        } else if (buffer.Type(key.ch, insert) != TypeOutcome::kTyped) {
           ++refused;
         }
         break;
@@ -130,7 +130,7 @@ TEST(EditBuffer, ChangedOnlyByAnEdit) {
   EditBuffer buffer(Value::Character("abc"), Picture{}, EditSettings{});
   Play(buffer, "<Right><End><Home><Left>");
   EXPECT_FALSE(buffer.changed()) << "moves change nothing";
-  EXPECT_FALSE(buffer.Type('\x01', false)) << "control characters are refused";
+  EXPECT_EQ(buffer.Type('\x01', false), TypeOutcome::kRefused) << "control characters are refused";
   EXPECT_EQ(buffer.text(), "abc");
   EXPECT_FALSE(buffer.changed()) << "a refused character changes nothing";
   Play(buffer, "<Del>");
@@ -172,9 +172,9 @@ TEST(EditBuffer, TypedCharactersAreStoredInTheCodePage) {
   EditSettings cp1252;
   cp1252.code_page = CodePage{1252};
   EditBuffer buffer(Value::Character("   "), Picture{}, cp1252);
-  EXPECT_TRUE(buffer.Type(U'é', false));
-  EXPECT_TRUE(buffer.Type(U'€', false));
-  EXPECT_FALSE(buffer.Type(U'Ж', false)) << "not in code page 1252";
+  EXPECT_EQ(buffer.Type(U'é', false), TypeOutcome::kTyped);
+  EXPECT_EQ(buffer.Type(U'€', false), TypeOutcome::kTyped);
+  EXPECT_EQ(buffer.Type(U'Ж', false), TypeOutcome::kNotInCodePage);
   EXPECT_EQ(buffer.text(), "\xE9\x80 ");
   EXPECT_EQ(buffer.pos(), 2u);
 }
@@ -225,7 +225,9 @@ TEST(EditBuffer, Utf8EditsTakeAndGiveWholeCharacters) {
       {"InsertBeforeAWideCharacter", "<Right><Ins>x",
        "ax\xC3\xB1"
        "b "},
-      {"WideCharacterTypedIsRefused", "é", start},
+      {"TypingAWideCharacterTakesABlankFromTheEnd", "é",
+       "\xC3\xA9\xC3\xB1"
+       "b "},
   };
   for (const Case& c : cases) {
     EditBuffer buffer(Value::Character(start), Picture{}, Utf8());
@@ -240,6 +242,85 @@ TEST(EditBuffer, Utf8InsertRefusedWhenAWideCharacterWouldBeCut) {
   EditBuffer buffer(Value::Character("ab\xC3\xB1"), Picture{}, Utf8());
   EXPECT_EQ(Play(buffer, "<Ins>x"), 1);
   EXPECT_EQ(buffer.text(), "ab\xC3\xB1");
+}
+
+TEST(EditBuffer, Utf8TypingStoresEveryCharacterThatFits) {
+  struct Case {
+    const char* name;
+    std::string start;
+    const char* picture;
+    const char* keys;
+    std::string text;  // the bytes afterwards, as many as at the start
+    size_t pos;
+    int refused;
+  };
+  const Case cases[] = {
+      // Each wider character takes a blank from the end.
+      {"OverwriteTakesBlanksFromTheEnd", "Smith     ", "", "Łódź", "Łódźh  ", 7, 0},
+      {"InsertTakesBlanksFromTheEnd", "ab      ", "", "<Ins>é€", "é€ab ", 5, 0},
+      {"ThreeBytesReplaceTwo", "ñb ", "", "€", "€b", 3, 0},
+      {"ANarrowerCharacterGivesBlanksBack", "€b", "", "x", "xb  ", 1, 0},
+      // As many characters as the bytes hold, never a part of one.
+      {"TheLastCharacterThatFitsStays", "     ", "", "ééé", "éé ", 4, 1},
+      {"AFullFieldTakesNoWiderCharacter", "abcd", "", "é", "abcd", 0, 1},
+      {"NoRoomAtTheLastPlace", "abc", "", "<End>é", "abc", 2, 1},
+      {"FourByteCharacterFillsTheField", "    ", "", "𝄞", "𝄞", 0, 0},
+      {"OnlyBlanksAtTheEndAreTaken", "ab  c  ", "", "<Ins>ééé", "éab  c", 2, 2},
+      // What was typed goes on after a refusal.
+      {"TypingGoesOnAfterARefusal", "     ", "", "漢ab", "ab   ", 2, 1},
+      {"UpperCase", "   ", "@!", "üa", "ÜA", 2, 0},
+      {"ATemplatePlaceHoldsOneByte", "", "@R !-!", "éa", "A- ", 2, 1},
+  };
+  for (const Case& c : cases) {
+    EditBuffer buffer(Value::Character(c.start), ParsePicture(c.picture), Utf8());
+    const size_t length = buffer.text().size();
+    EXPECT_EQ(Play(buffer, c.keys), c.refused) << c.name;
+    EXPECT_EQ(buffer.text(), c.text) << c.name;
+    EXPECT_EQ(buffer.text().size(), length) << c.name;
+    EXPECT_EQ(buffer.pos(), c.pos) << c.name;
+    EXPECT_EQ(buffer.Result()->text, c.text) << c.name;
+  }
+}
+
+TEST(EditBuffer, OnlyTextPlacesReferToTheCodePage) {
+  EditSettings cp437;
+  struct Case {
+    const char* name;
+    Value value;
+    const char* picture;
+    char32_t typed;
+    TypeOutcome outcome;
+  };
+  const Case cases[] = {
+      {"TextHasNoEuro", Value::Character("  "), "", U'€', TypeOutcome::kNotInCodePage},
+      {"UpperCaseHasNoL", Value::Character("  "), "@!", U'ł', TypeOutcome::kNotInCodePage},
+      {"LettersOnlyHasNoL", Value::Character("  "), "@R AA", U'Ł', TypeOutcome::kNotInCodePage},
+      {"DigitsOnly", Value::Character("  "), "@R 99", U'€', TypeOutcome::kRefused},
+      {"Number", Value::Numeric(1.0, 5, 0), "@9", U'€', TypeOutcome::kRefused},
+      {"Date", Value::OfDate(Date()), "@D", U'€', TypeOutcome::kRefused},
+      {"Logical", Value::Logical(true), "Y", U'€', TypeOutcome::kRefused},
+      {"PageHasIt", Value::Character("  "), "", U'é', TypeOutcome::kTyped},
+  };
+  for (const Case& c : cases) {
+    EditBuffer buffer(c.value, ParsePicture(c.picture), cp437);
+    EXPECT_EQ(buffer.Type(c.typed, false), c.outcome) << c.name;
+  }
+  EditBuffer wide(Value::Character("    "), Picture{}, Utf8());
+  EXPECT_EQ(wide.Type(U'漢', false), TypeOutcome::kNotInCodePage) << "two columns wide";
+  EXPECT_EQ(wide.Type(U'\u0301', false), TypeOutcome::kNotInCodePage) << "a combining mark";
+}
+
+TEST(EditBuffer, CoveredWidthCountsTheBytesAColumnEach) {
+  struct Case {
+    std::string start;
+    const char* picture;
+    size_t shown, covered;
+  };
+  for (const Case& c : {Case{"é€  ", "", 4, 7}, Case{"é€  ", "@S3", 3, 3}, Case{"abc", "", 3, 3}}) {
+    EditBuffer buffer(Value::Character(c.start), ParsePicture(c.picture), Utf8());
+    EXPECT_EQ(buffer.ShownWidth(), c.shown) << c.start << c.picture;
+    EXPECT_EQ(buffer.CoveredWidth(), c.covered) << c.start << c.picture;
+  }
 }
 
 // ---- Numbers --------------------------------------------------------------------------

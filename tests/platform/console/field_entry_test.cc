@@ -285,12 +285,48 @@ TEST(FieldEntry, LogicalYesNo) {
   EXPECT_EQ(e.h.Text(5, 10, 10), "T");
 }
 
-TEST(FieldEntry, CharactersOutsideTheCodePageAreRefused) {
-  OneEntry e;
-  e.value = Value::Character("    ");
-  e.Run("é€ä<Enter>");  // code page 437 holds é (0x82) and ä (0x84), not €
-  EXPECT_EQ(e.value.text, "\x82\x84  ");
-  EXPECT_EQ(e.h.Text(5, 10, 13), "éä  ");
+// The rows of the screen, one a line.
+std::string ScreenText(const HeadlessConsole& h) {
+  std::string text;
+  for (int row = 0; row <= 24; ++row) text += h.Row(row) + "\n";
+  return text;
+}
+
+TEST(FieldEntry, CharactersOutsideTheCodePageAreRefusedWithAnAlert) {
+  struct Case {
+    int page;
+    std::u32string typed;  // the last character is refused
+    const char* message;   // the alert's
+    std::string result;    // after the alert is closed and "z" typed
+  };
+  const Case cases[] = {
+      {437, U"é€", "€ (U+20AC) is not in code page 437", "\x82z  "},  // é is 0x82 in 437
+      {437, U"Ł", "Ł (U+0141) is not in code page 437", "z   "},
+      {1252, U"abЖ", "Ж (U+0416) is not in code page 1252", "abz "},
+      {28595, U"é", "é (U+00E9) is not in code page ISO-8859-5", "z   "},
+      // A terminal sends no such key, but a key action may push one.
+      {CodePage::kUtf8, U"a漢", "U+6F22 cannot be typed: it does not take one screen column", "az  "},
+  };
+  for (const Case& c : cases) {
+    const std::vector<int> typed(c.typed.begin(), c.typed.end());
+    OneEntry alerted;
+    alerted.h.console().SetTextCodePage(CodePage{c.page});
+    alerted.value = Value::Character("    ");
+    alerted.h.console().PushKeys(typed);
+    EXPECT_THROW(alerted.Run(""), ScriptExhausted) << c.message;
+    EXPECT_NE(ScreenText(alerted.h).find(c.message), std::string::npos) << ScreenText(alerted.h);
+    // The alert closed, what was typed before the refused character stays.
+    OneEntry e;
+    e.h.console().SetTextCodePage(CodePage{c.page});
+    e.value = Value::Character("    ");
+    e.h.console().PushKeys(typed);
+    EXPECT_TRUE(e.Run("<Enter>z<Enter>")) << c.message;
+    EXPECT_EQ(e.value.text, c.result) << c.message;
+    EXPECT_EQ(ScreenText(e.h).find(c.message), std::string::npos) << ScreenText(e.h);
+  }
+}
+
+TEST(FieldEntry, CharactersThePageHoldsAreStoredAsItsBytes) {
   OneEntry f;
   f.h.console().SetTextCodePage(CodePage{1252});
   f.value = Value::Character("  ");
@@ -323,6 +359,22 @@ TEST(FieldEntry, Utf8TextIsEditedByWholeCharacters) {
   EXPECT_THROW(e.Run("<Right>"), ScriptExhausted);
   EXPECT_EQ(e.h.Text(5, 10, 16), "éabc   ");
   EXPECT_EQ(e.h.screen().cursor().col, 11);
+}
+
+TEST(FieldEntry, Utf8EntryCoversAColumnForEachByte) {
+  // Eight bytes, five characters: the entry covers the eight columns a
+  // value of eight one-byte characters would, in its colours.
+  OneEntry e;
+  e.h.console().SetTextCodePage(CodePage{CodePage::kUtf8});
+  e.value = Value::Character(
+      "\xC5\x81\xC3\xB3"
+      "d\xC5\xBA ");  // "Łódź "
+  std::vector<FieldEntry> entries;
+  entries.emplace_back(5, 10, VariableBlock(e.value), "value", "", "W+/BG,GR+/B");
+  e.h.console().Write(5, 0, std::string(30, 'x'));
+  EXPECT_THROW(ReadModal(e.h.console(), entries), ScriptExhausted);
+  EXPECT_EQ(e.h.Text(5, 9, 18), "xŁódź    x");
+  for (int col = 10; col <= 17; ++col) EXPECT_EQ(e.h.ColourAt(5, col), Pair("GR+/B")) << col;
 }
 
 TEST(FieldEntry, ScrollingEntryShowsItsWidthAndFollowsTheCursor) {
