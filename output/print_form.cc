@@ -91,7 +91,7 @@ Status Finish(OutputSwitches& out, const Destination& to, Env* env) {
   if (status.ok()) status = closed;
   if (to.file.empty()) return status;
   if (status.ok()) status = env->Rename(to.staging, to.file);
-  if (!status.ok()) env->Remove(to.staging);
+  if (!status.ok()) IgnoreStatus(env->Remove(to.staging), "clean-up after the failure told");
   return status;
 }
 
@@ -119,7 +119,7 @@ Status PrintRecords(Session& session, const PrintEntries& values, const Scope& s
   out.KeepRefusedJobAt(std::string(kRefusedListingName));
   Status routed = Route(out, to);
   if (!routed.ok()) {
-    if (!to.file.empty()) env->Remove(to.staging);
+    if (!to.file.empty()) IgnoreStatus(env->Remove(to.staging), "clean-up after the failure told");
     return routed;
   }
   out.SetScreen(false);

@@ -53,8 +53,9 @@ std::string Trimmed(std::string text) {
 OutputSwitches::OutputSwitches(Console& console) : console_(console) {}
 
 OutputSwitches::~OutputSwitches() {
-  FinishSpoolJob();
-  CloseFile();
+  // No one is left to tell: a caller that cares finishes the job first.
+  IgnoreStatus(FinishSpoolJob(), "finished in a destructor");
+  IgnoreStatus(CloseFile(), "closed in a destructor");
 }
 
 std::string OutputSwitches::PrintFileName(std::string_view name) {

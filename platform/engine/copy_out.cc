@@ -208,7 +208,7 @@ Result<uint64_t> RunBlockPass(Table& table, Sink& sink) {
     copied += *got;
     next += *got;
   }
-  table.GoTo(0);
+  IgnoreStatus(table.GoTo(0), "the end position reads no record");
   return copied;
 }
 
@@ -263,7 +263,8 @@ struct TableFiles {
     }
     if (s.ok()) s = dbf->Commit(durable);
     if (!s.ok())
-      for (const std::string& path : placed) env.Remove(path);
+      for (const std::string& path : placed)
+        IgnoreStatus(env.Remove(path), "clean-up after the failure told");
     return s;
   }
 };

@@ -44,7 +44,7 @@ Status RecordStore::Load(uint32_t recno, uint32_t count, bool sequential) {
   }
   current_recno_ = recno;
   if (sequential) {
-    if (!BlockHolds(recno)) FillBlock(recno, count);  // a failure falls back to a fresh read
+    if (!BlockHolds(recno)) IgnoreStatus(FillBlock(recno, count), "a failure falls back to a fresh read");
     if (BlockHolds(recno)) {
       current_ = FromBlock(recno);
       return Status::Ok();

@@ -47,7 +47,7 @@ StagedFile::StagedFile(Env* env, std::unique_ptr<File> file, std::string temp, s
 
 StagedFile::~StagedFile() {
   file_.reset();
-  if (!committed_) env_->Remove(temp_);
+  if (!committed_) IgnoreStatus(env_->Remove(temp_), "nothing is left to tell in a destructor");
 }
 
 Status StagedFile::Append(std::string_view bytes) {
@@ -88,7 +88,7 @@ Status StagedFile::Commit(bool durable) {
   committed_ = true;
   // The file is whole under its name by now; a folder that cannot be
   // synced only leaves the rename to the system's own schedule.
-  if (durable) env_->SyncFolderOf(final_);
+  if (durable) IgnoreStatus(env_->SyncFolderOf(final_), "the rename is done; the system syncs it later");
   return Status::Ok();
 }
 

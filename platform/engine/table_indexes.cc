@@ -25,7 +25,7 @@ Status Table::IndexesBeforeChange(uint32_t recno) {
     }
     // The record is not written: the indexes already asked find it as it
     // was, change nothing and let their locks go.
-    for (RecordOrder* earlier : asked) earlier->AfterChange(*this, recno);
+    for (RecordOrder* earlier : asked) s = WithUndo(s, earlier->AfterChange(*this, recno));
     return s;
   };
   if (order_) {

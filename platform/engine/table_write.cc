@@ -42,7 +42,7 @@ Status Table::WriteRecordBytes(size_t offset, std::string_view bytes, bool keys_
     TouchLastUpdate();
   } else {
     // The old bytes go back so that the field holds its old value, not a mix.
-    records_.Write(recno_, offset, old);
+    written = WithUndo(written, records_.Write(recno_, offset, old));
   }
   if (keys_change) {
     Status s = IndexesAfterChange(recno_);
@@ -181,15 +181,15 @@ Status Table::AppendRecord(uint32_t new_recno, std::string_view old_stamp) {
   }
   if (written.ok() && sync_writes_) written = file_->Sync();
   if (!written.ok()) {
-    if (header_written) file_->WriteAt(kUpdateStampOffset, old_stamp);
-    records_.WriteFrom(new_recno, std::string(1, kEndOfFile));
-    IndexesAfterChange(new_recno);
-    return written;
+    if (header_written) written = WithUndo(written, file_->WriteAt(kUpdateStampOffset, old_stamp));
+    written = WithUndo(written, records_.WriteFrom(new_recno, std::string(1, kEndOfFile)));
+    return WithUndo(written, IndexesAfterChange(new_recno));
   }
   header_ = updated;
   count_ = new_recno;
   bof_ = false;
-  Load(new_recno);
+  // The record is appended; one that cannot be read back shows as blanks.
+  IgnoreStatus(Load(new_recno), "the append is done; the next read says why");
   return IndexesAfterChange(new_recno);
 }
 

@@ -44,7 +44,7 @@ KeySorter::KeySorter(size_t key_size, bool unique, std::string temp_dir, size_t 
 KeySorter::~KeySorter() {
   for (auto& run : runs_) {
     run->file.reset();
-    env_->Remove(run->path);
+    IgnoreStatus(env_->Remove(run->path), "a run file left behind harms no output");
   }
 }
 

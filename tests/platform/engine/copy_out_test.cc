@@ -16,6 +16,7 @@
 #include "expect_ok.h"
 #include "interop_support.h"
 #include "platform/table_engine.h"
+#include "support/expect_ok_at.h"
 #include "support/faulty_env.h"
 #include "support/forwarding_env.h"
 #include "support/test_paths.h"
@@ -197,7 +198,7 @@ TEST(CopyOut, StoredAndRemadeTextsThroughBothPasses) {
     EXPECT_TRUE(ReadFile(dir + "/out.sdf") == sdf) << (whole_table ? "whole table" : "record by record");
     options.file = dir + "/out.csv";
     options.kind = CopyKind::kDelimited;
-    t->GoTop();
+    EXPECT_OK(t->GoTop());
     EXPECT_EQ(CopyOk(*t, options).records, static_cast<uint64_t>(kRecords));
     EXPECT_TRUE(ReadFile(dir + "/out.csv") == delimited)
         << (whole_table ? "whole table" : "record by record");
@@ -214,12 +215,12 @@ TEST(CopyOut, ScopeWithForWhileAndRest) {
   options.fields = {"NAME"};
   options.scope.for_condition = BlockOk(*t, "AMOUNT <> 0");
   options.scope.while_condition = BlockOk(*t, "NAME <> \"WHITE\"");
-  t->GoTo(2);
+  EXPECT_OK(t->GoTo(2));
   options.scope.rest = true;
   EXPECT_EQ(CopyOk(*t, options).records, 2u);
   EXPECT_EQ(ReadFile(dir + "/part.txt"), "ADAMS     \r\nBROWN     \r\n");
   options.scope.rest = false;
-  t->GoTo(4);
+  EXPECT_OK(t->GoTo(4));
   EXPECT_EQ(CopyOk(*t, options).records, 3u);
   EXPECT_EQ(ReadFile(dir + "/part.txt"), "SMITH     \r\nADAMS     \r\nBROWN     \r\n");
 }
@@ -271,7 +272,7 @@ TEST(CopyOut, TableCopyKeepsListOrderMemosAndDeletionMarks) {
   ASSERT_EQ(copy->RecCount(), 5u);
   std::vector<std::string> memos, names, paid;
   std::vector<bool> deleted;
-  for (copy->GoTop(); !copy->Eof(); copy->Skip(1)) {
+  for (EXPECT_OK(copy->GoTop()); !copy->Eof(); EXPECT_OK(copy->Skip(1))) {
     memos.push_back(copy->FieldGet(1).text);
     names.push_back(copy->FieldGet(2).text);
     paid.push_back(copy->FieldBytes(3));

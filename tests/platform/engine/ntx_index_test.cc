@@ -16,6 +16,7 @@
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/ntx_order.h"
 #include "platform/table_engine.h"
+#include "support/expect_ok_at.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/forwarding_env.h"
@@ -55,13 +56,13 @@ IndexSpec IndexRequest(Table& table, const std::string& name, const std::string&
 // Record numbers in the controlling order, top to bottom, by single skips.
 std::vector<uint32_t> Forward(Table& t) {
   std::vector<uint32_t> out;
-  for (t.GoTop(); !t.Eof(); t.Skip(1)) out.push_back(t.RecNo());
+  for (EXPECT_OK(t.GoTop()); !t.Eof(); EXPECT_OK(t.Skip(1))) out.push_back(t.RecNo());
   return out;
 }
 
 std::vector<uint32_t> Backward(Table& t) {
   std::vector<uint32_t> out;
-  t.GoBottom();
+  EXPECT_OK(t.GoBottom());
   while (!t.Eof()) {
     out.insert(out.begin(), t.RecNo());
     Result<int64_t> moved = t.Skip(-1);
@@ -130,14 +131,14 @@ TEST(NtxIndex, CreatesTheControllingOrderInKeyOrder) {
   EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{2, 4, 6, 5, 3, 1}));
   EXPECT_EQ(Backward(*t), (std::vector<uint32_t>{2, 4, 6, 5, 3, 1}));
   // Go to stays physical; skipping goes on in key order from there.
-  t->GoTo(5);
+  EXPECT_OK(t->GoTo(5));
   EXPECT_EQ(t->RecNo(), 5u);
-  t->Skip(1);
+  EXPECT_OK(t->Skip(1));
   EXPECT_EQ(t->RecNo(), 3u);
-  t->Skip(-2);
+  EXPECT_OK(t->Skip(-2));
   EXPECT_EQ(t->RecNo(), 6u);
-  t->GoBottom();
-  t->Skip(1);
+  EXPECT_OK(t->GoBottom());
+  EXPECT_OK(t->Skip(1));
   EXPECT_TRUE(t->Eof());
   ExpectValidTree(*t);
   EXPECT_EQ(OurWalk(dir + "/BYNAME.ntx"), PerlWalk(dir + "/BYNAME.ntx"));
@@ -235,7 +236,7 @@ TEST(NtxIndex, RecordWritesAndAppendsKeepTheIndexTrue) {
     if (step % 4 == 0) {
       ASSERT_TRUE(t->AppendBlank().ok());
     } else {
-      t->GoTo(1 + random() % t->RecCount());
+      EXPECT_OK(t->GoTo(1 + random() % t->RecCount()));
     }
     uint32_t recno = t->RecNo();
     if (step % 3 == 0) {
@@ -250,7 +251,7 @@ TEST(NtxIndex, RecordWritesAndAppendsKeepTheIndexTrue) {
   // Expected: the records by (key, number), as the FOR condition admits them.
   std::multimap<std::string, uint32_t> model;
   for (uint32_t r = 1; r <= t->RecCount(); ++r) {
-    t->GoTo(r);
+    EXPECT_OK(t->GoTo(r));
     std::string name = t->FieldGet(1).text;
     double amount = t->FieldGet(2).number;
     if (!t->Deleted() || amount < 0) model.emplace(name + NumberText(amount, 7, 2), r);
@@ -316,13 +317,13 @@ TEST(NtxIndex, AnotherStationsChangesAreSeenAndTheIndexLockIsHonoured) {
   ASSERT_TRUE(b);
   auto order = NtxOrder::Open(*b, dir + "/names.ntx");
   ASSERT_TRUE(order.ok()) << order.status().message();
-  b->SetOrder(std::move(*order));
+  EXPECT_OK(b->SetOrder(std::move(*order)));
   // Station A renames SMITH to AARON: B's next top is record 1.
-  a->GoTo(1);
+  EXPECT_OK(a->GoTo(1));
   ASSERT_TRUE(a->LockRecord().ok());
   ASSERT_TRUE(a->FieldPut(1, Value::Character("AARON")).ok());
   a->UnlockAll();
-  b->GoTop();
+  EXPECT_OK(b->GoTop());
   EXPECT_EQ(b->RecNo(), 1u);
   EXPECT_EQ(Forward(*b), (std::vector<uint32_t>{1, 2, 4, 6, 5, 3}));
 
@@ -331,7 +332,7 @@ TEST(NtxIndex, AnotherStationsChangesAreSeenAndTheIndexLockIsHonoured) {
   ASSERT_TRUE(b_order->tree().Hold().ok());
   auto* a_order = dynamic_cast<NtxOrder*>(a->order());
   a_order->tree().set_lock_wait_ms(30);
-  a->GoTo(3);
+  EXPECT_OK(a->GoTo(3));
   Status refused = a->FieldPut(1, Value::Character("ZORRO"));
   EXPECT_FALSE(refused.ok());
   EXPECT_EQ(a->FieldGet(1).text, "JONES   ");
@@ -457,9 +458,9 @@ TEST(NtxIndex, FixturesWalkInTheSameOrderAsAnIndependentReader) {
   ASSERT_TRUE(order.ok()) << order.status().message();
   Result<ntx::VerifyReport> report = (*order)->tree().Verify(false);
   ASSERT_TRUE(report.ok()) << report.status().message();
-  t->SetOrder(std::move(*order));
+  EXPECT_OK(t->SetOrder(std::move(*order)));
   std::string walked;
-  for (t->GoTop(); !t->Eof(); t->Skip(1))
+  for (EXPECT_OK(t->GoTop()); !t->Eof(); EXPECT_OK(t->Skip(1)))
     walked += std::to_string(t->RecNo()) + "\t" + t->FieldGet(1).text + "\n";
   EXPECT_EQ(walked, PerlWalk(quillon::testing::FixturesDir() + "/dbd-xbase/ntx-char.ntx"));
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/table_engine.h"
+#include "support/expect_ok_at.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -34,7 +35,7 @@ void SetU16(std::string& bytes, size_t at, uint16_t value) {
 // Reads every field of every record, as the browse and the fuzzer do.
 std::vector<std::string> ReadAll(Table& t) {
   std::vector<std::string> rows;
-  for (t.GoTop(); !t.Eof(); t.Skip()) {
+  for (EXPECT_OK(t.GoTop()); !t.Eof(); EXPECT_OK(t.Skip())) {
     std::string row;
     for (int i = 1; i <= t.FieldCount(); ++i) row += t.FieldGet(i).text + NumberText(t.FieldGet(i)) + "|";
     rows.push_back(row);
@@ -91,9 +92,9 @@ TEST(TableDamage, OpensTolerantlyOrFailsClearly) {
       ASSERT_TRUE(t.ok()) << c.what << ": " << t.status().message();
       EXPECT_EQ((*t)->RecCount(), c.records) << c.what;
       EXPECT_EQ(ReadAll(**t).size(), c.records) << c.what;
-      (*t)->GoBottom();
-      (*t)->Skip(-100);
-      (*t)->GoTo(c.records + 5);
+      EXPECT_OK((*t)->GoBottom());
+      EXPECT_OK((*t)->Skip(-100));
+      EXPECT_OK((*t)->GoTo(c.records + 5));
     }
     EXPECT_EQ(ReadFile(path), bytes) << c.what << ": opening changed the file";
   }
@@ -124,7 +125,7 @@ TEST(TableDamage, SurplusRecordBytesAreSkipped) {
   auto t = Table::Open(path);
   ASSERT_TRUE(t.ok()) << t.status().message();
   EXPECT_EQ((*t)->FieldCount(), 2);
-  (*t)->GoTo(2);
+  EXPECT_OK((*t)->GoTo(2));
   EXPECT_EQ((*t)->FieldGet(1).text, "BRAVO ");
   EXPECT_EQ((*t)->FieldGet(2).number, 2);
 }
@@ -146,9 +147,9 @@ TEST(TableDamage, DamagedMemoFilesReadAsEmptyOrCut) {
   auto t = Table::Open(path);
   ASSERT_TRUE(t.ok()) << t.status().message();
   EXPECT_EQ((*t)->FieldGet(2).text, "first");
-  (*t)->GoTo(2);
+  EXPECT_OK((*t)->GoTo(2));
   EXPECT_EQ((*t)->FieldGet(2).text, "second");
-  (*t)->GoTo(3);
+  EXPECT_OK((*t)->GoTo(3));
   EXPECT_EQ((*t)->FieldGet(2).text, "");
   EXPECT_EQ(ReadFile(dir + "/memo.dbt"), dbt);
 }
