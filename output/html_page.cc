@@ -141,6 +141,13 @@ void AppendHtmlCell(std::string& out, const Value& value, const Picture* picture
         out += value.date.Format(format.context.date_format);
       }
       return;
+    case ValueType::kMemo:
+      if (!value.unreadable.empty()) {
+        out += kHtmlCentredCell;
+        AppendCellText(out, value.unreadable, format.text);
+        return;
+      }
+      [[fallthrough]];
     default:
       out += kHtmlCentredCell;
       out += "error";

@@ -14,6 +14,7 @@ namespace quillon {
 namespace {
 
 constexpr std::string_view kMemoMarker = "<Memo>";
+constexpr std::string_view kUnreadableMemoWindowText = "This memo cannot be read";
 
 bool IsMoveKey(int key) {
   return key == key_code::kUp || key == key_code::kDown || key == key_code::kPgUp || key == key_code::kPgDn;
@@ -47,10 +48,12 @@ Status FieldWritable(Table& table, int field) {
 // The memo of a memo field, or why it cannot be shown; a character field
 // that holds the memo marker shows its own text.
 std::string MemoWindowText(Table& table, int field) {
-  const Status& memo = table.memo_status();
-  if (table.FieldType(field) == 'M' && !memo.ok())
-    return std::string(kMemoFileProblemText) + ":\r\n" + memo.message();
-  return table.FieldGet(field).text;
+  if (table.FieldType(field) != 'M') return table.FieldGet(field).text;
+  const Status& memo_file = table.memo_status();
+  if (!memo_file.ok()) return std::string(kMemoFileProblemText) + ":\r\n" + memo_file.message();
+  Result<std::string> memo = table.MemoText(field);
+  if (!memo.ok()) return std::string(kUnreadableMemoWindowText) + ":\r\n" + memo.status().message();
+  return std::move(*memo);
 }
 
 }  // namespace

@@ -12,6 +12,10 @@
 
 namespace quillon {
 
+// What stands in the place of a memo that cannot be read, wherever memo
+// texts are shown or listed, so that it is never taken for an empty memo.
+inline constexpr std::string_view kUnreadableMemoText = "<Unreadable memo>";
+
 enum class ValueType : char {
   kUndefined = 'U',
   kCharacter = 'C',
@@ -40,12 +44,14 @@ struct Value {
   // The stored bytes of a field whose text is no value of its type (a
   // number "*****", a date "20231399"); the typed part then holds what the
   // text reads as (zero, the empty date). Shown as they are, so that a user
-  // sees what the file holds; empty for every readable value.
+  // sees what the file holds; empty for every readable value. A memo that
+  // cannot be read has an empty text and kUnreadableMemoText here.
   std::string unreadable;
 
   static Value Undefined() { return Value{}; }
   static Value Character(std::string bytes);
   static Value Memo(std::string bytes);
+  static Value UnreadableMemo();
   static Value Numeric(double number, int width = 0, int decimals = 0);
   static Value Numeric(const Decimal& number, int width, int decimals);
   static Value OfDate(Date date);
