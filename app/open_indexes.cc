@@ -41,8 +41,15 @@ bool OpenNamedIndexes(Console& console, Table& table, const std::vector<std::str
     opened.push_back(std::move(*index));
     paths.push_back(path);
   }
+  if (opened.empty()) return true;
+  // The first key is read here for the first time: an index that cannot
+  // give it is refused like one that does not fit.
+  if (Status top = table.SetOrder(std::move(opened.front())); !top.ok()) {
+    table.ReleaseOrder();
+    WriteIndexRefused(console, paths.front(), top.message());
+    return false;
+  }
   for (size_t i = 1; i < opened.size(); ++i) table.AddIndex(std::move(opened[i]));
-  if (!opened.empty()) table.SetOrder(std::move(opened.front()));
   return true;
 }
 

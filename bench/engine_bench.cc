@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench/bench_check.h"
 #include "platform/engine/sample_table.h"
 #include "platform/table_engine.h"
 
@@ -65,8 +66,8 @@ double OpenAndReadScreen(const std::string& path, int repeats) {
     auto table = quillon::Table::Open(path);
     if (!table.ok()) std::exit(1);
     quillon::Table& t = **table;
-    t.GoTop();
-    for (int row = 0; row < 21 && !t.Eof(); ++row, t.Skip())
+    MustSucceed(t.GoTop());
+    for (int row = 0; row < 21 && !t.Eof(); ++row, MustSucceed(t.Skip()))
       for (int i = 1; i <= t.FieldCount(); ++i) bytes += t.FieldGet(i).text.size();
   }
   double seconds = Seconds(start) / repeats;
@@ -81,7 +82,7 @@ double FullPass(const std::string& path, uint64_t* records) {
   quillon::Table& t = **table;
   size_t bytes = 0;
   *records = 0;
-  for (t.GoTop(); !t.Eof(); t.Skip()) {
+  for (MustSucceed(t.GoTop()); !t.Eof(); MustSucceed(t.Skip())) {
     bytes += t.FieldGet(1).text.size();
     ++*records;
   }

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/browse_dbf.h"
+#include "bench/bench_check.h"
 #include "bench/bench_table.h"
 #include "bench/bench_timing.h"
 #include "output/html_table.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   quillon::Console console(std::make_unique<quillon::HeadlessBackend>());
-  console.TakeOver();
+  MustSucceed(console.TakeOver());
   console.SetTextCodePage((*table)->code_page());
   auto browser = quillon::MainBrowser(console, **table);
   browser->forceStable();

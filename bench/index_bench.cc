@@ -17,6 +17,7 @@
 #include <random>
 #include <string>
 
+#include "bench/bench_check.h"
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/ntx_order.h"
@@ -200,14 +201,14 @@ int main(int argc, char** argv) {
   auto order = NtxOrder::Open(**table, dir + "/byname.ntx");
   if (!order.ok()) return 1;
   NtxOrder* raw = order->get();
-  (*table)->SetOrder(std::move(*order));
+  MustSucceed((*table)->SetOrder(std::move(*order)));
   Table& t = **table;
   const int rounds = 10000;
   uint64_t reads_before = raw->tree().page_reads();
   auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < rounds; ++i) {
-    t.GoBottom();
-    t.GoTop();
+    MustSucceed(t.GoBottom());
+    MustSucceed(t.GoTop());
   }
   double top_bottom = Seconds(start) / (2 * rounds);
   start = std::chrono::steady_clock::now();

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/bench_check.h"
 #include "bench/bench_table.h"
 #include "bench/bench_timing.h"
 #include "platform/engine/expr/expression.h"
@@ -48,8 +49,8 @@ bool OpenChecked(Table& table, const std::string& path) {
 double EditMicros(Table& table, int edits) {
   auto start = Clock::now();
   for (int i = 0; i < edits; ++i) {
-    table.GoTo(static_cast<uint32_t>(1 + (i * 7919) % table.RecCount()));
-    table.FieldPut(1, Value::Character(i % 2 ? "ZZZ" : "AAA"));
+    MustSucceed(table.GoTo(static_cast<uint32_t>(1 + (i * 7919) % table.RecCount())));
+    MustSucceed(table.FieldPut(1, Value::Character(i % 2 ? "ZZZ" : "AAA")));
   }
   return Seconds(start) / edits * 1e6;
 }
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
   if (!table.ok()) return 1;
   Table& t = **table;
   t.set_sync_writes(false);  // the index writes are what is measured
-  t.SetOrder(std::move(*NtxOrder::Open(t, by_name)));
+  MustSucceed(t.SetOrder(std::move(*NtxOrder::Open(t, by_name))));
   const int edits = 2000;
   EditMicros(t, edits);  // the first round reads the pages in
   double one = EditMicros(t, edits);

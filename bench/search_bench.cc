@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/browse_dbf.h"
+#include "bench/bench_check.h"
 #include "bench/bench_support.h"
 #include "bench/bench_table.h"
 #include "bench/bench_timing.h"
@@ -61,7 +62,7 @@ struct Station {
       std::exit(1);
     }
     table = std::move(*opened);
-    console->TakeOver();
+    MustSucceed(console->TakeOver());
     session =
         std::make_unique<quillon::Session>(*console, *table, path, quillon::MainBrowser(*console, *table));
   }
@@ -72,7 +73,7 @@ struct Station {
 };
 
 void TimeSearch(Station& s, const char* text, int field, Timing& timing) {
-  s.table->GoTo(1);
+  MustSucceed(s.table->GoTo(1));
   auto start = Clock::now();
   double cpu_start = quillon::bench::CpuSeconds(RUSAGE_SELF);
   quillon::ExecSearch(*s.session, text, field);
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
   if (std::system(warm.c_str()) != 0) return 1;
   double worst = 0;
   for (int i = 0; i < 5; ++i) {
-    b.table->GoTo(1);
+    MustSucceed(b.table->GoTo(1));
     b.backend->esc_at = Clock::now() + std::chrono::milliseconds(50);
     quillon::ExecSearch(*b.session, "zzzz", 1);
     double latency = Seconds(*b.backend->esc_at);

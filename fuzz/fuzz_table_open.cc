@@ -56,7 +56,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!table.ok()) return 0;
   quillon::Table& t = **table;
   size_t checksum = 0;
-  for (t.GoTop(); !t.Eof(); t.Skip()) {
+  // A damaged file may refuse any move: this target looks for crashes.
+  constexpr std::string_view kMayRefuse = "a damaged file may refuse the move";
+  for (quillon::IgnoreStatus(t.GoTop(), kMayRefuse); !t.Eof(); quillon::IgnoreStatus(t.Skip(), kMayRefuse)) {
     for (int i = 0; i <= t.FieldCount() + 1; ++i) {
       quillon::Value v = t.FieldGet(i);
       checksum += v.text.size() + static_cast<size_t>(v.logical) + t.FieldBytes(i).size();
@@ -64,11 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     checksum += t.Deleted();
   }
-  t.GoBottom();
-  while (!t.Bof()) t.Skip(-1);
-  t.GoTo(t.RecCount() / 2);
-  t.Skip(-3);
-  t.Refresh();
+  quillon::IgnoreStatus(t.GoBottom(), kMayRefuse);
+  while (!t.Bof()) quillon::IgnoreStatus(t.Skip(-1), kMayRefuse);
+  quillon::IgnoreStatus(t.GoTo(t.RecCount() / 2), kMayRefuse);
+  quillon::IgnoreStatus(t.Skip(-3), kMayRefuse);
+  quillon::IgnoreStatus(t.Refresh(), kMayRefuse);
   for (quillon::CopyKind kind :
        {quillon::CopyKind::kSdf, quillon::CopyKind::kDelimited, quillon::CopyKind::kTable}) {
     quillon::CopyOptions options;

@@ -54,7 +54,7 @@ void DispInfo(Console& console, Table& table, const std::string& file_name) {
   SavedScreen saved(console);
   // The figures as the file says now: another station may have appended
   // or written since the table was opened.
-  table.Refresh();
+  IgnoreStatus(table.Refresh(), "figures that cannot be read again are shown as last read");
 
   console.DispBegin();
   console.SetColour(kWindowColour);

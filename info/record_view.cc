@@ -37,8 +37,12 @@ std::string ValueText(Table& table, int pos, const FieldInfo& field, const std::
       return NumberFieldText(field, table.FieldBytes(pos));
     case 'L':
       return table.FieldGet(pos).logical ? "Y" : "N";
-    case 'M':
-      return table.FieldGet(pos).text;
+    case 'M': {
+      // A memo that cannot be read is no empty memo: it says so, and why.
+      Result<std::string> memo = table.MemoText(pos);
+      if (!memo.ok()) return std::string(kUnreadableMemoText) + " " + memo.status().message();
+      return std::move(*memo);
+    }
     default:
       // A type this engine does not read: its bytes, each shown as a glyph.
       return table.FieldBytes(pos);

@@ -141,6 +141,13 @@ void AppendHtmlCell(std::string& out, const Value& value, const Picture* picture
         out += value.date.Format(format.context.date_format);
       }
       return;
+    case ValueType::kMemo:
+      if (!value.stored_text.empty()) {
+        out += kHtmlCentredCell;
+        AppendCellText(out, value.stored_text, format.text);
+        return;
+      }
+      [[fallthrough]];
     default:
       out += kHtmlCentredCell;
       out += "error";

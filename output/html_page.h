@@ -107,7 +107,8 @@ inline constexpr std::string_view kHtmlCentredCell = "<TD ALIGN=CENTER>";
 inline constexpr std::string_view kHtmlEmptyCell = "&nbsp";
 
 // One data cell: the opening tag chosen by the value's type and the cell
-// text. `picture` (nothing: none) formats numbers only.
+// text. `picture` (nothing: none) formats numbers only. A memo that could
+// not be read is marked with kUnreadableMemoText.
 void AppendHtmlCell(std::string& out, const Value& value, const Picture* picture,
                     const HtmlCellFormat& format);
 

@@ -161,6 +161,7 @@ std::string OutputSwitches::StandardText(const Value& value) const {
     case ValueType::kCharacter:
       return value.text;
     case ValueType::kMemo: {
+      if (!value.stored_text.empty()) return value.stored_text;
       // One line per record: the memo's line breaks become blanks.
       std::string text = value.text;
       for (char& c : text) {

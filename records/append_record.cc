@@ -19,7 +19,7 @@ void AppendRecord(Session& session) {
     return;
   }
   // Going to its own number makes the new record current and freshly read.
-  table.GoTo(table.RecNo());
+  ShowReadFailure(session.console(), table.GoTo(table.RecNo()));
 }
 
 }  // namespace quillon

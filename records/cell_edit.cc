@@ -18,6 +18,7 @@ namespace quillon {
 namespace {
 
 constexpr std::string_view kMemoMarker = "<Memo>";
+constexpr std::string_view kUnreadableMemoWindowText = "This memo cannot be read";
 
 bool IsMoveKey(int key) {
   return key == key_code::kUp || key == key_code::kDown || key == key_code::kPgUp || key == key_code::kPgDn;
@@ -43,9 +44,9 @@ void FollowEditedRecord(TBrowse& browser, Table& table, const IndexKeyProbe& key
 // decimal holds; 0 for any other value. Such a number reads as zero: an
 // entry would open at 0 and lose the digits.
 size_t DigitsBeyondExact(const Value& value) {
-  if (value.type != ValueType::kNumeric || value.unreadable.empty()) return 0;
+  if (value.type != ValueType::kNumeric || value.stored_text.empty()) return 0;
   size_t digits = 0;
-  for (char c : value.unreadable) {
+  for (char c : value.stored_text) {
     if (std::isdigit(static_cast<unsigned char>(c))) {
       ++digits;
     } else if (std::string_view(" +-.,\0", 6).find(c) == std::string_view::npos) {
@@ -72,10 +73,12 @@ Status FieldWritable(Table& table, int field) {
 // The memo of a memo field, or why it cannot be shown; a character field
 // that holds the memo marker shows its own text.
 std::string MemoWindowText(Table& table, int field) {
-  const Status& memo = table.memo_status();
-  if (table.FieldType(field) == 'M' && !memo.ok())
-    return std::string(kMemoFileProblemText) + ":\r\n" + memo.message();
-  return table.FieldGet(field).text;
+  if (table.FieldType(field) != 'M') return table.FieldGet(field).text;
+  const Status& memo_file = table.memo_status();
+  if (!memo_file.ok()) return std::string(kMemoFileProblemText) + ":\r\n" + memo_file.message();
+  Result<std::string> memo = table.MemoText(field);
+  if (!memo.ok()) return std::string(kUnreadableMemoWindowText) + ":\r\n" + memo.status().message();
+  return std::move(*memo);
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "records/memo_window.h"
 
+#include <new>
+
+#include "platform/console/alert.h"
 #include "platform/console/memo_view.h"
 #include "platform/console/repaint_layer.h"
 
@@ -10,6 +13,7 @@ constexpr int kTop = 10, kLeft = 10, kBottom = 22, kRight = 69;
 constexpr std::u32string_view kMemoFrame = U"╒═╕│╛═╘│";
 constexpr std::string_view kWindowColour = "B/W,B/BG,,,B/W";
 constexpr std::string_view kTitleColour = "W+/B,N/BG";
+constexpr std::string_view kMemoTooBigText = "Not enough memory to show this memo";
 
 int CharCount(std::string_view utf8) {
   int count = 0;
@@ -32,10 +36,16 @@ void ShowMemoWindow(Console& console, std::string_view heading, const std::strin
   console.SetColour(kWindowColour);
   console.DispEnd();
 
-  MemoView(console, kTop + 1, kLeft + 1, kBottom - 1, kRight - 1, memo);
+  bool shown = true;
+  try {
+    MemoView(console, kTop + 1, kLeft + 1, kBottom - 1, kRight - 1, memo);
+  } catch (const std::bad_alloc&) {
+    shown = false;  // told once the window is gone
+  }
 
   console.Restore(saved);
   console.SetColour(colour);
+  if (!shown) Alert(console, kMemoTooBigText);
 }
 
 }  // namespace quillon

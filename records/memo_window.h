@@ -12,7 +12,8 @@ namespace quillon {
 
 // `memo` holds the memo's bytes in the table's code page (the console's text
 // code page). CR LF breaks lines, soft line breaks of old memo editors
-// join them, and every other control byte shows as its picture.
+// join them, and every other control byte shows as its picture. When memory
+// cannot hold what the view needs, an alert says so instead.
 void ShowMemoWindow(Console& console, std::string_view heading, const std::string& memo);
 
 }  // namespace quillon

@@ -43,7 +43,7 @@ void ShowReadFailure(Console& console, const Status& status) {
 }
 
 void ShowMemoFileProblem(Console& console, const Status& problem) {
-  Alert(console, std::string(kMemoFileProblemText) + ";memos show as empty and are not changed;" +
+  Alert(console, std::string(kMemoFileProblemText) + ";memos cannot be shown and are not changed;" +
                      AlertLine(problem.message()));
 }
 

@@ -14,7 +14,7 @@ bool ReportWriteOutcome(Session& session, const Status& outcome) {
   Alert(session.console(), kTableChangedText);
   // When no table can be read under the name any more, the table stays on
   // the file it has, as that file is now; the alert has said enough.
-  session.table().Reopen();
+  IgnoreStatus(session.table().Reopen(), "the changed alert is told");
   session.browser().refreshAll();
   return true;
 }

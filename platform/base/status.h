@@ -1,15 +1,22 @@
 // Status: the outcome of an operation at the storage and operating-system
 // boundary. Callers turn a failed status into an alert or a console text;
 // nothing below the application throws.
+//
+// Both Status and Result must be looked at: the compiler refuses a call
+// whose outcome is dropped. Where an outcome truly does not matter, say why
+// with IgnoreStatus(outcome, "why").
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace quillon {
 
-class Status {
+class [[nodiscard]] Status {
  public:
   enum class Code {
     kOk,
@@ -23,6 +30,7 @@ class Status {
   };
 
   Status() = default;
+  Status(Code code, std::string message) : code_(code), message_(std::move(message)) {}
   static Status Ok() { return Status(); }
   static Status NotFound(std::string message) { return Status(Code::kNotFound, std::move(message)); }
   static Status Corruption(std::string message) { return Status(Code::kCorruption, std::move(message)); }
@@ -40,28 +48,53 @@ class Status {
   const std::string& message() const { return message_; }
 
  private:
-  Status(Code code, std::string message) : code_(code), message_(std::move(message)) {}
   Code code_ = Code::kOk;
   std::string message_;
 };
 
-// A value or the status that explains why there is none.
+// A value or the status that explains why there is none. Reaching for the
+// value of a failed result is a fault of the caller: it stops the program
+// with the status's message in every build, rather than read what is not
+// there.
 template <typename T>
-class Result {
+class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}          // NOLINT: implicit by design
   Result(Status status) : status_(std::move(status)) {}  // NOLINT: implicit by design
 
   bool ok() const { return value_.has_value(); }
   const Status& status() const { return status_; }
-  T& value() { return *value_; }
-  const T& value() const { return *value_; }
-  T& operator*() { return *value_; }
-  T* operator->() { return &*value_; }
+  T& value() { return (Check(), *value_); }
+  const T& value() const { return (Check(), *value_); }
+  T& operator*() { return value(); }
+  const T& operator*() const { return value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
 
  private:
+  void Check() const {
+    if (value_) return;
+    std::fprintf(stderr, "quillon: the value of a failed result was used: %s\n", status_.message().c_str());
+    std::abort();
+  }
+
   std::optional<T> value_;
   Status status_;
 };
+
+// `failure` as it is when putting things back after it (`undo`) went well;
+// else with the undo's failure added, so that the caller is not told the
+// old state is back when it is not.
+inline Status WithUndo(const Status& failure, const Status& undo) {
+  if (undo.ok()) return failure;
+  return Status(failure.code(),
+                failure.message() + "; putting back what was there failed too: " + undo.message());
+}
+
+// Drops an outcome on purpose; `why` tells the reader why it cannot matter
+// (a clean-up after a failure already reported, a best-effort refresh).
+inline void IgnoreStatus(const Status&, std::string_view /*why*/) {}
+template <typename T>
+void IgnoreStatus(const Result<T>&, std::string_view /*why*/) {}
 
 }  // namespace quillon

@@ -71,6 +71,12 @@ Value Value::Memo(std::string bytes) {
   return v;
 }
 
+Value Value::UnreadableMemo() {
+  Value v = Memo(std::string());
+  v.stored_text = std::string(kUnreadableMemoText);
+  return v;
+}
+
 Value Value::Numeric(double number, int width, int decimals) {
   Value v;
   v.type = ValueType::kNumeric;
@@ -106,8 +112,9 @@ bool operator==(const Value& a, const Value& b) {
     case ValueType::kUndefined:
       return true;
     case ValueType::kCharacter:
-    case ValueType::kMemo:
       return a.text == b.text;
+    case ValueType::kMemo:
+      return a.text == b.text && a.stored_text == b.stored_text;
     case ValueType::kNumeric:
       return CompareNumbers(a, b) == 0;
     case ValueType::kDate:

@@ -12,6 +12,10 @@
 
 namespace quillon {
 
+// What stands in the place of a memo that cannot be read, wherever memo
+// texts are shown or listed, so that it is never taken for an empty memo.
+inline constexpr std::string_view kUnreadableMemoText = "<Unreadable memo>";
+
 enum class ValueType : char {
   kUndefined = 'U',
   kCharacter = 'C',
@@ -43,11 +47,13 @@ struct Value {
   // part then holding what it reads as (zero, the empty date); and a number
   // whose text at the field's decimals would not fit the field
   // ("-1234567.8" in a field of width 10 with 2 decimals). Empty otherwise.
+  // A memo that cannot be read has an empty text and kUnreadableMemoText here.
   std::string stored_text;
 
   static Value Undefined() { return Value{}; }
   static Value Character(std::string bytes);
   static Value Memo(std::string bytes);
+  static Value UnreadableMemo();
   static Value Numeric(double number, int width = 0, int decimals = 0);
   static Value Numeric(const Decimal& number, int width, int decimals);
   static Value OfDate(Date date);

@@ -1,8 +1,8 @@
 #include "platform/console/memo_view.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
-#include <vector>
 
 #include "platform/console/text_wrap.h"
 
@@ -13,8 +13,11 @@ void MemoView(Console& console, int top, int left, int bottom, int right, std::s
   const int width = right - left + 1;
   const int height = bottom - top + 1;
   const CodePage page = console.text_code_page();
-  const std::vector<std::string> lines = WrapLines(text, width, page);
-  const int last_first = std::max(static_cast<int>(lines.size()) - height, 0);
+  // The lines are found again as they are shown: a long memo costs about its
+  // own size, not a string per line.
+  const WrappedText lines(text, width, page);
+  const int line_count = static_cast<int>(std::min<size_t>(lines.line_count(), INT_MAX));
+  const int last_first = std::max(line_count - height, 0);
   const std::string blank_line(static_cast<size_t>(width), ' ');
   const int saved_shape = console.SetCursor(0);
 
@@ -25,7 +28,7 @@ void MemoView(Console& console, int top, int left, int bottom, int right, std::s
       const int line = first + row;
       console.WriteBytes(
           top + row, left,
-          line < static_cast<int>(lines.size()) ? PadToWidth(lines[line], width, page) : blank_line);
+          line < line_count ? PadToWidth(lines.Line(static_cast<size_t>(line)), width, page) : blank_line);
     }
     console.DispEnd();
     switch (console.WaitKey()) {

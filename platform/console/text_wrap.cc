@@ -34,61 +34,57 @@ std::vector<size_t> CharStarts(std::string_view line, CodePage page) {
   return starts;
 }
 
-// Appends the display lines of one hard line (no CR LF inside).
-void WrapHardLine(std::string_view line, int width, CodePage page, std::vector<std::string>& out) {
-  const std::vector<size_t> starts = CharStarts(line, page);
-  const size_t chars = starts.size() - 1;
-  auto blank_at = [&](size_t c) { return c < chars && line[starts[c]] == ' '; };
-  auto piece = [&](size_t from, size_t to) {
-    return std::string(line.substr(starts[from], starts[to] - starts[from]));
-  };
-  const size_t w = static_cast<size_t>(width);
-  size_t pos = 0;
-  while (chars - pos > w) {
-    // The last word end that still fits: a blank at most `w` places on,
-    // with a non-blank just before it.
-    size_t brk = 0;
-    for (size_t c = pos + w; c > pos; --c) {
-      if (blank_at(c) && !blank_at(c - 1)) {
-        brk = c;
-        break;
-      }
-    }
-    if (brk == 0) {
-      out.push_back(piece(pos, pos + w));
-      pos += w;
-      continue;
-    }
-    out.push_back(piece(pos, brk));
-    pos = brk;
-    while (blank_at(pos)) ++pos;
-    if (pos == chars) return;
+bool IsCrLf(std::string_view text, size_t at) {
+  return at + 1 < text.size() && text[at] == '\r' && text[at + 1] == '\n';
+}
+
+// Where the character after the one at `at` starts.
+size_t NextChar(std::string_view text, size_t at, CodePage page) {
+  ++at;
+  if (page.is_utf8()) {
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
   }
-  out.push_back(piece(pos, chars));
+  return at;
 }
 
 }  // namespace
 
+LineBreak NextLineBreak(std::string_view text, size_t begin, int width, CodePage page) {
+  const size_t w = static_cast<size_t>(std::max(width, 1));
+  // Up to `w` characters, unless the hard line or the text ends first.
+  size_t at = begin;
+  for (size_t chars = 0;; ++chars) {
+    if (at == text.size()) return {at, at};
+    if (IsCrLf(text, at)) return {at, at + 2};
+    if (chars == w) break;
+    at = NextChar(text, at, page);
+  }
+  // The line goes on past the width: break after the last word that still
+  // fits, at a blank with a non-blank just before it. A blank is one byte
+  // in every code page, never part of another character.
+  size_t brk = at;
+  while (brk > begin && !(text[brk] == ' ' && text[brk - 1] != ' ')) --brk;
+  if (brk == begin) return {at, at};  // one word longer than the width: cut it
+  size_t next = brk;
+  while (next < text.size() && text[next] == ' ') ++next;
+  // Blanks up to the end of the hard line end it without a line of their own.
+  if (IsCrLf(text, next)) next += 2;
+  return {brk, next};
+}
+
 std::vector<std::string> WrapLines(std::string_view text, int width, CodePage page) {
   std::vector<std::string> lines;
-  if (text.empty()) return lines;
-  width = std::max(width, 1);
   const std::string joined = JoinSoftBreaks(text);
-  std::string_view rest = joined;
-  while (!rest.empty()) {
-    size_t end = rest.find("\r\n");
-    if (end == std::string_view::npos) {
-      WrapHardLine(rest, width, page, lines);
-      break;
-    }
-    WrapHardLine(rest.substr(0, end), width, page, lines);
-    rest.remove_prefix(end + 2);
+  for (size_t begin = 0; begin < joined.size();) {
+    const LineBreak line = NextLineBreak(joined, begin, width, page);
+    lines.emplace_back(joined, begin, line.end - begin);
+    begin = line.next;
   }
   return lines;
 }
 
 int WrapLineCount(std::string_view text, int width, CodePage page) {
-  return static_cast<int>(WrapLines(text, width, page).size());
+  return static_cast<int>(WrappedText(text, width, page).line_count());
 }
 
 std::string PadToWidth(std::string_view line, int width, CodePage page) {
@@ -102,9 +98,28 @@ std::string PadToWidth(std::string_view line, int width, CodePage page) {
 }
 
 std::string WrapLine(std::string_view text, int width, int n, CodePage page) {
-  const std::vector<std::string> lines = WrapLines(text, width, page);
-  if (n < 1 || n > static_cast<int>(lines.size())) return std::string(std::max(width, 0), ' ');
-  return PadToWidth(lines[n - 1], width, page);
+  const WrappedText lines(text, width, page);
+  if (n < 1 || static_cast<size_t>(n) > lines.line_count()) return std::string(std::max(width, 0), ' ');
+  return PadToWidth(lines.Line(static_cast<size_t>(n - 1)), width, page);
+}
+
+WrappedText::WrappedText(std::string_view text, int width, CodePage page)
+    : width_(std::max(width, 1)), page_(page) {
+  const bool soft_breaks = text.find("\x8d\n") != std::string_view::npos;
+  if (soft_breaks) joined_ = JoinSoftBreaks(text);
+  text_ = soft_breaks ? std::string_view(joined_) : text;
+  for (size_t begin = 0; begin < text_.size(); ++line_count_) {
+    if (line_count_ % kLinesPerMark == 0) marks_.push_back(begin);
+    begin = NextLineBreak(text_, begin, width_, page_).next;
+  }
+}
+
+std::string WrappedText::Line(size_t n) const {
+  if (n >= line_count_) return std::string();
+  size_t begin = marks_[n / kLinesPerMark];
+  for (size_t skip = n % kLinesPerMark; skip > 0; --skip)
+    begin = NextLineBreak(text_, begin, width_, page_).next;
+  return std::string(text_.substr(begin, NextLineBreak(text_, begin, width_, page_).end - begin));
 }
 
 }  // namespace quillon

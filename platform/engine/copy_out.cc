@@ -93,17 +93,29 @@ class TableSink {
         record_ += c.In(record);
         continue;
       }
-      std::string text = table.FieldGet(c.pos).text;
-      if (text.empty() || !dbt_) {
+      // Streamed into the new memo file: a memo of any length takes no
+      // more memory than a piece of it.
+      uint64_t length = 0;
+      Status s = table.MemoPieces(c.pos, [&](std::string_view piece) {
+        if (!dbt_) return Status::Ok();
+        length += piece.size();
+        return dbt_->Append(piece);
+      });
+      if (!s.ok()) {
+        return Status(s.code(), "The memo of record " + std::to_string(table.RecNo()) +
+                                    " cannot be read, so nothing was copied: " + s.message());
+      }
+      if (length == 0) {
         record_.append(static_cast<size_t>(c.field.length), ' ');
         continue;
       }
-      std::string stored = EncodeMemoText(text);
-      stored.resize((stored.size() + kMemoBlockSize - 1) / kMemoBlockSize * kMemoBlockSize, '\0');
-      Status s = dbt_->Append(stored);
+      const uint64_t stored = length + 2;
+      const uint64_t blocks = (stored + kMemoBlockSize - 1) / kMemoBlockSize;
+      s = dbt_->Append(std::string(EncodeMemoText("")) +
+                       std::string(static_cast<size_t>(blocks * kMemoBlockSize - stored), '\0'));
       if (!s.ok()) return s;
       record_ += FormatMemoPointer(next_block_, static_cast<size_t>(c.field.length));
-      next_block_ += static_cast<uint32_t>(stored.size() / kMemoBlockSize);
+      next_block_ += static_cast<uint32_t>(blocks);
     }
     ++count_;
     return dbf_.Append(record_);
@@ -203,7 +215,7 @@ Result<uint64_t> RunBlockPass(Table& table, Sink& sink) {
     }
     copied += *got;
   }
-  table.GoTo(0);
+  IgnoreStatus(table.GoTo(0), "the end position reads no record");
   return copied;
 }
 
@@ -258,7 +270,8 @@ struct TableFiles {
     }
     if (s.ok()) s = dbf->Commit(durable);
     if (!s.ok())
-      for (const std::string& path : placed) env.Remove(path);
+      for (const std::string& path : placed)
+        IgnoreStatus(env.Remove(path), "clean-up after the failure told");
     return s;
   }
 };

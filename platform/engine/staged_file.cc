@@ -38,8 +38,7 @@ StagedFile::StagedFile(Env* env, std::unique_ptr<File> file, std::string temp, s
 
 StagedFile::~StagedFile() {
   file_.reset();
-  // What cannot be removed now goes with the next run's clean-up.
-  if (!committed_) static_cast<void>(env_->Remove(temp_));
+  if (!committed_) IgnoreStatus(env_->Remove(temp_), "what cannot be removed now goes with the next run's clean-up");
 }
 
 Status StagedFile::Append(std::string_view bytes) {
@@ -80,7 +79,7 @@ Status StagedFile::Commit(bool durable) {
   committed_ = true;
   // The file is whole under its name by now; a folder that cannot be
   // synced only leaves the rename to the system's own schedule.
-  if (durable) env_->SyncFolderOf(final_);
+  if (durable) IgnoreStatus(env_->SyncFolderOf(final_), "the rename is done; the system syncs it later");
   return Status::Ok();
 }
 

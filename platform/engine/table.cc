@@ -83,10 +83,32 @@ Value Table::FieldGet(int pos) {
   std::string_view bytes =
       RecordView().substr(static_cast<size_t>(f->offset), static_cast<size_t>(f->length));
   if (f->type != 'M') return DecodeFieldValue(*f, bytes);
-  auto block = ParseMemoPointer(bytes);
-  if (!block || !memo_) return Value::Memo("");
-  auto text = memo_->Read(*block);
-  return Value::Memo(text.ok() ? std::move(*text) : std::string());
+  Result<std::string> text = MemoText(pos);
+  return text.ok() ? Value::Memo(std::move(*text)) : Value::UnreadableMemo();
+}
+
+Result<std::optional<uint32_t>> Table::MemoBlock(int pos) const {
+  const FieldInfo* f = Field(pos);
+  if (!f || f->type != 'M') return Status::InvalidArgument("field " + std::to_string(pos) + " holds no memo");
+  auto block =
+      ParseMemoPointer(RecordView().substr(static_cast<size_t>(f->offset), static_cast<size_t>(f->length)));
+  if (!block || memo_) return block;
+  if (!memo_status_.ok()) return memo_status_;
+  return Status::NotFound(path_ + ": a memo field points into a memo file the table does not have");
+}
+
+Result<std::string> Table::MemoText(int pos) {
+  Result<std::optional<uint32_t>> block = MemoBlock(pos);
+  if (!block.ok()) return block.status();
+  if (!*block) return std::string();
+  return memo_->Read(**block);
+}
+
+Status Table::MemoPieces(int pos, const std::function<Status(std::string_view)>& take) {
+  Result<std::optional<uint32_t>> block = MemoBlock(pos);
+  if (!block.ok()) return block.status();
+  if (!*block) return Status::Ok();
+  return memo_->ReadPieces(**block, take);
 }
 
 Result<uint32_t> Table::ReadRecords(uint32_t first, uint32_t max_records, std::string& bytes) {

@@ -79,7 +79,8 @@ class Table : public RecordContext {
   const std::string& memo_path() const { return memo_path_; }
   // Ok when the table's memos can be read; else why not (the memo file is
   // missing or cannot be opened, the message names it). The table opens all
-  // the same: its memos then read as empty and no memo field is written.
+  // the same: its memos then cannot be read (MemoText gives this status)
+  // and no memo field is written.
   const Status& memo_status() const { return memo_status_; }
   // The version byte (0x03, or 0x83 with a memo file).
   uint8_t version() const { return header_.version; }
@@ -104,8 +105,18 @@ class Table : public RecordContext {
   // ---- Values of the current record -------------------------------------
   // Typed value of field pos: character at full width, numeric with the
   // field's width and decimals, date (empty date when blank), logical, memo
-  // text from the .dbt. Undefined when pos is out of range.
+  // text from the .dbt (Value::UnreadableMemo when MemoText fails).
+  // Undefined when pos is out of range.
   Value FieldGet(int pos);
+  // The text of memo field pos of the current record (empty for a blank
+  // field), or why it cannot be read: the memo file is missing or cannot be
+  // opened, the memo lies beyond its end, the system refused the read, or
+  // the memo is too long to be read whole (see MemoFile::Read).
+  // kInvalidArgument when pos is no memo field.
+  Result<std::string> MemoText(int pos);
+  // The same text handed to `take` piece by piece, with no limit on its
+  // length (for a copy); stops at the first failure, `take`'s included.
+  Status MemoPieces(int pos, const std::function<Status(std::string_view)>& take);
   // Writes a value into field pos of the current record, through to the file,
   // and sets the header's last-update date. Keeps the controlling index
   // true, and every index kept beside it (AddIndex): the record, the date
@@ -289,6 +300,9 @@ class Table : public RecordContext {
   // with (lengths and every field's name, type, size and offset).
   bool SameLayout(const DbfHeader& header, const std::vector<FieldInfo>& fields) const;
   Status TakeOpenMarker(bool exclusive);
+  // The memo block of memo field pos of the current record (nothing for a
+  // blank field), or why its memo cannot be read.
+  Result<std::optional<uint32_t>> MemoBlock(int pos) const;
 
   // The cursor (table_cursor.cc).
   Status ReadCount();

@@ -87,7 +87,7 @@ Status Table::LockFile() {
 // Under a new lock, what the table holds now counts, not what we read before.
 // The lock stays granted when the record cannot be read.
 Status Table::AfterLock() {
-  Refresh();
+  IgnoreStatus(Refresh(), "the lock stays granted; the next read of the record says why it failed");
   return Status::Ok();
 }
 

@@ -109,7 +109,8 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, OpenMode mod
 Result<std::unique_ptr<Table>> Table::Open(const std::string& path, OpenMode mode, Env* env) {
   std::unique_ptr<Table> table(new Table());
   if (Status s = table->OpenFiles(path, mode, env == nullptr ? Env::Default() : env); !s.ok()) return s;
-  table->GoTop();  // natural order: reading the first record is all it does
+  // Natural order: reading the first record is all it does.
+  IgnoreStatus(table->GoTop(), "a first record that cannot be read reads as blanks; each move says why");
   return table;
 }
 

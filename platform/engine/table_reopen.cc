@@ -75,9 +75,9 @@ Status Table::Reopen() {
   if (!read.ok()) {
     // What the old file holds now: no records at all when it was cut short.
     const bool was_at_end = at_end_;
-    Refresh();
-    if (!was_at_end && at_end_) GoBottom();
-    return read;
+    Status now = Refresh();
+    if (now.ok() && !was_at_end && at_end_) now = GoBottom();
+    return WithUndo(read, now);
   }
   const bool same_layout = SameLayout(header, fields);
   UnlockAll();
@@ -104,17 +104,20 @@ Status Table::Reopen() {
       std::any_of(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return f.type == 'M'; });
   if (has_memo_fields || header_.version == DbfHeader::kVersionWithMemo)
     memo_status_ = OpenMemo(has_memo_fields);
-  TakeOpenMarker(exclusive_);
+  // Another station that opened the new file exclusively is told after the
+  // file is taken up: the table is on it either way.
+  const Status marker = TakeOpenMarker(exclusive_);
 
   const bool was_at_end = at_end_;
   const uint32_t recno = recno_;
   bof_ = false;
+  Status moved = Status::Ok();
   if (was_at_end) {
     GoEnd();
-    return Status::Ok();
+  } else {
+    moved = recno <= count_ ? Load(recno) : GoBottom();
   }
-  if (recno <= count_) return Load(recno);
-  return GoBottom();
+  return marker.ok() ? moved : marker;
 }
 
 }  // namespace quillon

@@ -221,10 +221,8 @@ Status Table::AppendRecord(uint32_t new_recno, std::string_view old_stamp) {
   }
   header_ = updated;
   bof_ = false;
-  if (Status read = Load(new_recno); !read.ok()) {
-    // The record is appended all the same: one that cannot be read is
-    // held as blanks, which is what was written.
-  }
+  // The record is appended; one that cannot be read back shows as blanks.
+  IgnoreStatus(Load(new_recno), "the append is done; the next read says why");
   return Status::Ok();
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "records/station.h"
+#include "support/expect_ok_at.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
 
@@ -25,7 +26,7 @@ class MainKeysTest : public ::testing::Test {
   void RenameFirstElsewhere(const std::string& name) {
     auto other = Table::Open(path_);
     ASSERT_TRUE(other.ok()) << other.status().message();
-    (*other)->GoTo(1);
+    EXPECT_OK((*other)->GoTo(1));
     ASSERT_TRUE((*other)->FieldPut(1, Value::Character(name)).ok());
   }
 

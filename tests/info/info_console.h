@@ -9,6 +9,7 @@
 
 #include "platform/console/headless_backend.h"
 #include "platform/engine/table.h"
+#include "support/expect_ok_at.h"
 
 namespace quillon::testing {
 
@@ -18,7 +19,7 @@ class InfoConsole {
     auto backend = std::make_unique<HeadlessBackend>();
     backend_ = backend.get();
     console_ = std::make_unique<Console>(std::move(backend));
-    console_->TakeOver();
+    EXPECT_OK(console_->TakeOver());
     console_->SetCursor(0);
     auto opened = Table::Open(table_path);
     if (!opened.ok()) throw std::runtime_error(opened.status().message());

@@ -12,6 +12,7 @@
 #include "platform/engine/ntx/create_index.h"
 #include "records/station.h"
 #include "support/run_command.h"
+#include "support/expect_ok_at.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
 
@@ -212,7 +213,7 @@ TEST_F(RecordViewTest, IndexFormAndGoToRunThroughTheSharedProcedures) {
     session.console().SetColour("R/G");
   };
   s.session().procedures().go_to_record = [](Session& session) {
-    session.table().GoTo(3);
+    EXPECT_OK(session.table().GoTo(3));
     session.console().SetColour("R/G");
   };
   const CellGrid list = After("<F4><Down>")->backend().screen();

@@ -118,6 +118,7 @@ TEST(HtmlPageTest, CellsByValueType) {
       {"date in the date format", Value::OfDate(leap), "", "<TD ALIGN=CENTER>29-02-2000"},
       {"empty date", Value::OfDate(Date{}), "", "<TD ALIGN=CENTER>&nbsp"},
       {"memo value", Value::Memo("text"), "", "<TD ALIGN=CENTER>error"},
+      {"memo that cannot be read", Value::UnreadableMemo(), "", "<TD ALIGN=CENTER>&lt;Unreadable memo&gt;"},
       {"undefined", Value::Undefined(), "", "<TD ALIGN=CENTER>error"},
   };
   const HtmlTextEncoder encoder(CodePage{437});

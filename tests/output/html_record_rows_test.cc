@@ -8,6 +8,7 @@
 
 #include "output/html_table.h"
 #include "records/station.h"
+#include "support/expect_ok_at.h"
 #include "support/file_bytes.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
@@ -98,7 +99,7 @@ TEST(HtmlRecordRowsTest, RecordPagesEqualRowPagesForEveryKindOfContent) {
     }
     s.console().settings().date_format = c.date_format;
     s.Start();
-    s.table().GoTo(4);
+    EXPECT_OK(s.table().GoTo(4));
     const PagePair pages = WriteBothWays(s, dir);
     EXPECT_EQ(pages.by_records, pages.by_rows);
     EXPECT_EQ(pages.record_path_skips, 0);

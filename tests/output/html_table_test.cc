@@ -15,6 +15,7 @@
 #include "output/html_form.h"
 #include "platform/console/headless_backend.h"
 #include "records/station.h"
+#include "support/expect_ok_at.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/test_paths.h"
@@ -117,7 +118,7 @@ class HtmlTableTest : public ::testing::Test {
 TEST_F(HtmlTableTest, SmallTablePageIsByteForByteTheExpectedFile) {
   Station s(WriteSmallTable());
   s.Start();
-  s.table().GoTo(3);
+  EXPECT_OK(s.table().GoTo(3));
   const std::string page_path = dir_ + "/small.html";
   ASSERT_TRUE(TB2Html(s.console(), &s.session().browser(), page_path, "Sales & <Costs> 2024", 3));
   EXPECT_EQ(ReadFile(page_path), ReadFile(testing::SourceDir() + "/tests/output/data/small_table.html"));
@@ -153,7 +154,7 @@ TEST_F(HtmlTableTest, EmptyTableGivesOneRowFromTheEndPosition) {
 
 std::unique_ptr<Console> HeadlessConsole() {
   auto console = std::make_unique<Console>(std::make_unique<HeadlessBackend>());
-  console->TakeOver();
+  EXPECT_OK(console->TakeOver());
   return console;
 }
 
@@ -299,7 +300,7 @@ TEST_F(HtmlTableTest, FailedWriteKeepsTheOlderPage) {
       env.writes_until_failure = 0;
       env.partial_bytes = 7;
     }
-    s.table().GoTo(2);
+    EXPECT_OK(s.table().GoTo(2));
     EXPECT_FALSE(TB2Html(s.console(), &s.session().browser(), page_path, "T", 3, &env)) << fail_rename;
     EXPECT_EQ(ReadFile(page_path), "older page") << fail_rename;
     EXPECT_EQ(FolderEntries(dir_), (std::set<std::string>{"small.dbf", "small.dbt", "small.html"}));

@@ -31,6 +31,7 @@
 #include "records/station.h"
 #include "support/changing_env.h"
 #include "support/endless_spooler.h"
+#include "support/expect_ok_at.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/folder_traps.h"
@@ -348,7 +349,7 @@ TEST_F(OutputFormsTest, TheOpenTableItsMemoAndItsIndexAreNeverWrittenOver) {
     auto s = Open();
     auto order = NtxOrder::Open(s->table(), dir_ + "/BYNAME.ntx");
     ASSERT_TRUE(order.ok());
-    s->table().SetOrder(std::move(*order));
+    EXPECT_OK(s->table().SetOrder(std::move(*order)));
     s->Run(c.keys);
     EXPECT_TRUE(s->ScreenHas(c.alert)) << c.keys;
     EXPECT_TRUE(s->ScreenHas("choose another file name")) << c.keys;

@@ -68,6 +68,7 @@ TEST_F(OutputSwitchesTest, StandardTextOfEachType) {
   EXPECT_EQ(output_->StandardText(Value::Logical(true)), ".T.");
   EXPECT_EQ(output_->StandardText(Value::Logical(false)), ".F.");
   EXPECT_EQ(output_->StandardText(Value::Memo("line 1\r\nline 2")), "line 1  line 2");
+  EXPECT_EQ(output_->StandardText(Value::UnreadableMemo()), "<Unreadable memo>");
   EXPECT_EQ(output_->StandardText(Value::Undefined()), "NIL");
 }
 

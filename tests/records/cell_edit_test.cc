@@ -8,6 +8,7 @@
 
 #include "platform/engine/ntx/create_index.h"
 #include "records/station.h"
+#include "support/expect_ok_at.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
@@ -40,7 +41,7 @@ class CellEditTest : public ::testing::Test {
   Value FileValue(uint32_t recno, int field) {
     auto table = Table::Open(path_);
     EXPECT_TRUE(table.ok());
-    (*table)->GoTo(recno);
+    EXPECT_OK((*table)->GoTo(recno));
     return (*table)->FieldGet(field);
   }
 

@@ -67,6 +67,23 @@ TEST_F(MemoFileTest, MissingOrUnreadableMemoFileTheTableOpensAndSaysSoOnce) {
   }
 }
 
+// A memo whose block lies beyond the end of the memo file (the file was
+// cut) is no empty memo: the memo window and the record view say that it
+// cannot be read, and the memo window says why.
+TEST_F(MemoFileTest, AMemoThatCannotBeReadSaysSoInTheWindowAndTheRecordView) {
+  WriteTable("paid by cheque");
+  testing::WriteFile(memo_path_, ReadFile(memo_path_).substr(0, 512));
+  {
+    Station s(path_);
+    EXPECT_FALSE(s.Run("<Right><Enter>"));
+    EXPECT_TRUE(s.ScreenHas("This memo cannot be read"));
+    EXPECT_TRUE(s.ScreenHas("beyond"));
+  }
+  Station s(path_);
+  EXPECT_FALSE(s.Run("<F4>"));
+  EXPECT_TRUE(s.ScreenHas("NOTES      = <Unreadable memo>"));
+}
+
 TEST_F(MemoFileTest, AMemoOfManyMegabytesIsShownToItsLastLine) {
   std::string memo;
   for (int line = 0; memo.size() < (5u << 20); ++line)

@@ -17,6 +17,7 @@
 #include "platform/engine/ntx/create_index.h"
 #include "records/station.h"
 #include "screens/record_alerts.h"
+#include "support/expect_ok_at.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
@@ -108,7 +109,7 @@ class RecordOpsTest : public ::testing::Test {
   std::string Dump() { return CommandOutput(testing::ToolsDir() + "/dbf-dump " + path_); }
   bool DeletedInFile(uint32_t recno) {
     auto table = Table::Open(path_);
-    (*table)->GoTo(recno);
+    EXPECT_OK((*table)->GoTo(recno));
     return (*table)->Deleted();
   }
   uint32_t CountInFile() { return (*Table::Open(path_))->RecCount(); }
@@ -270,7 +271,7 @@ TEST_F(RecordOpsTest, FailedEditIsReportedAndTheFieldKeepsItsOldValue) {
     s.Run("<Enter>JOHNSTON<Enter>");
     EXPECT_TRUE(s.ScreenHas("Can't write the table")) << "partial " << partial;
     EXPECT_TRUE(s.ScreenHas("disk full")) << "partial " << partial;
-    s.table().GoTo(1);
+    EXPECT_OK(s.table().GoTo(1));
     EXPECT_EQ(s.table().FieldGet(1).text, "SMITH     ");
     auto fresh = Table::Open(path_);
     ASSERT_TRUE(fresh.ok());

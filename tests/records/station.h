@@ -10,6 +10,7 @@
 #include "platform/console/headless_backend.h"
 #include "platform/table_engine.h"
 #include "screens/session.h"
+#include "support/expect_ok_at.h"
 
 namespace quillon::testing {
 
@@ -24,7 +25,7 @@ class Station {
     auto opened = Table::Open(path, mode, env);
     if (!opened.ok()) throw std::runtime_error(opened.status().message());
     table_ = std::move(*opened);
-    console_->TakeOver();
+    EXPECT_OK(console_->TakeOver());
     console_->SetCursor(0);
     console_->SetTextCodePage(table_->code_page());
     console_->settings().scoreboard = false;

@@ -5,6 +5,7 @@
 
 #include "platform/console/headless_backend.h"
 #include "screens/status_fields.h"
+#include "support/expect_ok_at.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
 
@@ -52,12 +53,12 @@ TEST(StatusLinesTest, InfoFileWritesOnlyItsColumns) {
   auto table = std::move(*opened);
   auto console = NewConsole();
   console->Write(0, 0, std::string(80, 'x'));
-  table->GoTo(2);
+  EXPECT_OK(table->GoTo(2));
   InfoFile(*console, *table);
   EXPECT_EQ(console->grid().RowText(0), std::string(49, 'x') + "<Deleted>xRecord:      2/     2");
   EXPECT_EQ(console->grid().at(0, 58).colour, (Colour{7, 0}));  // column 58 is not written
   EXPECT_EQ(console->grid().at(0, 49).colour, (Colour{0, 3}));
-  table->GoTo(1);
+  EXPECT_OK(table->GoTo(1));
   InfoFile(*console, *table);
   EXPECT_EQ(console->grid().RowText(0).substr(49), "         xRecord:      1/     2");
 }

@@ -26,7 +26,8 @@ class FaultyEnv : public ForwardingEnv {
     Status WriteAt(uint64_t offset, std::string_view bytes) override {
       if (env_->writes_until_failure == 0) {
         env_->writes_until_failure = -1;  // one failure, then the disk recovers
-        inner().WriteAt(offset, bytes.substr(0, std::min(env_->partial_bytes, bytes.size())));
+        IgnoreStatus(inner().WriteAt(offset, bytes.substr(0, std::min(env_->partial_bytes, bytes.size()))),
+                     "the part a full disk still takes; the failure is what is told");
         return Status::IOError("disk full");
       }
       if (env_->writes_until_failure > 0) --env_->writes_until_failure;

@@ -108,10 +108,7 @@ Status CreateIndex(Table& table, const IndexSpec& request, Env* env) {
   // comes back when the build fails.
   std::unique_ptr<RecordOrder> previous = table.ReleaseOrder();
   Status s = BuildAndInstall(table, request, path, env);
-  if (!s.ok()) {
-    table.SetOrder(std::move(previous));
-    return s;
-  }
+  if (!s.ok()) return WithUndo(s, table.SetOrder(std::move(previous)));
   KeepReplacedOrder(table, std::move(previous), path, env);
   return s;
 }
@@ -121,7 +118,7 @@ namespace {
 Status BuildAndInstall(Table& table, const IndexSpec& request, const std::string& path, Env* env) {
   // The key's shape comes from the first record (or the blank end position
   // of an empty table).
-  table.GoTop();
+  if (Status top = table.GoTop(); !top.ok()) return top;
   Result<Value> first_key = request.key.TryEvaluate(table);
   if (!first_key.ok())
     return Status::InvalidArgument("the index key cannot be evaluated: " + first_key.status().message());

@@ -19,7 +19,7 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 // The key's size and decimals on the first record against the file's.
 Status CheckKeyShape(Table& table, NtxOrder& index) {
   const ntx::NtxHeader& header = index.tree().header();
-  table.GoTo(1);  // the blank end position in an empty table
+  if (Status first = table.GoTo(1); !first.ok()) return first;  // the blank end position in an empty table
   Result<Value> key = index.KeyOf(table);
   if (!key.ok())
     return DoesNotFit(index, "the key " + Quoted(header.key_expr) +

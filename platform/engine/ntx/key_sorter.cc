@@ -53,7 +53,7 @@ KeySorter::~KeySorter() {
   for (auto& run : runs_) {
     run->file.reset();
     // What cannot be removed now goes with a later sort's clean-up.
-    static_cast<void>(env_->Remove(run->path));
+    IgnoreStatus(env_->Remove(run->path), "a run file left behind goes with a later sort's clean-up");
   }
 }
 

@@ -21,6 +21,10 @@ TEST_P(WrapTest, Lines) {
   const WrapCase& c = GetParam();
   EXPECT_EQ(WrapLines(c.text, c.width), c.lines);
   EXPECT_EQ(WrapLineCount(c.text, c.width), static_cast<int>(c.lines.size()));
+  const WrappedText wrapped(c.text, c.width);
+  ASSERT_EQ(wrapped.line_count(), c.lines.size());
+  for (size_t n = 0; n < c.lines.size(); ++n) EXPECT_EQ(wrapped.Line(n), c.lines[n]) << n;
+  EXPECT_EQ(wrapped.Line(c.lines.size()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -65,6 +69,34 @@ TEST(WrapLine, Utf8CountsCharactersAndNeverSplitsThem) {
   EXPECT_EQ(WrapLine(text, 4, 2, utf8), "\xc3\xb6\xc3\xbc  ");
   // In a single-byte page the same bytes are twelve characters.
   EXPECT_EQ(WrapLineCount(text, 4), 3);
+}
+
+// Lines far from the marks the wrapped text keeps are found again the same:
+// every line of a text of many lines of every kind (hard breaks, soft
+// breaks, breaks at blanks, cut words, UTF-8 characters).
+TEST(WrappedText, EveryLineOfALongTextIsFoundAgain) {
+  const CodePage utf8{CodePage::kUtf8};
+  std::string text;
+  for (int i = 0; i < 500; ++i) {
+    text += "line " + std::to_string(i) + " \xc3\xa4" + std::string(static_cast<size_t>(i % 23), 'w');
+    text += i % 7 == 0 ? "\x8d\n" : i % 5 == 0 ? "   " : "\r\n";
+  }
+  for (const CodePage page : {CodePage{}, utf8}) {
+    const std::vector<std::string> lines = WrapLines(text, 9, page);
+    const WrappedText wrapped(text, 9, page);
+    ASSERT_GT(lines.size(), 1000u);
+    ASSERT_EQ(wrapped.line_count(), lines.size());
+    for (size_t n = lines.size(); n-- > 0;) ASSERT_EQ(wrapped.Line(n), lines[n]) << n;
+  }
+}
+
+// A text of one hard line as long as a big memo is wrapped in time linear
+// in its length, each line looked at once.
+TEST(WrappedText, OneHugeHardLineIsWrappedByItsWidth) {
+  const std::string text(8u << 20, 'x');
+  const WrappedText wrapped(text, 58);
+  EXPECT_EQ(wrapped.line_count(), (text.size() + 57) / 58);
+  EXPECT_EQ(wrapped.Line(wrapped.line_count() - 1), std::string(text.size() % 58, 'x'));
 }
 
 TEST(WrapLines, ListSplitAtTwelve) {

@@ -16,8 +16,10 @@
 #include "expect_ok.h"
 #include "interop_support.h"
 #include "platform/table_engine.h"
+#include "support/expect_ok_at.h"
 #include "support/faulty_env.h"
 #include "support/forwarding_env.h"
+#include "support/forwarding_file.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -201,7 +203,7 @@ TEST(CopyOut, StoredAndRemadeTextsThroughBothPasses) {
     EXPECT_TRUE(ReadFile(dir + "/out.sdf") == sdf) << (whole_table ? "whole table" : "record by record");
     options.file = dir + "/out.csv";
     options.kind = CopyKind::kDelimited;
-    t->GoTop();
+    EXPECT_OK(t->GoTop());
     EXPECT_EQ(CopyOk(*t, options).records, static_cast<uint64_t>(kRecords));
     EXPECT_TRUE(ReadFile(dir + "/out.csv") == delimited)
         << (whole_table ? "whole table" : "record by record");
@@ -218,12 +220,12 @@ TEST(CopyOut, ScopeWithForWhileAndRest) {
   options.fields = {"NAME"};
   options.scope.for_condition = BlockOk(*t, "AMOUNT <> 0");
   options.scope.while_condition = BlockOk(*t, "NAME <> \"WHITE\"");
-  t->GoTo(2);
+  EXPECT_OK(t->GoTo(2));
   options.scope.rest = true;
   EXPECT_EQ(CopyOk(*t, options).records, 2u);
   EXPECT_EQ(ReadFile(dir + "/part.txt"), "ADAMS     \r\nBROWN     \r\n");
   options.scope.rest = false;
-  t->GoTo(4);
+  EXPECT_OK(t->GoTo(4));
   EXPECT_EQ(CopyOk(*t, options).records, 3u);
   EXPECT_EQ(ReadFile(dir + "/part.txt"), "SMITH     \r\nADAMS     \r\nBROWN     \r\n");
 }
@@ -275,7 +277,7 @@ TEST(CopyOut, TableCopyKeepsListOrderMemosAndDeletionMarks) {
   ASSERT_EQ(copy->RecCount(), 5u);
   std::vector<std::string> memos, names, paid;
   std::vector<bool> deleted;
-  for (copy->GoTop(); !copy->Eof(); copy->Skip(1)) {
+  for (EXPECT_OK(copy->GoTop()); !copy->Eof(); EXPECT_OK(copy->Skip(1))) {
     memos.push_back(copy->FieldGet(1).text);
     names.push_back(copy->FieldGet(2).text);
     paid.push_back(copy->FieldBytes(3));
@@ -413,6 +415,89 @@ TEST(CopyOut, UnwritableFolderIsAClearErrorAndLeavesNothing) {
   options.file = dir + "/plainfile/out";
   EXPECT_FALSE(CopyOut(*t, options).ok());
   EXPECT_EQ(FilesIn(dir), (std::set<std::string>{"people.dbf", "people.dbt", "plainfile"}));
+}
+
+// The system refuses every read of the memo file.
+class RefusedMemoReadEnv final : public testing::ForwardingEnv {
+ public:
+  Result<std::unique_ptr<File>> Open(const std::string& path, bool writable) override {
+    Result<std::unique_ptr<File>> file = ForwardingEnv::Open(path, writable);
+    if (!file.ok() || path.size() < 4 || path.compare(path.size() - 4, 4, ".dbt") != 0) return file;
+    return std::unique_ptr<File>(std::make_unique<RefusedReads>(std::move(*file)));
+  }
+
+ private:
+  class RefusedReads final : public testing::ForwardingFile {
+   public:
+    using ForwardingFile::ForwardingFile;
+    Result<size_t> ReadAt(uint64_t, char*, size_t) override {
+      return Status::IOError("memo.dbt: read: Input/output error");
+    }
+  };
+};
+
+// A memo that cannot be read (the system refuses the read; its block lies
+// beyond the end of the memo file) fails a table copy with the reason, and
+// no file is left; a copy without the memo field goes on.
+TEST(CopyOut, AMemoThatCannotBeReadFailsATableCopyAndLeavesNoFile) {
+  struct Case {
+    bool refuse_reads;
+    const char* record;  // whose memo cannot be read
+    const char* reason;
+  };
+  for (const Case& c :
+       {Case{true, "record 1 ", "Input/output error"}, Case{false, "record 2 ", "beyond the end"}}) {
+    const std::string dir = testing::ScratchDir();
+    DbfBuilder b({{"NAME", 'C', 4}, {"NOTES", 'M', 10}});
+    b.Row({"A", "first"}).Row({"B", "second"});
+    const std::string path = b.WriteTo(dir, "memo");
+    if (!c.refuse_reads) {
+      std::string dbf = ReadFile(path);
+      dbf.replace(32 + 64 + 1 + 15 + 1 + 4, 10, "     99999");  // record 2's memo block
+      testing::WriteFile(path, dbf);
+    }
+    RefusedMemoReadEnv refusing;
+    auto t = Table::Open(path, OpenMode::kShared, c.refuse_reads ? &refusing : Env::Default());
+    ASSERT_TRUE(t.ok()) << t.status().message();
+    const std::set<std::string> before = FilesIn(dir);
+    CopyOptions options;
+    options.file = dir + "/copy";
+    Result<CopyResult> r = CopyOut(**t, options);
+    ASSERT_FALSE(r.ok()) << c.reason;
+    const std::string& message = r.status().message();
+    EXPECT_NE(message.find(std::string("The memo of ") + c.record + "cannot be read"), std::string::npos)
+        << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    EXPECT_EQ(FilesIn(dir), before) << c.reason;
+    options.fields = {"NAME"};
+    EXPECT_TRUE(CopyOut(**t, options).ok()) << c.reason;
+  }
+}
+
+// A memo that has lost its end mark runs to the end of the memo file; the
+// copy takes it in many pieces and gives it its end mark.
+TEST(CopyOut, AMemoOfManyPiecesIsCopiedByteForByte) {
+  const std::string dir = testing::ScratchDir();
+  DbfBuilder b({{"NAME", 'C', 4}, {"NOTES", 'M', 10}});
+  b.Row({"A", "short"}).Row({"B", "second"});
+  const std::string path = b.WriteTo(dir, "memo");
+  std::string dbt = ReadFile(dir + "/memo.dbt");
+  const size_t second = dbt.rfind("second");
+  std::string tail;
+  for (size_t i = 0; tail.size() < (3u << 20) + 7; ++i) tail += static_cast<char>('a' + i % 26);
+  testing::WriteFile(dir + "/memo.dbt", dbt.substr(0, second) + tail);
+  auto t = OpenOk(path);
+  ASSERT_TRUE(t);
+  CopyOptions options;
+  options.file = dir + "/copy";
+  CopyOk(*t, options);
+  const std::string copied = ReadFile(dir + "/copy.dbt");
+  EXPECT_EQ(copied.size() % 512, 0u);
+  EXPECT_EQ(copied.substr(1024, tail.size() + 2), tail + "\x1A\x1A");
+  auto copy = OpenOk(dir + "/copy.dbf");
+  ASSERT_TRUE(copy);
+  ASSERT_TRUE(copy->GoTo(2).ok());
+  EXPECT_TRUE(copy->FieldGet(2) == Value::Memo(tail));
 }
 
 // A source table with memos and a .cpg file, and older files under every

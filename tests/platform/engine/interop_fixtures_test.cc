@@ -9,6 +9,7 @@
 
 #include "interop_support.h"
 #include "platform/table_engine.h"
+#include "support/expect_ok_at.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -109,10 +110,10 @@ TEST(InteropFixtures, EveryFixtureOpensOrFailsWithoutChange) {
       EXPECT_NE(table.status().message().find(path), std::string::npos) << table.status().message();
     } else {
       Table& t = **table;
-      for (t.GoTop(); !t.Eof(); t.Skip())
+      for (EXPECT_OK(t.GoTop()); !t.Eof(); EXPECT_OK(t.Skip()))
         for (int i = 1; i <= t.FieldCount(); ++i) t.FieldGet(i);
-      t.GoBottom();
-      t.Skip(-3);
+      EXPECT_OK(t.GoBottom());
+      EXPECT_OK(t.Skip(-3));
     }
     table = Result<std::unique_ptr<Table>>(Status::Ok());
     EXPECT_EQ(testing::ReadFile(path), before);

@@ -5,6 +5,7 @@
 
 #include "interop_support.h"
 #include "platform/table_engine.h"
+#include "support/expect_ok_at.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -22,10 +23,10 @@ std::string EditedTable(const std::string& dir) {
   auto t = Table::Open(path);
   EXPECT_TRUE(t.ok());
   Table& table = **t;
-  table.GoTo(1);
+  EXPECT_OK(table.GoTo(1));
   EXPECT_TRUE(table.FieldPut(1, Value::Character("SMYTHE")).ok());
   EXPECT_TRUE(table.FieldPut(5, Value::Memo("Paid in cash\r\nthen refunded")).ok());
-  table.GoTo(2);
+  EXPECT_OK(table.GoTo(2));
   EXPECT_TRUE(table.Delete().ok());
   EXPECT_TRUE(table.AppendBlank().ok());
   EXPECT_TRUE(table
@@ -109,20 +110,20 @@ TEST(InteropPeers, TableWithMemosWrittenByPythonDbfReadsInOurs) {
   EXPECT_DOUBLE_EQ(table.FieldGet(3).number, 1.5);
   EXPECT_EQ(table.FieldGet(4).date, *Date::FromYmd(2024, 1, 2));
   EXPECT_TRUE(table.FieldGet(5).logical);
-  table.Skip();
+  EXPECT_OK(table.Skip());
   EXPECT_TRUE(table.Deleted());
   EXPECT_EQ(table.FieldGet(2).text, "");
   EXPECT_DOUBLE_EQ(table.FieldGet(3).number, -2.25);
   EXPECT_TRUE(table.FieldGet(4).date.empty());
-  table.Skip();
+  EXPECT_OK(table.Skip());
   EXPECT_EQ(table.FieldGet(2).text, std::string(600, 'x'));
-  table.Skip();
+  EXPECT_OK(table.Skip());
   EXPECT_EQ(table.FieldGet(2).text, "last memo");
   // Our memo write after theirs lands past their last memo.
   ASSERT_TRUE(table.FieldPut(2, Value::Memo("ours")).ok());
-  table.GoTo(3);
+  EXPECT_OK(table.GoTo(3));
   EXPECT_EQ(table.FieldGet(2).text, std::string(600, 'x'));
-  table.GoTo(4);
+  EXPECT_OK(table.GoTo(4));
   EXPECT_EQ(table.FieldGet(2).text, "ours");
 }
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "support/expect_ok_at.h"
 #include "support/test_paths.h"
 
 namespace quillon::testing {
@@ -127,7 +128,7 @@ std::vector<std::string> EngineView(Table& table) {
   std::vector<std::string> lines;
   const auto& fields = table.Structure();
   for (uint32_t n = 1; n <= table.RecCount(); ++n) {
-    table.GoTo(n);
+    EXPECT_OK(table.GoTo(n));
     std::string line = std::to_string(n) + "|" + (table.Deleted() ? "*" : " ");
     for (size_t i = 0; i < fields.size(); ++i) {
       int pos = static_cast<int>(i + 1);

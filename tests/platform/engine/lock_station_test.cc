@@ -11,6 +11,7 @@
 #include "expect_ok.h"
 #include "platform/engine/lock_scheme.h"
 #include "platform/table_engine.h"
+#include "support/expect_ok_at.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -53,10 +54,10 @@ TEST(Lock, RecordLocksConflictBetweenTwoOpens) {
   std::string path = ThreeRecordTable();
   auto a = OpenOk(path), b = OpenOk(path);
   ASSERT_TRUE(a && b);
-  a->GoTo(2);
+  EXPECT_OK(a->GoTo(2));
   EXPECT_TRUE(a->LockRecord().ok());
   EXPECT_TRUE(a->LockRecord().ok());  // again: still ours
-  b->GoTo(2);
+  EXPECT_OK(b->GoTo(2));
   EXPECT_EQ(b->LockRecord().code(), Status::Code::kLocked);
   EXPECT_TRUE(b->LockRecord(3).ok());                      // other records are free
   EXPECT_EQ(b->LockFile().code(), Status::Code::kLocked);  // not while a holds a record
@@ -144,7 +145,7 @@ TEST(Lock, AppendsOfTwoStationsTakeDifferentSlotsAndBecomeVisible) {
   ASSERT_TRUE(b->AppendBlank().ok());  // b re-reads the count under the lock
   EXPECT_EQ(b->RecNo(), 5u);
   ASSERT_TRUE(b->FieldPut(1, Value::Character("FROM B")).ok());
-  a->GoBottom();  // go bottom re-reads the count
+  EXPECT_OK(a->GoBottom());  // go bottom re-reads the count
   EXPECT_EQ(a->RecNo(), 5u);
   EXPECT_EQ(a->FieldGet(1).text, "FROM B  ");
   EXPECT_EQ(ReadFile(path).size(), 32u + 32 + 1 + 5 * 9 + 1);
@@ -154,7 +155,7 @@ TEST(Lock, OtherStationsChangesAreSeenWhereTheyMatter) {
   std::string path = ThreeRecordTable();
   auto mine = OpenOk(path), theirs = OpenOk(path);
   ASSERT_TRUE(mine && theirs);
-  mine->GoBottom();
+  EXPECT_OK(mine->GoBottom());
   ASSERT_TRUE(theirs->AppendBlank().ok());
   ASSERT_TRUE(theirs->FieldPut(1, Value::Character("NEW")).ok());
   // Skipping past the known end finds the new record.
@@ -163,30 +164,30 @@ TEST(Lock, OtherStationsChangesAreSeenWhereTheyMatter) {
   EXPECT_EQ(mine->FieldGet(1).text, "NEW     ");
   // Going to a record beyond the known end.
   ASSERT_TRUE(theirs->AppendBlank().ok());
-  mine->GoTo(5);
+  EXPECT_OK(mine->GoTo(5));
   EXPECT_EQ(mine->RecNo(), 5u);
   EXPECT_FALSE(mine->Eof());
   // A record changed elsewhere is read fresh when it becomes current, when
   // locked and on refresh.
-  mine->GoTo(1);
-  theirs->GoTo(1);
+  EXPECT_OK(mine->GoTo(1));
+  EXPECT_OK(theirs->GoTo(1));
   ASSERT_TRUE(theirs->FieldPut(1, Value::Character("CHANGED")).ok());
-  mine->GoTo(1);
+  EXPECT_OK(mine->GoTo(1));
   EXPECT_EQ(mine->FieldGet(1).text, "CHANGED ");
   ASSERT_TRUE(theirs->FieldPut(1, Value::Character("AGAIN")).ok());
-  mine->Refresh();
+  EXPECT_OK(mine->Refresh());
   EXPECT_EQ(mine->FieldGet(1).text, "AGAIN   ");
   ASSERT_TRUE(theirs->FieldPut(1, Value::Character("LOCKED")).ok());
   ASSERT_TRUE(mine->LockRecord().ok());
   EXPECT_EQ(mine->FieldGet(1).text, "LOCKED  ");
   mine->UnlockAll();
   // A sequential pass with read-ahead drops it on refresh.
-  mine->GoTop();
-  mine->Skip(1);
-  theirs->GoTo(3);
+  EXPECT_OK(mine->GoTop());
+  EXPECT_OK(mine->Skip(1));
+  EXPECT_OK(theirs->GoTo(3));
   ASSERT_TRUE(theirs->FieldPut(1, Value::Character("FRESH")).ok());
-  mine->Refresh();
-  mine->Skip(1);
+  EXPECT_OK(mine->Refresh());
+  EXPECT_OK(mine->Skip(1));
   EXPECT_EQ(mine->FieldGet(1).text, "FRESH   ");
 }
 
@@ -210,7 +211,7 @@ TEST(Lock, SecondProcessSeesAndRespectsOurLocks) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   t->UnlockAll();
   EXPECT_TRUE(t->LockFile().ok());
-  t->GoBottom();
+  EXPECT_OK(t->GoBottom());
   EXPECT_EQ(t->RecNo(), 4u);
 }
 

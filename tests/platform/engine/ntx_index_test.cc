@@ -20,6 +20,7 @@
 #include "platform/engine/ntx/ntx_order.h"
 #include "platform/engine/temporary_names.h"
 #include "platform/table_engine.h"
+#include "support/expect_ok_at.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/forwarding_env.h"
@@ -59,13 +60,13 @@ IndexSpec IndexRequest(Table& table, const std::string& name, const std::string&
 // Record numbers in the controlling order, top to bottom, by single skips.
 std::vector<uint32_t> Forward(Table& t) {
   std::vector<uint32_t> out;
-  for (t.GoTop(); !t.Eof(); t.Skip(1)) out.push_back(t.RecNo());
+  for (EXPECT_OK(t.GoTop()); !t.Eof(); EXPECT_OK(t.Skip(1))) out.push_back(t.RecNo());
   return out;
 }
 
 std::vector<uint32_t> Backward(Table& t) {
   std::vector<uint32_t> out;
-  t.GoBottom();
+  EXPECT_OK(t.GoBottom());
   while (!t.Eof()) {
     out.insert(out.begin(), t.RecNo());
     Result<int64_t> moved = t.Skip(-1);
@@ -134,14 +135,14 @@ TEST(NtxIndex, CreatesTheControllingOrderInKeyOrder) {
   EXPECT_EQ(Forward(*t), (std::vector<uint32_t>{2, 4, 6, 5, 3, 1}));
   EXPECT_EQ(Backward(*t), (std::vector<uint32_t>{2, 4, 6, 5, 3, 1}));
   // Go to stays physical; skipping goes on in key order from there.
-  t->GoTo(5);
+  EXPECT_OK(t->GoTo(5));
   EXPECT_EQ(t->RecNo(), 5u);
-  t->Skip(1);
+  EXPECT_OK(t->Skip(1));
   EXPECT_EQ(t->RecNo(), 3u);
-  t->Skip(-2);
+  EXPECT_OK(t->Skip(-2));
   EXPECT_EQ(t->RecNo(), 6u);
-  t->GoBottom();
-  t->Skip(1);
+  EXPECT_OK(t->GoBottom());
+  EXPECT_OK(t->Skip(1));
   EXPECT_TRUE(t->Eof());
   ExpectValidTree(*t);
   EXPECT_EQ(OurWalk(dir + "/BYNAME.ntx"), PerlWalk(dir + "/BYNAME.ntx"));
@@ -239,7 +240,7 @@ TEST(NtxIndex, RecordWritesAndAppendsKeepTheIndexTrue) {
     if (step % 4 == 0) {
       ASSERT_TRUE(t->AppendBlank().ok());
     } else {
-      t->GoTo(1 + random() % t->RecCount());
+      EXPECT_OK(t->GoTo(1 + random() % t->RecCount()));
     }
     uint32_t recno = t->RecNo();
     if (step % 3 == 0) {
@@ -254,7 +255,7 @@ TEST(NtxIndex, RecordWritesAndAppendsKeepTheIndexTrue) {
   // Expected: the records by (key, number), as the FOR condition admits them.
   std::multimap<std::string, uint32_t> model;
   for (uint32_t r = 1; r <= t->RecCount(); ++r) {
-    t->GoTo(r);
+    EXPECT_OK(t->GoTo(r));
     std::string name = t->FieldGet(1).text;
     double amount = t->FieldGet(2).number;
     if (!t->Deleted() || amount < 0) model.emplace(name + NumberText(amount, 7, 2), r);
@@ -320,13 +321,13 @@ TEST(NtxIndex, AnotherStationsChangesAreSeenAndTheIndexLockIsHonoured) {
   ASSERT_TRUE(b);
   auto order = NtxOrder::Open(*b, dir + "/names.ntx");
   ASSERT_TRUE(order.ok()) << order.status().message();
-  b->SetOrder(std::move(*order));
+  EXPECT_OK(b->SetOrder(std::move(*order)));
   // Station A renames SMITH to AARON: B's next top is record 1.
-  a->GoTo(1);
+  EXPECT_OK(a->GoTo(1));
   ASSERT_TRUE(a->LockRecord().ok());
   ASSERT_TRUE(a->FieldPut(1, Value::Character("AARON")).ok());
   a->UnlockAll();
-  b->GoTop();
+  EXPECT_OK(b->GoTop());
   EXPECT_EQ(b->RecNo(), 1u);
   EXPECT_EQ(Forward(*b), (std::vector<uint32_t>{1, 2, 4, 6, 5, 3}));
 
@@ -335,7 +336,7 @@ TEST(NtxIndex, AnotherStationsChangesAreSeenAndTheIndexLockIsHonoured) {
   ASSERT_TRUE(b_order->tree().Hold().ok());
   auto* a_order = dynamic_cast<NtxOrder*>(a->order());
   a_order->tree().set_lock_wait_ms(30);
-  a->GoTo(3);
+  EXPECT_OK(a->GoTo(3));
   Status refused = a->FieldPut(1, Value::Character("ZORRO"));
   EXPECT_FALSE(refused.ok());
   EXPECT_EQ(a->FieldGet(1).text, "JONES   ");
@@ -499,9 +500,9 @@ TEST(NtxIndex, FixturesWalkInTheSameOrderAsAnIndependentReader) {
   ASSERT_TRUE(order.ok()) << order.status().message();
   Result<ntx::VerifyReport> report = (*order)->tree().Verify(false);
   ASSERT_TRUE(report.ok()) << report.status().message();
-  t->SetOrder(std::move(*order));
+  EXPECT_OK(t->SetOrder(std::move(*order)));
   std::string walked;
-  for (t->GoTop(); !t->Eof(); t->Skip(1))
+  for (EXPECT_OK(t->GoTop()); !t->Eof(); EXPECT_OK(t->Skip(1)))
     walked += std::to_string(t->RecNo()) + "\t" + t->FieldGet(1).text + "\n";
   EXPECT_EQ(walked, PerlWalk(quillon::testing::FixturesDir() + "/dbd-xbase/ntx-char.ntx"));
 }

@@ -11,6 +11,7 @@
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/index_fit.h"
 #include "platform/engine/ntx/ntx_order.h"
+#include "support/expect_ok_at.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
@@ -124,7 +125,7 @@ TEST_F(OpenIndexTest, EditsAndAppendsKeepEveryOpenIndexTrue) {
   ExpectSound(amount_index, 7);
   // The controlling order is the first; the kept one never moved the table.
   std::vector<uint32_t> forward;
-  for (t->GoTop(); !t->Eof(); t->Skip(1)) forward.push_back(t->RecNo());
+  for (EXPECT_OK(t->GoTop()); !t->Eof(); EXPECT_OK(t->Skip(1))) forward.push_back(t->RecNo());
   EXPECT_EQ(forward, (std::vector<uint32_t>{7, 4, 6, 5, 3, 1, 2}));
 }
 

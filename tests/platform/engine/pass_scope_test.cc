@@ -7,6 +7,7 @@
 
 #include "expect_ok.h"
 #include "platform/table_engine.h"
+#include "support/expect_ok_at.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -35,7 +36,7 @@ using List = std::vector<uint32_t>;
 TEST(RecordPass, AllRecordsFromTheFirstWhateverTheCurrentOne) {
   auto t = People();
   ASSERT_TRUE(t);
-  t->GoTo(3);
+  EXPECT_OK(t->GoTo(3));
   EXPECT_EQ(Visit(*t, PassScope{}), (List{1, 2, 3, 4, 5}));
   EXPECT_TRUE(t->Eof());
 }
@@ -55,7 +56,7 @@ TEST(RecordPass, ForFiltersAndDeletedRecordsAreVisited) {
 TEST(RecordPass, RestFlagBeginsAtTheCurrentRecord) {
   auto t = People();
   ASSERT_TRUE(t);
-  t->GoTo(3);
+  EXPECT_OK(t->GoTo(3));
   PassScope scope;
   scope.rest = true;
   EXPECT_EQ(Visit(*t, scope), (List{3, 4, 5}));
@@ -81,7 +82,7 @@ TEST(RecordPass, WhileStopsAtItsFirstFailureAndLeavesTheTableThere) {
 TEST(RecordPass, NextCountAndSingleRecord) {
   auto t = People();
   ASSERT_TRUE(t);
-  t->GoTo(2);
+  EXPECT_OK(t->GoTo(2));
   PassScope next;
   next.next_count = 2;
   EXPECT_EQ(Visit(*t, next), (List{2, 3}));
@@ -98,9 +99,9 @@ TEST(RecordPass, NextCountAndSingleRecord) {
 TEST(RecordPass, FollowsTheControllingOrder) {
   auto t = People();
   ASSERT_TRUE(t);
-  t->SetOrder(std::make_unique<SequenceOrder>(std::vector<uint32_t>{2, 4, 3, 1, 5}));
+  EXPECT_OK(t->SetOrder(std::make_unique<SequenceOrder>(std::vector<uint32_t>{2, 4, 3, 1, 5})));
   EXPECT_EQ(Visit(*t, PassScope{}), (List{2, 4, 3, 1, 5}));
-  t->GoTo(3);
+  EXPECT_OK(t->GoTo(3));
   PassScope scope;
   scope.rest = true;
   scope.while_condition = BlockOk(*t, "NAME <> \"WHITE\"");
@@ -149,7 +150,7 @@ TEST(RecordPass, ExpressionsSeeTheTableFields) {
   EXPECT_EQ(TypeOf(*t, "NOPE"), "U");
   EXPECT_EQ(TypeOf(*t, "NAME+"), "UE");
   Evaluator key = BlockOk(*t, "UPPER(NAME) + DTOS(DUE) + STR(AMOUNT, 8, 2)");
-  t->GoTo(4);
+  EXPECT_OK(t->GoTo(4));
   EXPECT_EQ(key.Evaluate(*t).text, "BROWN     19991231 1234.50");
   Evaluator memo = BlockOk(*t, "\"memo\" $ NOTES");
   EXPECT_TRUE(memo.Evaluate(*t).logical);

@@ -6,7 +6,10 @@
 
 #include <functional>
 
+#include "platform/engine/memo_block.h"
+#include "platform/engine/memo_file.h"
 #include "platform/table_engine.h"
+#include "support/expect_ok_at.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -34,7 +37,7 @@ void SetU16(std::string& bytes, size_t at, uint16_t value) {
 // Reads every field of every record, as the browse and the fuzzer do.
 std::vector<std::string> ReadAll(Table& t) {
   std::vector<std::string> rows;
-  for (t.GoTop(); !t.Eof(); t.Skip()) {
+  for (EXPECT_OK(t.GoTop()); !t.Eof(); EXPECT_OK(t.Skip())) {
     std::string row;
     for (int i = 1; i <= t.FieldCount(); ++i) row += t.FieldGet(i).text + NumberText(t.FieldGet(i)) + "|";
     rows.push_back(row);
@@ -91,9 +94,9 @@ TEST(TableDamage, OpensTolerantlyOrFailsClearly) {
       ASSERT_TRUE(t.ok()) << c.what << ": " << t.status().message();
       EXPECT_EQ((*t)->RecCount(), c.records) << c.what;
       EXPECT_EQ(ReadAll(**t).size(), c.records) << c.what;
-      (*t)->GoBottom();
-      (*t)->Skip(-100);
-      (*t)->GoTo(c.records + 5);
+      EXPECT_OK((*t)->GoBottom());
+      EXPECT_OK((*t)->Skip(-100));
+      EXPECT_OK((*t)->GoTo(c.records + 5));
     }
     EXPECT_EQ(ReadFile(path), bytes) << c.what << ": opening changed the file";
   }
@@ -124,12 +127,14 @@ TEST(TableDamage, SurplusRecordBytesAreSkipped) {
   auto t = Table::Open(path);
   ASSERT_TRUE(t.ok()) << t.status().message();
   EXPECT_EQ((*t)->FieldCount(), 2);
-  (*t)->GoTo(2);
+  EXPECT_OK((*t)->GoTo(2));
   EXPECT_EQ((*t)->FieldGet(1).text, "BRAVO ");
   EXPECT_EQ((*t)->FieldGet(2).number, 2);
 }
 
-TEST(TableDamage, DamagedMemoFilesReadAsEmptyOrCut) {
+// A memo whose block lies beyond the end of the .dbt cannot be read: it is
+// no empty memo. One whose end mark is lost runs to the end of the file.
+TEST(TableDamage, DamagedMemoFilesAreUnreadableOrCut) {
   std::string dir = testing::ScratchDir();
   DbfBuilder b({{"NAME", 'C', 4}, {"NOTES", 'M', 10}});
   b.Row({"A", "first"}).Row({"B", "second"}).Row({"C", ""});
@@ -146,14 +151,44 @@ TEST(TableDamage, DamagedMemoFilesReadAsEmptyOrCut) {
   auto t = Table::Open(path);
   ASSERT_TRUE(t.ok()) << t.status().message();
   EXPECT_EQ((*t)->FieldGet(2).text, "first");
-  (*t)->GoTo(2);
+  EXPECT_OK((*t)->GoTo(2));
   EXPECT_EQ((*t)->FieldGet(2).text, "second");
-  (*t)->GoTo(3);
-  EXPECT_EQ((*t)->FieldGet(2).text, "");
+  ASSERT_TRUE((*t)->GoTo(3).ok());
+  EXPECT_EQ((*t)->FieldGet(2), Value::UnreadableMemo());
+  EXPECT_EQ((*t)->FieldGet(2).stored_text, "<Unreadable memo>");
+  Result<std::string> beyond = (*t)->MemoText(2);
+  ASSERT_FALSE(beyond.ok());
+  EXPECT_EQ(beyond.status().code(), Status::Code::kCorruption);
+  EXPECT_NE(beyond.status().message().find("memo.dbt: memo block 99999 lies beyond the end"),
+            std::string::npos)
+      << beyond.status().message();
   EXPECT_EQ(ReadFile(dir + "/memo.dbt"), dbt);
 }
 
-// The table opens without its memo file; the memos read as empty, the
+// A memo is read up to its end mark or the file's end, into a string of
+// its own size, and only up to a limit: a memo file whose end mark is lost
+// cannot make the reader take more.
+TEST(TableDamage, AMemoReadStopsAtTheFilesEndAndAtItsLimit) {
+  const std::string path = testing::ScratchDir() + "/runs.dbt";
+  const std::string text(5000, 'r');
+  WriteFile(path, NewMemoFileHeader() + text);  // no end mark
+  auto file = Env::Default()->Open(path, false);
+  ASSERT_TRUE(file.ok());
+  MemoFile memo(std::move(*file), path, false);
+  Result<std::string> whole = memo.Read(1);
+  ASSERT_TRUE(whole.ok()) << whole.status().message();
+  EXPECT_EQ(*whole, text);
+  EXPECT_LT(whole->capacity(), text.size() + 64) << "no room to grow is kept";
+  EXPECT_TRUE(memo.Read(1, text.size()).ok());
+  Result<std::string> limited = memo.Read(1, text.size() - 1);
+  ASSERT_FALSE(limited.ok());
+  EXPECT_NE(limited.status().message().find(path + ": the memo at block 1 is longer than 4999 bytes"),
+            std::string::npos)
+      << limited.status().message();
+  EXPECT_EQ(memo.Read(11).status().code(), Status::Code::kCorruption);
+}
+
+// The table opens without its memo file; its memos cannot be read, the
 // reason is a clear error, and no memo field is written.
 TEST(TableDamage, MissingMemoFileIsAClearError) {
   std::string dir = testing::ScratchDir();
@@ -169,7 +204,8 @@ TEST(TableDamage, MissingMemoFileIsAClearError) {
   EXPECT_NE(memo.message().find(dir + "/nomemo.dbt"), std::string::npos) << memo.message();
   EXPECT_NE(memo.message().find("missing"), std::string::npos);
   EXPECT_EQ((*t)->FieldGet(1).text, "A   ");
-  EXPECT_EQ((*t)->FieldGet(2).text, "");
+  EXPECT_EQ((*t)->FieldGet(2), Value::UnreadableMemo());
+  EXPECT_EQ((*t)->MemoText(2).status().message(), memo.message());
   for (const char* text : {"new memo", ""}) {
     EXPECT_EQ((*t)->FieldPut(2, Value::Memo(text)).code(), Status::Code::kNotFound) << text;
   }

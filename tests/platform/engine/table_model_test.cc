@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/table_engine.h"
+#include "support/expect_ok_at.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -46,7 +47,7 @@ TEST(TableModel, RandomMovesAndWritesMatchTheModel) {
     switch (below(9)) {
       case 0: {
         uint32_t to = below(model.count() + 3);
-        t.GoTo(to);
+        EXPECT_OK(t.GoTo(to));
         model.recno = to >= 1 && to <= model.count() ? to : model.count() + 1;
         break;
       }
@@ -54,7 +55,7 @@ TEST(TableModel, RandomMovesAndWritesMatchTheModel) {
       case 2:
       case 3: {
         int n = static_cast<int>(below(7)) - 2;  // mostly forward, as a pass goes
-        t.Skip(n);
+        EXPECT_OK(t.Skip(n));
         int64_t target = static_cast<int64_t>(model.eof() && n < 0 ? model.count() + 1 : model.recno) + n;
         if (n > 0 && model.eof()) target = model.recno;
         model.recno = static_cast<uint32_t>(std::clamp<int64_t>(target, 1, model.count() + 1));
@@ -62,11 +63,11 @@ TEST(TableModel, RandomMovesAndWritesMatchTheModel) {
         break;
       }
       case 4:
-        t.GoTop();
+        EXPECT_OK(t.GoTop());
         model.recno = 1;
         break;
       case 5:
-        t.GoBottom();
+        EXPECT_OK(t.GoBottom());
         model.recno = model.count();
         break;
       case 6:
@@ -90,7 +91,7 @@ TEST(TableModel, RandomMovesAndWritesMatchTheModel) {
           model.deleted.push_back(false);
           model.recno = model.count();
         } else {
-          t.Refresh();
+          EXPECT_OK(t.Refresh());
         }
         break;
     }
@@ -107,7 +108,7 @@ TEST(TableModel, RandomMovesAndWritesMatchTheModel) {
   auto other = Table::Open(path, OpenMode::kReadOnly);
   ASSERT_TRUE(other.ok());
   uint32_t n = 0;
-  for ((*other)->GoTop(); !(*other)->Eof(); (*other)->Skip()) {
+  for (EXPECT_OK((*other)->GoTop()); !(*other)->Eof(); EXPECT_OK((*other)->Skip())) {
     ASSERT_EQ((*other)->FieldGet(1).text, model.names[n]);
     ASSERT_EQ((*other)->Deleted(), model.deleted[n]);
     ++n;

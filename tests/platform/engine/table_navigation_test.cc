@@ -4,6 +4,7 @@
 
 #include "expect_ok.h"
 #include "platform/table_engine.h"
+#include "support/expect_ok_at.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -69,21 +70,21 @@ TEST(TableNavigation, TypedValues) {
   EXPECT_EQ(t->FieldGet(0).type, ValueType::kUndefined);
   EXPECT_EQ(t->FieldGet(6).type, ValueType::kUndefined);
 
-  t->GoTo(2);
+  EXPECT_OK(t->GoTo(2));
   EXPECT_TRUE(t->Deleted());
   EXPECT_DOUBLE_EQ(t->FieldGet(2).number, -3);
   EXPECT_EQ(t->FieldGet(3), Value::Logical(false));
   EXPECT_TRUE(t->FieldGet(4).date.empty());
   EXPECT_EQ(t->FieldGet(5).text, "");
 
-  t->GoTo(3);  // blank number, zeros date, blank logical
+  EXPECT_OK(t->GoTo(3));  // blank number, zeros date, blank logical
   EXPECT_FALSE(t->Deleted());
   EXPECT_EQ(t->FieldGet(2).number, 0);
   EXPECT_EQ(t->FieldGet(2).width, 8);
   EXPECT_TRUE(t->FieldGet(4).date.empty());
   EXPECT_EQ(t->FieldGet(3), Value::Logical(false));
 
-  t->GoTo(4);
+  EXPECT_OK(t->GoTo(4));
   EXPECT_EQ(t->FieldGet(3), Value::Logical(true));  // 'y'
   EXPECT_EQ(t->FieldGet(5).text, "second memo");
 }
@@ -92,7 +93,7 @@ TEST(TableNavigation, EndPositionHasBlankFields) {
   auto t = OpenOk(FiveRecordTable(testing::ScratchDir()));
   ASSERT_TRUE(t);
   for (uint32_t outside : {0u, 6u, 1000u}) {
-    t->GoTo(outside);
+    EXPECT_OK(t->GoTo(outside));
     EXPECT_TRUE(t->Eof()) << outside;
     EXPECT_EQ(t->RecNo(), 6u) << outside;
     EXPECT_EQ(t->FieldGet(1).text, std::string(10, ' '));
@@ -123,7 +124,7 @@ TEST(TableNavigation, SkipStopsAtFirstRecordAndEndPosition) {
       {3, -2, 1, -2, false, false}, {3, -7, 1, -2, false, true}, {4, 0, 4, 0, false, false},
   };
   for (const auto& c : cases) {
-    t->GoTo(c.from);
+    EXPECT_OK(t->GoTo(c.from));
     int64_t moved = SkipOk(*t, c.n);
     EXPECT_EQ(t->RecNo(), c.to) << "from " << c.from << " skip " << c.n;
     EXPECT_EQ(moved, c.moved) << "from " << c.from << " skip " << c.n;
@@ -139,13 +140,13 @@ TEST(TableNavigation, SequentialPassSeesEveryRecordOnce) {
   auto t = OpenOk(b.WriteTo(testing::ScratchDir(), "many"));
   ASSERT_TRUE(t);
   int seen = 0;
-  for (t->GoTop(); !t->Eof(); t->Skip()) {
+  for (EXPECT_OK(t->GoTop()); !t->Eof(); EXPECT_OK(t->Skip())) {
     ++seen;
     ASSERT_EQ(t->FieldGet(1).number, seen);
     ASSERT_EQ(t->RecNo(), static_cast<uint32_t>(seen));
   }
   EXPECT_EQ(seen, 1000);
-  for (t->GoBottom(); !t->Bof(); t->Skip(-1)) {
+  for (EXPECT_OK(t->GoBottom()); !t->Bof(); EXPECT_OK(t->Skip(-1))) {
     ASSERT_EQ(t->FieldGet(1).number, seen);
     --seen;
   }
@@ -160,7 +161,7 @@ TEST(TableNavigation, ReadRecordsGivesRawBlocksWithoutMoving) {
   std::string path = b.WriteTo(dir, "ten");
   auto t = OpenOk(path);
   ASSERT_TRUE(t);
-  t->GoTo(2);
+  EXPECT_OK(t->GoTo(2));
   std::string bytes;
   Result<uint32_t> got = t->ReadRecords(3, 4, bytes);
   ASSERT_TRUE(got.ok());
@@ -187,10 +188,10 @@ TEST(TableNavigation, ReadRecordsGivesRawBlocksWithoutMoving) {
 TEST(TableNavigation, GoTopAndBottom) {
   auto t = OpenOk(FiveRecordTable(testing::ScratchDir()));
   ASSERT_TRUE(t);
-  t->GoBottom();
+  EXPECT_OK(t->GoBottom());
   EXPECT_EQ(t->RecNo(), 5u);
   EXPECT_FALSE(t->Eof());
-  t->GoTop();
+  EXPECT_OK(t->GoTop());
   EXPECT_EQ(t->RecNo(), 1u);
 }
 
@@ -201,7 +202,7 @@ TEST(TableNavigation, EmptyTableIsAtEndAndBeginning) {
   EXPECT_EQ(t->RecNo(), 1u);
   EXPECT_TRUE(t->Eof());
   EXPECT_TRUE(t->Bof());
-  t->GoBottom();
+  EXPECT_OK(t->GoBottom());
   EXPECT_TRUE(t->Eof());
   EXPECT_TRUE(t->Bof());
   EXPECT_EQ(SkipOk(*t, 1), 0);
@@ -220,9 +221,9 @@ TEST(TableNavigation, FieldBlockGetsAndSets) {
   EXPECT_EQ(t->FieldGet(1).text, "NEW       ");
   EXPECT_EQ(name(Value::Numeric(3)).type, ValueType::kNumeric);  // refused, and told so
   EXPECT_EQ(t->FieldGet(1).text, "NEW       ");
-  t->GoTo(6);
+  EXPECT_OK(t->GoTo(6));
   name(Value::Character("NOTHING"));  // does nothing at the end position
-  t->GoBottom();
+  EXPECT_OK(t->GoBottom());
   EXPECT_EQ(t->FieldGet(1).text, "WHITE     ");
   EXPECT_EQ(outcomes, (std::vector<Status::Code>{Status::Code::kOk, Status::Code::kInvalidArgument,
                                                  Status::Code::kOk}));
@@ -237,8 +238,8 @@ TEST(TableNavigation, ControllingOrderDrivesTopBottomAndSkip) {
   ASSERT_TRUE(t);
   auto order = std::make_unique<testing::SequenceOrder>(std::vector<uint32_t>{2, 4, 3, 1, 5});  // by name
   testing::SequenceOrder* raw = order.get();
-  t->GoTo(3);
-  t->SetOrder(std::move(order));
+  EXPECT_OK(t->GoTo(3));
+  EXPECT_OK(t->SetOrder(std::move(order)));
   EXPECT_EQ(t->IndexKey(), "NAME");
   EXPECT_EQ(t->RecNo(), 2u);  // installing goes top
   EXPECT_EQ(SkipOk(*t, 2), 2);
@@ -246,13 +247,13 @@ TEST(TableNavigation, ControllingOrderDrivesTopBottomAndSkip) {
   EXPECT_EQ(SkipOk(*t, -5), -2);
   EXPECT_TRUE(t->Bof());
   EXPECT_EQ(t->RecNo(), 2u);
-  t->GoBottom();
+  EXPECT_OK(t->GoBottom());
   EXPECT_EQ(t->RecNo(), 5u);
   EXPECT_EQ(SkipOk(*t, 1), 1);
   EXPECT_TRUE(t->Eof());
   EXPECT_EQ(SkipOk(*t, -1), -1);
   EXPECT_EQ(t->RecNo(), 5u);
-  t->GoTo(4);  // go to stays physical
+  EXPECT_OK(t->GoTo(4));  // go to stays physical
   EXPECT_EQ(t->RecNo(), 4u);
   EXPECT_EQ(SkipOk(*t, 1), 1);
   EXPECT_EQ(t->RecNo(), 3u);
@@ -269,14 +270,14 @@ TEST(TableNavigation, ControllingOrderDrivesTopBottomAndSkip) {
   ASSERT_EQ(raw->log.size(), 2u);
   EXPECT_EQ(raw->log[0], "before 6 " + std::string(10, ' '));
   EXPECT_EQ(raw->log[1], "after 6 " + std::string(10, ' '));
-  t->SetOrder(nullptr);
+  EXPECT_OK(t->SetOrder(nullptr));
   EXPECT_EQ(t->IndexKey(), "");
   EXPECT_EQ(t->RecNo(), 1u);
   // An order that holds no record: top and bottom are the end position.
-  t->SetOrder(std::make_unique<testing::SequenceOrder>(std::vector<uint32_t>{}));
+  EXPECT_OK(t->SetOrder(std::make_unique<testing::SequenceOrder>(std::vector<uint32_t>{})));
   EXPECT_TRUE(t->Eof());
   EXPECT_TRUE(t->Bof());
-  t->GoBottom();
+  EXPECT_OK(t->GoBottom());
   EXPECT_TRUE(t->Eof());
   EXPECT_TRUE(t->Bof());
 }

@@ -7,6 +7,7 @@
 
 #include "platform/engine/sample_table.h"
 #include "platform/table_engine.h"
+#include "support/expect_ok_at.h"
 #include "support/faulty_env.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
@@ -75,7 +76,7 @@ TEST(TableSample, DemoHasEveryTypeDeletedRecordsMemosAndCodePage437Text) {
   for (const auto& f : table.Structure()) types += f.type;
   EXPECT_EQ(types, "CCNNDLM");
   int deleted = 0, memos = 0, non_ascii = 0, empty_dates = 0;
-  for (table.GoTop(); !table.Eof(); table.Skip()) {
+  for (EXPECT_OK(table.GoTop()); !table.Eof(); EXPECT_OK(table.Skip())) {
     deleted += table.Deleted();
     memos += !table.FieldGet(7).text.empty();
     for (unsigned char c : table.FieldGet(1).text) non_ascii += c >= 0x80;

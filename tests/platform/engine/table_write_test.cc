@@ -8,6 +8,7 @@
 #include "expect_ok.h"
 #include "platform/engine/dbf_header.h"
 #include "platform/table_engine.h"
+#include "support/expect_ok_at.h"
 #include "support/faulty_env.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
@@ -30,7 +31,7 @@ TEST(TableWrite, FieldPutWritesThroughInTheFileFormat) {
   std::string path = TwoRecordTable(testing::ScratchDir());
   auto t = OpenOk(path);
   ASSERT_TRUE(t);
-  t->GoTo(2);
+  EXPECT_OK(t->GoTo(2));
   ASSERT_TRUE(t->FieldPut(1, Value::Character("BAKER-LONGER-THAN-TEN")).ok());
   ASSERT_TRUE(t->FieldPut(2, Value::Numeric(7.256, 0, 0)).ok());
   ASSERT_TRUE(t->FieldPut(3, Value::Logical(true)).ok());
@@ -40,7 +41,7 @@ TEST(TableWrite, FieldPutWritesThroughInTheFileFormat) {
   EXPECT_EQ(bytes.substr(at, 28), "*BAKER-LONG    7.26T20251224");
   // A second open sees it at once.
   auto other = OpenOk(path);
-  other->GoTo(2);
+  EXPECT_OK(other->GoTo(2));
   EXPECT_EQ(other->FieldGet(1).text, "BAKER-LONG");
   ASSERT_TRUE(t->FieldPut(2, Value::Numeric(123456789, 0, 0)).ok());  // too wide: asterisks
   EXPECT_EQ(ReadFile(path).substr(at + 11, 8), "********");
@@ -77,11 +78,11 @@ TEST(TableWrite, DeleteAndRecallOnlyTouchTheMark) {
   ASSERT_TRUE(t->Delete().ok());
   EXPECT_TRUE(t->Deleted());
   EXPECT_EQ(ReadFile(path)[193], '*');
-  t->GoTo(2);
+  EXPECT_OK(t->GoTo(2));
   ASSERT_TRUE(t->Recall().ok());
   EXPECT_FALSE(t->Deleted());
   EXPECT_EQ(ReadFile(path)[193 + 38], ' ');
-  t->GoTo(3);
+  EXPECT_OK(t->GoTo(3));
   EXPECT_TRUE(t->Delete().ok());  // nothing at the end position
   EXPECT_FALSE(t->Deleted());
 }
@@ -104,7 +105,7 @@ TEST(TableWrite, AppendBlankWritesRecordEndMarkerAndCount) {
   ASSERT_TRUE(t->FieldPut(1, Value::Character("NEW")).ok());
   auto other = OpenOk(path);
   EXPECT_EQ(other->RecCount(), 3u);
-  other->GoBottom();
+  EXPECT_OK(other->GoBottom());
   EXPECT_EQ(other->FieldGet(1).text, "NEW       ");
 }
 
@@ -121,7 +122,7 @@ TEST(TableWrite, MemoWriteAppendsANewBlock) {
   EXPECT_EQ(dbt.substr(512, 14), "Paid by cheque");
   EXPECT_EQ(ReadU32(dbt, 0), 2u + 2u);  // 702 bytes take two blocks
   EXPECT_EQ(dbt.substr(1024 + 700, 2), "\x1A\x1A");
-  t->GoTo(2);
+  EXPECT_OK(t->GoTo(2));
   ASSERT_TRUE(t->FieldPut(5, Value::Memo("short")).ok());
   EXPECT_EQ(t->FieldBytes(5), "         4");
   EXPECT_EQ(t->FieldGet(5).text, "short");
@@ -138,11 +139,11 @@ TEST(TableWrite, MemoAppendSkipsPastAStaleNextFreeHeader) {
   testing::WriteFile(dir + "/t.dbt", dbt);
   auto t = OpenOk(path);
   ASSERT_TRUE(t);
-  t->GoTo(2);
+  EXPECT_OK(t->GoTo(2));
   ASSERT_TRUE(t->FieldPut(5, Value::Memo("new")).ok());
-  t->GoTo(1);
+  EXPECT_OK(t->GoTo(1));
   EXPECT_EQ(t->FieldGet(5).text, "Paid by cheque");
-  t->GoTo(2);
+  EXPECT_OK(t->GoTo(2));
   EXPECT_EQ(t->FieldGet(5).text, "new");
 }
 
@@ -218,13 +219,13 @@ TEST(TableWrite, ClosedTableAnswersWithoutTouchingTheFile) {
   t->Close();
   EXPECT_TRUE(t->Eof());
   EXPECT_EQ(t->RecCount(), 0u);
-  t->GoTop();
-  t->Skip(1);
+  EXPECT_OK(t->GoTop());
+  EXPECT_OK(t->Skip(1));
   EXPECT_EQ(t->FieldGet(1).text, std::string(10, ' '));
   EXPECT_FALSE(t->LockRecord(1).ok());
   EXPECT_FALSE(t->LockFile().ok());
   EXPECT_FALSE(t->AppendBlank().ok());
-  t->Refresh();
+  EXPECT_OK(t->Refresh());
   t->Close();
   EXPECT_EQ(ReadFile(path), before);
 }
@@ -262,7 +263,7 @@ TEST(TableWrite, FailedAppendLeavesTheTableAsItWas) {
     EXPECT_EQ(t->RecCount(), 2u);
     auto fresh = OpenOk(path);
     EXPECT_EQ(fresh->RecCount(), 2u);
-    fresh->GoBottom();
+    EXPECT_OK(fresh->GoBottom());
     EXPECT_EQ(fresh->FieldGet(1).text, "ADAMS     ");
     if (failing_write == 0) {
       EXPECT_EQ(ReadFile(path).substr(193 + 2 * 38, 1), "\x1A");
