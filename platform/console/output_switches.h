@@ -33,24 +33,24 @@ class OutputSwitches {
   OutputSwitches(const OutputSwitches&) = delete;
   OutputSwitches& operator=(const OutputSwitches&) = delete;
 
-  // Screen output on or off (SET CONSOLE).
+  // Screen output on or off.
   void SetScreen(bool on) { screen_on_ = on; }
   bool screen() const { return screen_on_; }
 
-  // Printer output on or off (SET PRINT). Switching on towards the printer
+  // Printer output on or off. Switching on towards the printer
   // device fails when there is no spooler; switching off hands the job to
   // the spooler and reports how that went.
   Status SetPrinter(bool on);
   bool printer() const { return printer_on_; }
 
-  // Points printer output at a file, created anew (SET PRINTER TO name), or
+  // Points printer output at a file, created anew, or
   // back at the printer device when the name is empty; a file in use is
   // closed (and its write errors reported).
   Status SetPrinterFile(const std::string& path);
   const std::string& printer_file() const { return file_path_; }
 
-  // Writes values: after a line break when new_line is set (?), else at the
-  // current position (??); one blank between values.
+  // Writes values: after a line break when new_line is set, else at the
+  // current position; one blank between values.
   void WriteValues(const std::vector<Value>& values, bool new_line);
 
   // The standard text of a value in the stream: text as it stands, numbers
