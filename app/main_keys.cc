@@ -30,7 +30,7 @@ LoopStep Quit(Session&) { return LoopStep::kQuit; }
 LoopStep FileInfo(Session& s) { return DispInfo(s.console(), s.table(), s.file_name()), LoopStep::kContinue; }
 LoopStep FieldDetails(Session& s) { return DispStru(s.console(), s.table()), LoopStep::kContinue; }
 LoopStep IndexForm(Session& s) { return CreateInd(s), LoopStep::kContinue; }
-LoopStep RecordView(Session& s) { return DbfBrw(s) > 0 ? LoopStep::kQuit : LoopStep::kContinue; }
+LoopStep RecordView(Session& s) { return DbfBrw(s) ? LoopStep::kQuit : LoopStep::kContinue; }
 LoopStep GoToRecord(Session& session) {
   GOTOREC(session);
   return LoopStep::kContinue;
