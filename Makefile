@@ -9,7 +9,7 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON
 
-.PHONY: all deps deps-program program install build run test test-plain test-sanitize release format-check fuzz clean
+.PHONY: all deps deps-program program install build run test test-plain test-sanitize release format-check tidy fuzz clean
 
 all: build
 
@@ -53,6 +53,11 @@ test-sanitize: deps
 # The tree follows its .clang-format (CI checks it).
 format-check: deps
 	@scripts/check-format
+
+# The checks of .clang-tidy over every file the build compiles. Not yet in
+# the CI list above: it joins it once the tree passes it.
+tidy: build
+	@JOBS=$(JOBS) scripts/run-clang-tidy $(BUILD)
 
 # The program as a packager builds it: the Release type, warnings still
 # errors here so that CI sees what a packager's compiler would warn about.

@@ -25,12 +25,12 @@ namespace ec = event_code;
 
 LoopStep Quit(Session&) { return LoopStep::kQuit; }
 
-// Keys whose procedures are not part of the program yet: their entries are
-// in place and each later procedure plugs in at its one call.
+// The keys that run a procedure of another folder: each adapts the
+// procedure's call to a step of the main loop.
 LoopStep FileInfo(Session& s) { return DispInfo(s.console(), s.table(), s.file_name()), LoopStep::kContinue; }
 LoopStep FieldDetails(Session& s) { return DispStru(s.console(), s.table()), LoopStep::kContinue; }
 LoopStep IndexForm(Session& s) { return CreateInd(s), LoopStep::kContinue; }
-LoopStep RecordView(Session& s) { return DbfBrw(s) > 0 ? LoopStep::kQuit : LoopStep::kContinue; }
+LoopStep RecordView(Session& s) { return DbfBrw(s) ? LoopStep::kQuit : LoopStep::kContinue; }
 LoopStep GoToRecord(Session& session) {
   GOTOREC(session);
   return LoopStep::kContinue;

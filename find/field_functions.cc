@@ -9,12 +9,8 @@ char FType(Table& table, int field) {
   return table.FieldGet(field).type_letter();
 }
 
-char FType(Table& table, std::string_view name) { return FType(table, table.FieldPos(name)); }
-
 // A field's name may be blank; it exists all the same.
 bool Fexist(Table& table, int field) { return table.Field(field) != nullptr; }
-
-bool Fexist(Table& table, std::string_view name) { return table.FieldPos(name) > 0; }
 
 int FLen(Table& table, int field, std::string_view date_format) {
   switch (FType(table, field)) {
@@ -30,10 +26,6 @@ int FLen(Table& table, int field, std::string_view date_format) {
     default:
       return -1;
   }
-}
-
-int FLen(Table& table, std::string_view name, std::string_view date_format) {
-  return FLen(table, table.FieldPos(name), date_format);
 }
 
 }  // namespace quillon

@@ -159,14 +159,14 @@ std::vector<std::string> RecordLines(const std::string& record_text, int width, 
   return WrapLines(record_text, width, page);
 }
 
-int DbfBrw(Session& session) {
+bool DbfBrw(Session& session) {
   Console& console = session.console();
   Table& table = session.table();
   const PickHandler handler = [&session](int mode, int, int) { return aBrow(session, mode); };
 
   AchOptLine(console);
   std::optional<std::string> colour_before;
-  int result = kRecordViewBack;
+  bool quit = false;
   for (bool viewing = true; viewing;) {
     // Another station may have changed the record since it was last read.
     ShowReadFailure(console, table.Refresh());
@@ -187,7 +187,7 @@ int DbfBrw(Session& session) {
         Page(session, -1);
         break;
       case FKey(10):
-        result = kRecordViewQuit;
+        quit = true;
         viewing = false;
         break;
       default:
@@ -196,7 +196,7 @@ int DbfBrw(Session& session) {
   }
   console.SetColour(*colour_before);
   BottOptLine(console);
-  return result;
+  return quit;
 }
 
 }  // namespace quillon

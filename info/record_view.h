@@ -14,16 +14,12 @@
 
 namespace quillon {
 
-// What the view ends with.
-inline constexpr int kRecordViewBack = 0;  // back to the grid
-inline constexpr int kRecordViewQuit = 1;  // end the program
-
-// Runs the view from the current record until Esc, F4 (kRecordViewBack) or
-// F10 (kRecordViewQuit). Each record is read from the file when it is
-// shown. The table stays on the record shown last; the colour in force is
-// put back and the main key-bar labels written again. The caller redraws
-// its grid.
-int DbfBrw(Session& session);
+// Runs the view from the current record until Esc or F4 (back to the grid:
+// false) or F10 (end the program: true). Each record is read from the file
+// when it is shown. The table stays on the record shown last; the colour in
+// force is put back and the main key-bar labels written again. The caller
+// redraws its grid.
+bool DbfBrw(Session& session);
 
 // One text for a record: per field its name padded to 10, " = ", its value
 // and CR LF. Values are bytes as the table holds them: text as stored

@@ -42,10 +42,11 @@ class Session {
   // The command-line argument, with ".dbf" appended when it held no dot.
   const std::string& file_name() const { return file_name_; }
 
-  // The browser of the main screen as it is now. A change of the screen size
-  // replaces it (its region follows the screen), also while a procedure is
-  // inside a modal window: ask for it again after anything that waits for a
-  // key instead of keeping the reference.
+  // The browser of the main screen. A change of the screen size or of the
+  // table's fields replaces it, in the main loop only, never while a
+  // procedure has a window open: a procedure may keep the reference for its
+  // whole run. Under an open window a new size gets a grid of its own, drawn
+  // once.
   TBrowse& browser() const { return *browser_; }
   void ReplaceBrowser(std::unique_ptr<TBrowse> browser) { browser_ = std::move(browser); }
 

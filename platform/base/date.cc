@@ -88,7 +88,7 @@ int Date::day() const { return empty() ? 0 : FromDayNumberParts(day_number_).day
 
 int Date::day_of_week() const {
   if (empty()) return 0;
-  // Julian day 0 was a Monday; xBase counts Sunday as 1.
+  // Julian day 0 was a Monday; the day of the week counts Sunday as 1.
   return static_cast<int>((day_number_ + 1) % 7) + 1;
 }
 

@@ -67,7 +67,7 @@ struct Value {
 
 // The standard text of a number: right-aligned in `width` characters with
 // exactly `decimals` digits after a "." (none when decimals is 0); a number
-// that does not fit is that many asterisks. width 0 picks the xBase default
+// that does not fit is that many asterisks. width 0 picks the default
 // width of 10 (plus decimals and point when decimals > 0).
 std::string NumberText(double number, int width, int decimals);
 

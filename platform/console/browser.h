@@ -15,10 +15,6 @@
 // empty values, as a table does at its end position). When the window could
 // show more rows, the current row moves down so that the window stays full.
 //
-// Public members are named as in the toolkit's traditional browser object:
-// camelCase (`colPos`, `refreshAll`, `nTop`), and `_end` spelt as it spells
-// it; private members follow the rest of the code base.
-//
 //   auto browser = TBrowseNew(console, 2, 1, 22, 77);
 //   browser->goTopBlock = [&] { ... };
 //   browser->goBottomBlock = [&] { ... };

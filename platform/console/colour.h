@@ -33,8 +33,8 @@ struct ColourSpec {
 };
 
 // Parses a colour specification over `current`: pairs that are empty or
-// missing keep the pair of `current`. An unknown letter reads as N (black),
-// as the traditional toolkit does; the parse never fails.
+// missing keep the pair of `current`. An unknown letter reads as N (black):
+// the parse never fails.
 ColourSpec ParseColourSpec(std::string_view text, const ColourSpec& current = ColourSpec{});
 
 // The text of a specification, e.g. "BG+/B,N/W,N/N,N/N,W/N".

@@ -158,7 +158,7 @@ class Console {
   const Key& last_key_full() const { return last_key_full_; }
   // Pushes keys (key codes) to be read back as typed by the key and event waits.
   void PushKeys(const std::vector<int>& key_codes);
-  // Binds an action to a key code (SET KEY); an empty action removes it.
+  // Binds an action to a key code; an empty action removes it.
   // Field entries run the action when the key is pressed.
   void SetKeyAction(int key_code, std::function<void()> action);
   const std::function<void()>* KeyAction(int key_code) const;

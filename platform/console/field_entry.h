@@ -1,4 +1,4 @@
-// Field entry: one editable value on the screen (a "get"), and ReadModal,
+// Field entry: one editable value on the screen, and ReadModal,
 // which lets the user edit a list of them as a form.
 //
 // An entry shows the value of its get-and-set operation at its row and

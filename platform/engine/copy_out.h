@@ -1,5 +1,5 @@
-// Copy out: records of the open table written to a new file, as the xBase
-// COPY TO command does, in one of three kinds:
+// Copy out: records of the open table written to a new file, in one of
+// three kinds:
 //
 //   SDF        one line per record, each field at its full width with no
 //              separator (see line_plan.h). A copy of all the fields of a

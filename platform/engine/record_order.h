@@ -28,8 +28,8 @@ class RecordOrder {
   // Record numbers in key order.
   virtual Step First() = 0;
   virtual Step Last() = 0;
-  // The record after / before `recno` in key order; the current record's key
-  // is passed along so that the order can find its place.
+  // The record after / before `recno` in key order. `recno` is the table's
+  // current record: the order evaluates its key on it to find its place.
   virtual Step Next(uint32_t recno) = 0;
   virtual Step Prev(uint32_t recno) = 0;
 

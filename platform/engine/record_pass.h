@@ -1,5 +1,6 @@
-// Record passes: an action run on each record of a scope, the way the
-// xBase commands with FOR, WHILE, NEXT and REST clauses visit records.
+// Record passes: an action run on each record of a scope: the records a FOR
+// condition picks, until a WHILE condition fails, from the first record or
+// the current one, all of them or the next n.
 #pragma once
 
 #include <cstdint>

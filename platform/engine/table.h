@@ -1,8 +1,9 @@
 // Table: one open dBase III table (.dbf, with its .dbt memo file) shared
 // with other programs through the traditional byte-range lock scheme.
 //
-// The current record is read from the file when it becomes current; writes
-// go through to the file at once. Records count from 1; the end position is
+// The current record is read from the file when it becomes current, except
+// in a pass forward one record at a time, which reads ahead in blocks (a
+// refresh reads fresh); writes go through to the file at once. Records count from 1; the end position is
 // record count + 1 and has blank fields. Deleted records stay visible.
 //
 // Every operation that can fail says so in its result: a Status whose code

@@ -154,7 +154,7 @@ TEST_F(MainScreenTest, EveryWayOutRestoresTheScreenAndTheCursor) {
   }
 }
 
-TEST_F(MainScreenTest, KeysWhoseProceduresAreMissingChangeNothing) {
+TEST_F(MainScreenTest, FormsLeftWithEscAndUnboundKeysChangeNothing) {
   const CellGrid first = ScreenAfter("");
   for (std::string key :
        {"<F3><Esc>", "<F5><Esc>", "<F7><Esc>", "<F9><Esc>", "<F11><Esc>", "<A-F2>", "x", "<Tab>"}) {

@@ -237,24 +237,20 @@ TEST_F(SearchTest, FieldFunctions) {
   EXPECT_EQ(FType(t, 1), 'C');
   EXPECT_EQ(FType(t, 2), 'N');
   EXPECT_EQ(FType(t, 3), 'L');
-  EXPECT_EQ(FType(t, "due"), 'D');
+  EXPECT_EQ(FType(t, 4), 'D');
   EXPECT_EQ(FType(t, 6), 'M');
   EXPECT_EQ(FType(t, 7), 'U');
   EXPECT_TRUE(Fexist(t, 6));
   EXPECT_FALSE(Fexist(t, 0));
   EXPECT_FALSE(Fexist(t, 7));
-  EXPECT_TRUE(Fexist(t, "Remark"));
-  EXPECT_FALSE(Fexist(t, "nothing"));
-  EXPECT_FALSE(Fexist(t, ""));
   EXPECT_EQ(FLen(t, 1, "dd-mm-yyyy"), 10);
   EXPECT_EQ(FLen(t, 2, "dd-mm-yyyy"), 8);
   EXPECT_EQ(FLen(t, 3, "dd-mm-yyyy"), 1);
   EXPECT_EQ(FLen(t, 4, "dd-mm-yyyy"), 10);
   EXPECT_EQ(FLen(t, 4, "dd-mm-yy"), 8);
-  EXPECT_EQ(FLen(t, "REMARK", "dd-mm-yy"), 100);
+  EXPECT_EQ(FLen(t, 5, "dd-mm-yy"), 100);
   EXPECT_EQ(FLen(t, 6, "dd-mm-yy"), 10);
   EXPECT_EQ(FLen(t, 7, "dd-mm-yy"), -1);
-  EXPECT_EQ(FLen(t, "nothing", "dd-mm-yy"), -1);
 }
 
 }  // namespace

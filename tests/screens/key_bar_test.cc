@@ -23,7 +23,7 @@ const std::string kMainBar =
 const std::string kRecordViewBar =
     "1Info  2Fields 3Index  4Table  5Go To  6       7       8Delete 9Print  10Quit   ";
 
-TEST(StatusLinesTest, SwitchingLabelSetsLeavesACleanBar) {
+TEST(KeyBarTest, SwitchingLabelSetsLeavesACleanBar) {
   auto console = NewConsole();
   BottLine(*console);
   BottOptLine(*console);
@@ -34,7 +34,7 @@ TEST(StatusLinesTest, SwitchingLabelSetsLeavesACleanBar) {
   EXPECT_EQ(console->grid().RowText(24), kMainBar);
 }
 
-TEST(StatusLinesTest, EachBarAppearsInOneStep) {
+TEST(KeyBarTest, EachBarAppearsInOneStep) {
   auto owned = std::make_unique<HeadlessBackend>();
   HeadlessBackend* backend = owned.get();
   Console console(std::move(owned));
@@ -45,7 +45,7 @@ TEST(StatusLinesTest, EachBarAppearsInOneStep) {
   EXPECT_EQ(backend->present_count(), before + 2);
 }
 
-TEST(StatusLinesTest, InfoFileWritesOnlyItsColumns) {
+TEST(StatusFieldsTest, InfoFileWritesOnlyItsColumns) {
   const std::string path = testing::ScratchDir() + "/s.dbf";
   testing::WriteTestTable(path, {{"NAME", 'C', 10}}, {{{"A"}}, {{"B"}, true}});
   auto opened = Table::Open(path);
@@ -63,7 +63,7 @@ TEST(StatusLinesTest, InfoFileWritesOnlyItsColumns) {
   EXPECT_EQ(console->grid().RowText(0).substr(49), "         xRecord:      1/     2");
 }
 
-TEST(StatusLinesTest, RecordCounterShowsLargeNumbersInFull) {
+TEST(StatusFieldsTest, RecordCounterShowsLargeNumbersInFull) {
   struct Case {
     uint32_t recno, count;
     std::string columns_59_to_79;

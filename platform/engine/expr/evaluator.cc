@@ -157,7 +157,8 @@ class Evaluation {
     return Value::OfDate(Date::FromDayNumber(date.day_number() + shift));
   }
 
-  // Division by zero gives 0, as the traditional error handler does.
+  // Division by zero gives 0, not an error, so that a key or condition has a
+  // value on every record.
   Value Arithmetic(Op op, const Value& l, const Value& r) {
     if (l.type != ValueType::kNumeric || r.type != ValueType::kNumeric)
       return m_.Fail("wrong type for arithmetic");

@@ -11,7 +11,7 @@ namespace quillon::expr {
 // why and the value is meaningless.
 Value Run(const Program& program, Machine& machine);
 
-// The xBase comparison of two texts: with `exact` false, the left text is
+// The comparison of two texts in expressions: with `exact` false, the left text is
 // compared only up to the length of the right one ("ABC" = "AB" is true).
 // Negative, zero or positive, like memcmp over unsigned bytes.
 int CompareTexts(std::string_view left, std::string_view right, bool exact);

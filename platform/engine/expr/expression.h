@@ -1,5 +1,5 @@
-// The expression language over the fields of the current record, as xBase
-// users write it in index keys and FOR/WHILE conditions:
+// The expression language over the fields of the current record, as users
+// write it in index keys and FOR/WHILE conditions:
 //
 //   literals    12  1.5  "text"  'text'  [text]  .T. .F. .Y. .N.
 //   names       NAME  name  ALIAS->NAME  FIELD->NAME

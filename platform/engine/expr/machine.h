@@ -11,8 +11,8 @@
 
 namespace quillon::expr {
 
-// Longest text an expression may build (the traditional string limit);
-// protects against SPACE(1E9) and the like.
+// Longest text an expression may build; protects against SPACE(1E9) and
+// the like.
 constexpr size_t kMaxTextLength = 65535;
 
 struct Machine {

@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
+#include <string>
 
 namespace quillon {
 namespace {
@@ -123,6 +123,17 @@ TEST(TerminalBackendTest, LineTextCarriesItsColour) {
   EXPECT_EQ(pty.Shown(), "\x1b[97;40m File \x1b[0m");
 }
 
+// Types a lone Esc and reads until it comes; the milliseconds that took, or
+// -1 when something else came or nothing within ten seconds.
+int64_t MsUntilEsc(PseudoTerminal& pty, TerminalBackend& backend) {
+  pty.Type("\x1b");
+  const auto start = std::chrono::steady_clock::now();
+  std::optional<InputEvent> esc = backend.ReadInput(10000);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  if (!esc || esc->key.name != KeyName::kEsc) return -1;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(waited).count();
+}
+
 TEST(TerminalBackendTest, KeysAndTheLoneEsc) {
   PseudoTerminal pty(25, 80);
   TerminalBackend backend(pty.terminal(), pty.terminal());
@@ -137,31 +148,26 @@ TEST(TerminalBackendTest, KeysAndTheLoneEsc) {
   EXPECT_EQ(second->key, (Key{KeyName::kChar, U'x'}));
   EXPECT_FALSE(backend.ReadInput(0));  // nothing typed: no wait
 
-  pty.Type("\x1b");
-  auto start = std::chrono::steady_clock::now();
-  std::optional<InputEvent> esc = backend.ReadInput(2000);
-  auto waited =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-  ASSERT_TRUE(esc);
-  EXPECT_EQ(esc->key.name, KeyName::kEsc);
-  EXPECT_GE(waited.count(), InputDecoder::kEscTimeoutMs - 5);
-  EXPECT_LT(waited.count(), 1000);
+  // The lone Esc is settled by the Esc delay, long before the read's own
+  // deadline. How the delay counts is the decoder's (its tests run on their
+  // own clock); here only lower bounds of real time are checked, which no
+  // machine load can break.
+  EXPECT_GE(MsUntilEsc(pty, backend), InputDecoder::kEscTimeoutMs - 5);
 }
 
-// Bytes of one key with a gap between them, as a slow remote link delivers.
-std::optional<InputEvent> SplitKey(PseudoTerminal& pty, TerminalBackend& backend, int gap_ms) {
-  pty.Type("\x1b");
-  std::this_thread::sleep_for(std::chrono::milliseconds(gap_ms));
-  pty.Type("[A");
-  return backend.ReadInput(2000);
-}
-
-TEST(TerminalBackendTest, AnArrowSplitOverASlowLinkIsNotEsc) {
+// The bytes of one key in two reads, as a slow remote link delivers them,
+// make that key. The Esc delay is at its longest, so that however late the
+// test runs the second part, the first is still waiting.
+TEST(TerminalBackendTest, AKeySplitOverTwoReadsIsOneKey) {
   PseudoTerminal pty(25, 80);
-  ::unsetenv("ESCDELAY");
+  ::setenv("ESCDELAY", std::to_string(InputDecoder::kMaxEscTimeoutMs).c_str(), 1);
   TerminalBackend backend(pty.terminal(), pty.terminal());
+  ::unsetenv("ESCDELAY");
   ASSERT_TRUE(backend.TakeOver(24, 80).ok());
-  std::optional<InputEvent> key = SplitKey(pty, backend, 40);
+  pty.Type("\x1b");
+  EXPECT_FALSE(backend.ReadInput(40));  // takes the Esc alone
+  pty.Type("[A");
+  std::optional<InputEvent> key = backend.ReadInput(2000);
   ASSERT_TRUE(key);
   EXPECT_EQ(key->key.name, KeyName::kUp);
 }
@@ -172,9 +178,7 @@ TEST(TerminalBackendTest, EscDelayFollowsTheEnvironment) {
   TerminalBackend slow(pty.terminal(), pty.terminal());
   ::unsetenv("ESCDELAY");
   ASSERT_TRUE(slow.TakeOver(24, 80).ok());
-  std::optional<InputEvent> key = SplitKey(pty, slow, 250);
-  ASSERT_TRUE(key);
-  EXPECT_EQ(key->key.name, KeyName::kUp);
+  EXPECT_GE(MsUntilEsc(pty, slow), 595);
 }
 
 TEST(TerminalBackendTest, PresentSendsOnlyTheDifference) {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/base/code_page.h"
+#include "support/test_seed.h"
 
 namespace quillon {
 namespace {
@@ -182,7 +183,7 @@ TEST(TerminalRendererTest, InvalidateAndResizeRedrawEverything) {
 // Random screens one after another: the terminal always ends up showing the
 // grid, whatever the renderer chose to send.
 TEST(TerminalRendererTest, RandomChangesKeepTheTerminalInStep) {
-  std::mt19937 random(20240229);
+  std::mt19937 random(testing::TestSeed(20240229));
   const char32_t glyphs[] = {U' ', U'a', U'Z', U'é', U'│', U'═', U'█', U'Ж'};
   CellGrid grid(6, 9);
   TerminalRenderer renderer;

@@ -8,6 +8,8 @@
 #include <random>
 #include <string>
 
+#include "support/test_seed.h"
+
 namespace quillon {
 namespace {
 
@@ -43,7 +45,7 @@ TEST(ByteMarks, EveryByteValueAtEveryPlaceOfAChunk) {
 }
 
 TEST(ByteMarks, EveryLengthReadsOnlyItsOwnBytes) {
-  std::mt19937 random(7);
+  std::mt19937 random(testing::TestSeed(7));
   const std::string alphabet = " 0123456789-.a/:\x80\xff";
   // The text sits in a longer buffer of digits and blanks, so that a read
   // past its end would show in the marks.
@@ -58,7 +60,7 @@ TEST(ByteMarks, EveryLengthReadsOnlyItsOwnBytes) {
 
 #if defined(__SSE2__)
 TEST(ByteMarks, VectorAndWordFormsAgree) {
-  std::mt19937_64 random(11);
+  std::mt19937_64 random(testing::TestSeed(11));
   for (int round = 0; round < 100000; ++round) {
     byte_marks_detail::Chunk chunk{random(), random()};
     // Bias half of the bytes to blanks and digits.

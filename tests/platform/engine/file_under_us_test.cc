@@ -17,6 +17,7 @@
 #include "platform/engine/ntx/create_index.h"
 #include "platform/table_engine.h"
 #include "support/changing_env.h"
+#include "support/fake_clock_env.h"
 #include "support/test_paths.h"
 #include "table_builder.h"
 
@@ -297,28 +298,32 @@ TEST(AppendMismatch, MoreRecordsThanTheHeaderCountsRefusesTheAppendAndNamesTheMi
   EXPECT_EQ(ReadFile(path), before);
 }
 
-// Another open holds a record lock and lets go after a moment.
+// Another open holds a record lock and lets go after a moment. The clock is
+// the engine's own: it moves only while the engine waits, so the test holds
+// on any machine load.
 TEST(LockWait, ABriefHoldIsWaitedForALongOneRefused) {
+  using std::chrono::milliseconds;
   const std::string path = testing::ScratchDir() + "/t.dbf";
   WriteFile(path, ThreeNames());
-  auto ours = OpenOk(path), theirs = OpenOk(path);
+  testing::FakeClockEnv clock;
+  auto ours = OpenOk(path, OpenMode::kShared, &clock), theirs = OpenOk(path);
   ASSERT_TRUE(ours && theirs);
   ASSERT_TRUE(theirs->LockRecord(1).ok());
-  std::thread letting_go([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    theirs->UnlockAll();
-  });
-  const auto start = std::chrono::steady_clock::now();
+  clock.on_pause = [&] {
+    if (clock.waited >= milliseconds(150)) theirs->UnlockAll();
+  };
   EXPECT_TRUE(ours->LockRecord(1).ok());
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
-  letting_go.join();
+  EXPECT_GE(clock.waited, milliseconds(150));
+  EXPECT_LT(clock.waited, milliseconds(200)) << "taken soon after the other let go";
   ours->UnlockAll();
 
+  clock.on_pause = nullptr;
+  clock.waited = milliseconds(0);
   ASSERT_TRUE(theirs->LockRecord(1).ok());
-  ours->set_lock_wait(std::chrono::milliseconds(100));
-  const auto refused_at = std::chrono::steady_clock::now();
+  ours->set_lock_wait(milliseconds(100));
   EXPECT_EQ(ours->LockRecord(1).code(), Status::Code::kLocked);
-  EXPECT_GE(std::chrono::steady_clock::now() - refused_at, std::chrono::milliseconds(100));
+  EXPECT_GE(clock.waited, milliseconds(100));
+  EXPECT_LT(clock.waited, milliseconds(150)) << "refused once the wait had passed";
 }
 
 }  // namespace

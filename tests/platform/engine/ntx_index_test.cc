@@ -26,6 +26,7 @@
 #include "support/forwarding_env.h"
 #include "support/forwarding_file.h"
 #include "support/test_paths.h"
+#include "support/test_seed.h"
 #include "table_builder.h"
 
 namespace quillon {
@@ -234,7 +235,7 @@ TEST(NtxIndex, RecordWritesAndAppendsKeepTheIndexTrue) {
   request.max_keys = 2;
   ASSERT_TRUE(CreateIndex(*t, request).ok());
   const std::string ntx = dir + "/names.ntx";
-  std::mt19937 random(11);
+  std::mt19937 random(quillon::testing::TestSeed(11));
   const char* names[] = {"ADAMS", "BAKER", "COOK", "DAVIS", "EVANS", "ADAMS", "ZED"};
   for (int step = 0; step < 120; ++step) {
     if (step % 4 == 0) {

@@ -14,9 +14,11 @@
 #include "platform/engine/ntx/memory_file.h"
 #include "platform/engine/ntx/ntx_builder.h"
 #include "platform/engine/ntx_support.h"
+#include "support/fake_clock_env.h"
 #include "support/file_bytes.h"
 #include "support/forwarding_env.h"
 #include "support/test_paths.h"
+#include "support/test_seed.h"
 
 namespace quillon::ntx {
 namespace {
@@ -167,7 +169,7 @@ void RunModel(uint32_t seed, int max_keys, int steps, int key_space) {
 }
 
 TEST(NtxMaintenance, RandomChangesKeepAValidTreeThatMatchesTheModel) {
-  uint32_t seed = std::random_device{}();
+  const uint32_t seed = quillon::testing::TestSeed();
   RunModel(seed, 2, 700, 40);
   RunModel(seed + 1, 4, 1200, 200);
   RunModel(seed + 2, 6, 700, 20);
@@ -230,23 +232,6 @@ TEST(NtxMaintenance, ACursorFollowsChangesMadeBehindIt) {
   EXPECT_EQ(cursor.entry.recno, entries[49].second);
 }
 
-// A clock that moves only when the engine waits: lock waits are counted
-// and take no time.
-class WaitCountingEnv final : public quillon::testing::ForwardingEnv {
- public:
-  std::chrono::steady_clock::time_point Now() override { return now_; }
-  void SleepFor(std::chrono::milliseconds duration) override {
-    now_ += duration;
-    waited += duration;
-    ++pauses;
-  }
-  std::chrono::milliseconds waited{0};
-  int pauses = 0;
-
- private:
-  std::chrono::steady_clock::time_point now_{};
-};
-
 TEST(NtxMaintenance, AChangeWaitsForTheIndexLockByTheClockThenGivesUp) {
   std::string path = quillon::testing::ScratchDir() + "/w.ntx";
   quillon::testing::WriteFile(path, testing::BuildBytes({{"AA", 1}, {"BB", 2}}, 2, 4));
@@ -259,7 +244,7 @@ TEST(NtxMaintenance, AChangeWaitsForTheIndexLockByTheClockThenGivesUp) {
     return tree.ok() ? std::move(*tree) : nullptr;
   };
   auto holder = open(Env::Default());
-  WaitCountingEnv clock;
+  quillon::testing::FakeClockEnv clock;
   auto waiter = open(&clock);
   ASSERT_TRUE(holder && waiter);
   waiter->set_lock_wait_ms(50);
@@ -280,7 +265,7 @@ TEST(NtxMaintenance, AChangeWaitsForTheIndexLockByTheClockThenGivesUp) {
 }
 
 TEST(NtxSorter, SortsWithinTheBudgetThroughRunFiles) {
-  std::mt19937 random(7);
+  std::mt19937 random(quillon::testing::TestSeed(7));
   for (bool unique : {false, true}) {
     for (size_t budget : {size_t{1} << 30, size_t{4096}}) {
       KeySorter sorter(5, unique, quillon::testing::ScratchDir(), budget);

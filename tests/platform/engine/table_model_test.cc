@@ -1,5 +1,5 @@
-// Random moves and writes mirrored in a plain model of the table; the seed
-// is printed so that a failure can be replayed.
+// Random moves and writes mirrored in a plain model of the table, from a new
+// seed each run (support/test_seed.h replays one).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -7,6 +7,7 @@
 #include "platform/table_engine.h"
 #include "support/expect_ok_at.h"
 #include "support/test_paths.h"
+#include "support/test_seed.h"
 #include "table_builder.h"
 
 namespace quillon {
@@ -26,7 +27,7 @@ std::string Padded(std::string text) {
 }
 
 TEST(TableModel, RandomMovesAndWritesMatchTheModel) {
-  uint32_t seed = std::random_device{}();
+  const uint32_t seed = testing::TestSeed();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
   auto below = [&](uint32_t n) { return static_cast<uint32_t>(random() % n); };
