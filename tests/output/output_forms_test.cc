@@ -25,6 +25,7 @@
 #include "records/station.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
+#include "support/mouse_reports.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
@@ -440,6 +441,23 @@ TEST_F(OutputFormsTest, AllNPrintsFromTheCurrentRecordWhichStaysCurrent) {
   auto other = Table::Open(path_);
   ASSERT_TRUE(other.ok());
   EXPECT_TRUE((*other)->LockFile().ok());
+}
+
+// A wheel turned as the form opens sends its reports into it: the form does
+// not take the mouse, so they neither move in it nor end it and print.
+TEST_F(OutputFormsTest, MouseReportsInThePrintFormChangeNothing) {
+  auto s = Open();
+  s->console().SetMouse(true);
+  s->session().run_state().Get<PrintJobState>().spooler = {"sh", "-c", "cat > " + dir_ + "/spooled"};
+  s->Run("<F9>");
+  const int row = s->console().row(), col = s->console().col();
+  s->backend().Feed(testing::kWheelAndClickReports);
+  s->Run("");
+  EXPECT_TRUE(s->ScreenHas("Print data"));
+  EXPECT_EQ(s->console().row(), row);
+  EXPECT_EQ(s->console().col(), col);
+  s->Run("<Esc>");
+  EXPECT_FALSE(fs::exists(dir_ + "/spooled"));
 }
 
 TEST_F(OutputFormsTest, PrinterCursorPassesOverFileAndName) {
