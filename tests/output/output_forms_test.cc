@@ -446,18 +446,20 @@ TEST_F(OutputFormsTest, AllNPrintsFromTheCurrentRecordWhichStaysCurrent) {
 // A wheel turned as the form opens sends its reports into it: the form does
 // not take the mouse, so they neither move in it nor end it and print.
 TEST_F(OutputFormsTest, MouseReportsInThePrintFormChangeNothing) {
-  auto s = Open();
-  s->console().SetMouse(true);
-  s->session().run_state().Get<PrintJobState>().spooler = {"sh", "-c", "cat > " + dir_ + "/spooled"};
-  s->Run("<F9>");
-  const int row = s->console().row(), col = s->console().col();
-  s->backend().Feed(testing::kWheelAndClickReports);
-  s->Run("");
-  EXPECT_TRUE(s->ScreenHas("Print data"));
-  EXPECT_EQ(s->console().row(), row);
-  EXPECT_EQ(s->console().col(), col);
-  s->Run("<Esc>");
-  EXPECT_FALSE(fs::exists(dir_ + "/spooled"));
+  for (const std::string typed : {"", "<Esc>"}) {
+    auto s = Open();
+    s->console().SetMouse(true);
+    s->session().run_state().Get<PrintJobState>().spooler = {"sh", "-c", "cat > " + dir_ + "/spooled"};
+    s->backend().Type("<F9>");
+    s->backend().Feed(testing::kWheelAndClickReports);
+    s->Run(typed);
+    if (typed.empty()) {
+      EXPECT_TRUE(s->ScreenHas("Print data"));
+      EXPECT_EQ(s->console().row(), 6);  // still in the first entry, PRN
+      EXPECT_EQ(s->console().col(), 33);
+    }
+    EXPECT_FALSE(fs::exists(dir_ + "/spooled")) << typed;
+  }
 }
 
 TEST_F(OutputFormsTest, PrinterCursorPassesOverFileAndName) {
