@@ -163,8 +163,8 @@ TEST(FieldEntry, OtherAltKeysNeitherEditNorLeave) {
   EXPECT_EQ(e.value.text, "xzc");
 }
 
-// Keys that are no character type nothing, also those whose key codes lie
-// in the range of characters (Shift+Tab), in a page that holds every one.
+// Keys that are no character type nothing, in a page that would hold any
+// character: Shift+Tab, function keys, Ctrl with a named key, Ins.
 TEST(FieldEntry, KeysThatAreNoCharacterTypeNothing) {
   OneEntry e;
   e.h.console().SetTextCodePage(CodePage{CodePage::kUtf8});
