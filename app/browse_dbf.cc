@@ -95,8 +95,8 @@ void TellMemoProblemOnce(Session& session) {
 }
 
 LoopStep DispatchKeyBarClick(Session& session, int col) {
-  int code = KeyBarSlotEventCode(KeyBarSlotAt(session.console(), col));
-  return code == 0 ? LoopStep::kContinue : DispatchMainKey(session, code);
+  const std::optional<Key> key = KeyBarSlotKey(KeyBarSlotAt(session.console(), col));
+  return key ? DispatchMainKey(session, *key) : LoopStep::kContinue;
 }
 
 Event WaitMainEvent(Console& console) {
@@ -111,8 +111,8 @@ Event WaitMainEvent(Console& console) {
 LoopStep WaitWhileTooSmall(Console& console) {
   while (ScreenTooSmall(console)) {
     ShowScreenTooSmall(console);
-    int code = WaitMainEvent(console).code;
-    if (code == ec::kEsc || code == ec::kF1 + 9) return LoopStep::kQuit;
+    const Key key = WaitMainEvent(console).key;
+    if (key == Key{KeyName::kEsc} || key == FunctionKey(10)) return LoopStep::kQuit;
   }
   return LoopStep::kContinue;
 }
@@ -164,8 +164,8 @@ void RunMainLoop(Session& session) {
     TBHandleEvent(session.browser(), event);
 
     LoopStep step = LoopStep::kContinue;
-    if (event.code < ec::kMouseFirst) {
-      step = DispatchMainKey(session, event.code);
+    if (event.key.name != KeyName::kNone) {
+      step = DispatchMainKey(session, event.key);
     } else if (event.code <= ec::kMouseMove && event.row == console.MaxRow()) {
       step = DispatchKeyBarClick(session, event.col);
     }

@@ -13,15 +13,12 @@
 #include "output/index_form.h"
 #include "output/print_form.h"
 #include "platform/console/alert.h"
-#include "platform/console/repaint_layer.h"
 #include "records/append_record.h"
 #include "records/cell_edit.h"
 #include "screens/deletion_toggle.h"
 
 namespace quillon {
 namespace {
-
-namespace ec = event_code;
 
 LoopStep Quit(Session&) { return LoopStep::kQuit; }
 
@@ -68,63 +65,45 @@ LoopStep EditOrView(Session& session) {
   return LoopStep::kContinue;
 }
 
-constexpr int F(int n) { return ec::kF1 + n - 1; }
-
 constexpr std::array<MainKeyAction, 16> kMainKeys = {{
-    {ec::kEsc, &Quit, Redraw::kNothing},
-    {F(10), &Quit, Redraw::kNothing},
-    {F(1), &FileInfo, Redraw::kNothing},
-    {F(2), &FieldDetails, Redraw::kInvalidate},
-    {F(3), &IndexForm, Redraw::kInvalidateAndRefresh},
-    {F(4), &RecordView, Redraw::kInvalidateAndRefresh},  // the view covered the whole grid
-    {F(5), &GoToRecord, Redraw::kRefreshAll},
-    {F(6), &GenerateHtml, Redraw::kNothing},  // re-reads itself after a run
-    {F(7), &SearchColumn, Redraw::kRefreshAll},
-    {F(8), &DeleteOrRecall, Redraw::kRefreshAll},
-    {F(9), &PrintTable, Redraw::kRefreshAll},
-    {F(11), &ExportTable, Redraw::kRefreshAll},
-    {F(12), &Append, Redraw::kRefreshAll},
-    {ec::kAltF1, &KeyHelp, Redraw::kNothing},
-    {ec::kAltF2, &Nothing, Redraw::kRefreshAll},
-    {ec::kEnter, &EditOrView, Redraw::kNothing},  // redraws as the cell needs
+    {Key{KeyName::kEsc}, &Quit, Redraw::kNothing},
+    {FunctionKey(10), &Quit, Redraw::kNothing},
+    {FunctionKey(1), &FileInfo, Redraw::kNothing},
+    {FunctionKey(2), &FieldDetails, Redraw::kInvalidate},
+    {FunctionKey(3), &IndexForm, Redraw::kInvalidateAndRefresh},
+    {FunctionKey(4), &RecordView, Redraw::kInvalidateAndRefresh},  // the view covered the whole grid
+    {FunctionKey(5), &GoToRecord, Redraw::kRefreshAll},
+    {FunctionKey(6), &GenerateHtml, Redraw::kNothing},  // re-reads itself after a run
+    {FunctionKey(7), &SearchColumn, Redraw::kRefreshAll},
+    {FunctionKey(8), &DeleteOrRecall, Redraw::kRefreshAll},
+    {FunctionKey(9), &PrintTable, Redraw::kRefreshAll},
+    {FunctionKey(11), &ExportTable, Redraw::kRefreshAll},
+    {FunctionKey(12), &Append, Redraw::kRefreshAll},
+    {AltKey(FunctionKey(1)), &KeyHelp, Redraw::kNothing},
+    {AltKey(FunctionKey(2)), &Nothing, Redraw::kRefreshAll},
+    {Key{KeyName::kEnter}, &EditOrView, Redraw::kNothing},  // redraws as the cell needs
 }};
-
-// Keys whose windows (alerts, the key help, the field entry, the memo
-// window) draw themselves again over a main screen of a new size.
-bool RedrawsAfterResize(int event_code) {
-  for (int code : {F(6), F(8), F(12), int{ec::kAltF1}, int{ec::kEnter}}) {
-    if (code == event_code) return true;
-  }
-  return false;
-}
 
 }  // namespace
 
-const MainKeyAction* FindMainKeyAction(int event_code) {
+const MainKeyAction* FindMainKeyAction(const Key& key) {
   for (const MainKeyAction& action : kMainKeys) {
-    if (action.event_code == event_code) return &action;
+    if (action.key == key) return &action;
   }
   return nullptr;
 }
 
-int KeyBarSlotEventCode(int slot) {
-  if (slot < 0 || slot > 9 || slot == 5) return 0;
-  return F(slot + 1);
+std::optional<Key> KeyBarSlotKey(int slot) {
+  if (slot < 0 || slot > 9 || slot == 5) return std::nullopt;
+  return FunctionKey(slot + 1);
 }
 
-LoopStep DispatchMainKey(Session& session, int event_code) {
-  const MainKeyAction* action = FindMainKeyAction(event_code);
+LoopStep DispatchMainKey(Session& session, const Key& key) {
+  const MainKeyAction* action = FindMainKeyAction(key);
   if (action == nullptr) return LoopStep::kContinue;
-  LoopStep step;
-  if (RedrawsAfterResize(event_code)) {
-    step = action->run(session);
-  } else {
-    // Its windows cannot draw themselves again: after a resize the screen
-    // keeps what it shows until they close.
-    const RepaintLayer keep_screen(session.console(), nullptr);
-    step = action->run(session);
-  }
-  if (step == LoopStep::kQuit) return LoopStep::kQuit;
+  // The windows of every key draw themselves again over the main screen
+  // after a resize (see RunMainLoop).
+  if (action->run(session) == LoopStep::kQuit) return LoopStep::kQuit;
   TBrowse& browser = session.browser();
   switch (action->after) {
     case Redraw::kNothing:

@@ -6,6 +6,10 @@
 // makes.
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "platform/console/key.h"
 #include "screens/session.h"
 
 namespace quillon {
@@ -21,20 +25,20 @@ enum class Redraw {
 };
 
 struct MainKeyAction {
-  int event_code;
+  Key key;
   LoopStep (*run)(Session& session);
   Redraw after;
 };
 
-// The entry of a keyboard event code; nothing for codes that only the
-// browser's own event handler acts on.
-const MainKeyAction* FindMainKeyAction(int event_code);
+// The entry of a key; nothing for keys that only the browser's own event
+// handler acts on.
+const MainKeyAction* FindMainKeyAction(const Key& key);
 
-// The event code that a click on key-bar slot 0..9 stands for (F1..F10);
-// 0 for the Html slot, where a click does nothing.
-int KeyBarSlotEventCode(int slot);
+// The key that a click on key-bar slot 0..9 stands for (F1..F10); nothing
+// for the Html slot, where a click does nothing, or outside the bar.
+std::optional<Key> KeyBarSlotKey(int slot);
 
-// Runs the entry of an event code, then the redraw it asks for.
-LoopStep DispatchMainKey(Session& session, int event_code);
+// Runs the entry of a key, then the redraw it asks for.
+LoopStep DispatchMainKey(Session& session, const Key& key);
 
 }  // namespace quillon

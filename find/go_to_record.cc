@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/console/field_entry.h"
+#include "platform/console/repaint_layer.h"
 #include "screens/centre_text.h"
 #include "screens/record_alerts.h"
 #include "screens/saved_screen.h"
@@ -46,6 +47,7 @@ void GOTOREC(Session& session) {
   entries.back().display(console);
   console.DispEnd();
 
+  const WindowImageLayer window(console, kTop, kLeft, kBottom, kRight);
   console.SetCursor(1);
   ReadModal(console, entries);
   console.SetCursor(0);

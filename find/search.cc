@@ -8,6 +8,7 @@
 #include "platform/base/blank_text.h"
 #include "platform/console/alert.h"
 #include "platform/console/field_entry.h"
+#include "platform/console/repaint_layer.h"
 #include "screens/centre_text.h"
 #include "screens/record_alerts.h"
 #include "screens/saved_screen.h"
@@ -53,6 +54,7 @@ bool AskText(Console& console, std::string& kept) {
   entries.back().display(console);
   console.DispEnd();
 
+  const WindowImageLayer window(console, kTop, kLeft, kBottom, kRight);
   console.SetCursor(1);
   ReadModal(console, entries);
   console.SetCursor(0);

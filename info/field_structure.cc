@@ -4,8 +4,9 @@
 
 #include "platform/console/browser.h"
 #include "platform/console/key.h"
+#include "platform/console/move_cursor.h"
+#include "platform/console/repaint_layer.h"
 #include "platform/console/text_wrap.h"
-#include "screens/move_cursor.h"
 
 namespace quillon {
 namespace {
@@ -15,6 +16,7 @@ constexpr std::string_view kListColour = "N/W,b/W*";
 constexpr std::string_view kTrackColour = "W+/W*";
 constexpr std::string_view kThumbColour = "N/W*";
 constexpr std::u32string_view kBarCell = U"█";
+constexpr int kWindowTop = 7, kWindowLeft = 18, kWindowBottom = 17, kWindowRight = 62;
 constexpr int kListTop = 10, kListLeft = 21, kListBottom = 14, kListRight = 59;
 
 std::string RightAligned(int number, int width) {
@@ -24,8 +26,8 @@ std::string RightAligned(int number, int width) {
 }
 
 void DrawWindow(Console& console) {
-  console.Clear(7, 18, 17, 62);
-  console.Box(7, 18, 17, 62, Console::kDoubleFrame);
+  console.Clear(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight);
+  console.Box(kWindowTop, kWindowLeft, kWindowBottom, kWindowRight, Console::kDoubleFrame);
   console.Write(8, 21, "Field");
   console.Write(8, 34, "Type");
   console.Write(8, 41, "Size");
@@ -87,6 +89,7 @@ std::optional<int> ShowStruc(Console& console, int top, int left, int bottom, in
   console.Box(top, right + 1, bottom, right + 1, kBarCell, kTrackColour);
   PutBarCell(console, top, right + 1, kThumbColour);
   console.DispEnd();
+  const WindowImageLayer frame(console, top - 1, left - 1, bottom + 1, right + 1);
 
   std::unique_ptr<TBrowse> browser = TBrowseNew(console, top, left, bottom, right);
   browser->goTopBlock = [&cursor] { cursor.GoTop(); };
@@ -98,10 +101,17 @@ std::optional<int> ShowStruc(Console& console, int top, int left, int bottom, in
   });
   column->width = column_width;
   browser->addColumn(column);
+  // Over the frame drawn again: the rows and the thumb where they stood.
+  const RepaintLayer list(console, [&] {
+    browser->invalidate();
+    browser->forceStable();
+    PutBarCell(console, top, right + 1, kTrackColour);
+    PutBarCell(console, top + static_cast<int>(last_offset), right + 1, kThumbColour);
+  });
 
   for (;;) {
     browser->forceStable();
-    int key = 0;
+    std::optional<Key> key;
     if (browser->stable()) {
       if (browser->hitTop() || browser->hitBottom()) console.Tone(87.3, 1);
       const double offset = ThumbOffset(thumb_range, cursor);
@@ -112,11 +122,13 @@ std::optional<int> ShowStruc(Console& console, int top, int left, int bottom, in
         console.DispEnd();
         last_offset = offset;
       }
-      key = console.WaitKey();
+      // The key as the key wait reads it: Ctrl+E moves up like Up.
+      key = KeyFromKeyCode(console.WaitKey());
     }
-    if (TBMoveCursor(key, *browser)) continue;
-    if (key == key_code::kEsc) return std::nullopt;
-    if (key == key_code::kEnter && !rows.empty()) return cursor.current();
+    if (!key) continue;
+    if (TBMoveCursor(*key, *browser)) continue;
+    if (key->Is(KeyName::kEsc)) return std::nullopt;
+    if (key->Is(KeyName::kEnter) && !rows.empty()) return cursor.current();
   }
 }
 
@@ -128,6 +140,7 @@ std::optional<int> DispStru(Console& console, const Table& table) {
   const std::string colour = console.SetColour(kWindowColour);
   DrawWindow(console);
   console.DispEnd();
+  const WindowImageLayer window(console, kWindowTop, kWindowLeft, kWindowBottom, kWindowRight);
 
   std::optional<int> chosen = ShowStruc(console, kListTop, kListLeft, kListBottom, kListRight, rows);
   console.SetColour(colour);

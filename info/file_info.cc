@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/console/repaint_layer.h"
 #include "screens/centre_text.h"
 #include "screens/saved_screen.h"
 
@@ -63,6 +64,7 @@ void DispInfo(Console& console, Table& table, const std::string& file_name) {
   WriteFacts(console, table, file_name);
   console.DispEnd();
 
+  const WindowImageLayer window(console, kTop, kLeft, kBottom, kRight);
   console.WaitKey();
 
   saved.Restore();

@@ -6,6 +6,7 @@
 #include "info/field_structure.h"
 #include "info/file_info.h"
 #include "platform/console/pick_list.h"
+#include "platform/console/repaint_layer.h"
 #include "platform/console/text_wrap.h"
 #include "platform/engine/number_field_text.h"
 #include "screens/deletion_toggle.h"
@@ -18,8 +19,8 @@ namespace {
 
 namespace kc = key_code;
 
-// Key code of function key n (F1 28, F2..F10 -1..-9).
-constexpr int FKey(int n) { return n == 1 ? kc::kF1 : 1 - n; }
+// The key behind a key code the list read; the empty key when none.
+Key KeyOfCode(int key_code) { return KeyFromKeyCode(key_code).value_or(Key{}); }
 
 constexpr std::string_view kViewColour = "BG+/B,N/W";
 constexpr double kEndToneHertz = 100, kEndToneTicks = 3;
@@ -90,25 +91,26 @@ void ToggleMark(Session& session) {
 }
 
 struct ViewKey {
-  int key_code;
+  Key key;
   int answer;  // pick_answer
   void (*run)(Session& session);
 };
 
 constexpr std::array<ViewKey, 8> kViewKeys = {{
-    {kc::kEsc, pick_answer::kQuit, nullptr},
-    {FKey(10), pick_answer::kChoose, nullptr},
-    {FKey(4), pick_answer::kQuit, nullptr},
-    {FKey(1), pick_answer::kGoOn, &ShowFileFacts},
-    {FKey(2), pick_answer::kGoOn, &ShowStructure},
-    {FKey(3), pick_answer::kGoOn, &RunIndexForm},
-    {FKey(5), pick_answer::kChoose, &RunGoTo},
-    {FKey(8), pick_answer::kGoOn, &ToggleMark},
+    {Key{KeyName::kEsc}, pick_answer::kQuit, nullptr},
+    {FunctionKey(10), pick_answer::kChoose, nullptr},
+    {FunctionKey(4), pick_answer::kQuit, nullptr},
+    {FunctionKey(1), pick_answer::kGoOn, &ShowFileFacts},
+    {FunctionKey(2), pick_answer::kGoOn, &ShowStructure},
+    {FunctionKey(3), pick_answer::kGoOn, &RunIndexForm},
+    {FunctionKey(5), pick_answer::kChoose, &RunGoTo},
+    {FunctionKey(8), pick_answer::kGoOn, &ToggleMark},
 }};
 
-int AnswerKey(Session& session, int key) {
+int AnswerKey(Session& session, int key_code) {
+  const Key key = KeyOfCode(key_code);
   for (const ViewKey& view_key : kViewKeys) {
-    if (view_key.key_code != key) continue;
+    if (view_key.key != key) continue;
     if (view_key.run != nullptr) view_key.run(session);
     return view_key.answer;
   }
@@ -165,6 +167,7 @@ bool DbfBrw(Session& session) {
   const PickHandler handler = [&session](int mode, int, int) { return aBrow(session, mode); };
 
   AchOptLine(console);
+  const RepaintLayer key_bar(console, [&console] { AchOptLine(console); });
   std::optional<std::string> colour_before;
   bool quit = false;
   for (bool viewing = true; viewing;) {
@@ -179,19 +182,14 @@ bool DbfBrw(Session& session) {
     console.Clear(2, 1, bottom, right);
     if (PickList(console, 2, 1, bottom, right, lines, handler) == 0) break;
 
-    switch (console.last_key()) {
-      case kc::kPgDn:
-        Page(session, 1);
-        break;
-      case kc::kPgUp:
-        Page(session, -1);
-        break;
-      case FKey(10):
-        quit = true;
-        viewing = false;
-        break;
-      default:
-        break;
+    const Key key = KeyOfCode(console.last_key());
+    if (key.Is(KeyName::kPgDn)) {
+      Page(session, 1);
+    } else if (key.Is(KeyName::kPgUp)) {
+      Page(session, -1);
+    } else if (key == FunctionKey(10)) {
+      quit = true;
+      viewing = false;
     }
   }
   console.SetColour(*colour_before);

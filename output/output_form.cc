@@ -2,6 +2,7 @@
 
 #include "output/field_picker.h"
 #include "platform/console/alert.h"
+#include "platform/console/repaint_layer.h"
 #include "platform/engine/ntx/ntx_order.h"
 #include "screens/centre_text.h"
 #include "screens/table_changed.h"
@@ -30,6 +31,7 @@ void DrawFormFrame(Console& console, std::string_view title) {
 
 bool RunOutputForm(Session& session, std::vector<FieldEntry>& entries) {
   Console& console = session.console();
+  const WindowImageLayer form(console, kFormTop, kFormLeft, kFormBottom, kFormRight);
   console.SetCursor(1);
   console.SetKeyAction(key_code::kF10, [&session] { aCampiIns(session); });
   // Up on the first entry and Down on the last keep the cursor: only

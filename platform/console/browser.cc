@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/base/code_page.h"
+#include "platform/console/move_cursor.h"
 
 namespace quillon {
 namespace {
@@ -525,60 +526,13 @@ bool TBrowse::selectRow(int row) {
 }
 
 bool TBHandleEvent(TBrowse& browser, const Event& event) {
-  switch (event.code) {
-    case event_code::kDown:
-      browser.down();
-      return true;
-    case event_code::kUp:
-      browser.up();
-      return true;
-    case event_code::kPgDn:
-      browser.pageDown();
-      return true;
-    case event_code::kPgUp:
-      browser.pageUp();
-      return true;
-    case event_code::kCtrlPgDn:
-      browser.goBottom();
-      return true;
-    case event_code::kCtrlPgUp:
-      browser.goTop();
-      return true;
-    case event_code::kRight:
-      browser.right();
-      return true;
-    case event_code::kLeft:
-      browser.left();
-      return true;
-    case event_code::kEnd:
-      browser._end();
-      return true;
-    case event_code::kHome:
-      browser.home();
-      return true;
-    case event_code::kCtrlRight:
-      browser.panRight();
-      return true;
-    case event_code::kCtrlLeft:
-      browser.panLeft();
-      return true;
-    case event_code::kCtrlEnd:
-      browser.panEnd();
-      return true;
-    case event_code::kCtrlHome:
-      browser.panHome();
-      return true;
-    case event_code::kMouseLeftDown: {
-      const int row = browser.rowAt(event.row);
-      const int column = browser.colAt(event.col);
-      if (row == 0 || event.col < browser.nLeft() || event.col > browser.nRight()) return false;
-      browser.selectRow(row);
-      if (column > 0) browser.colPos(column);
-      return true;
-    }
-    default:
-      return false;
-  }
+  if (event.code != event_code::kMouseLeftDown) return TBMoveCursor(event.key, browser);
+  const int row = browser.rowAt(event.row);
+  const int column = browser.colAt(event.col);
+  if (row == 0 || event.col < browser.nLeft() || event.col > browser.nRight()) return false;
+  browser.selectRow(row);
+  if (column > 0) browser.colPos(column);
+  return true;
 }
 
 }  // namespace quillon

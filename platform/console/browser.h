@@ -195,11 +195,9 @@ class TBrowse {
 
 std::unique_ptr<TBrowse> TBrowseNew(Console& console, int top, int left, int bottom, int right);
 
-// Applies a navigation event (event codes of Console::WaitEvent) to a
-// browser: arrows, PgUp/PgDn, Home/End as the moves of the same name,
-// Ctrl+PgUp/PgDn top and bottom, Ctrl with Left/Right/Home/End the pans, a
-// left-button press in the data area selects the cell. True when the event
-// was one of these.
+// Applies a navigation event of Console::WaitEvent to a browser: a key of
+// the movement table (move_cursor.h) makes its move, a left-button press in
+// the data area selects the cell. True when the event was one of these.
 bool TBHandleEvent(TBrowse& browser, const Event& event);
 
 }  // namespace quillon

@@ -278,19 +278,30 @@ std::optional<Key> Console::TakePushedKey() {
   return key;
 }
 
+std::optional<Key> Console::WheelKey(const InputEvent& input) const {
+  if (input.kind != InputEvent::Kind::kMouse || !mouse_on_) return std::nullopt;
+  if (input.mouse == MouseAction::kWheelUp) return Key{KeyName::kUp};
+  if (input.mouse == MouseAction::kWheelDown) return Key{KeyName::kDown};
+  return std::nullopt;
+}
+
 Event Console::WaitEvent() {
   Flush();
-  if (std::optional<Key> key = TakePushedKey()) return Event{EventCodeOf(*key)};
+  if (std::optional<Key> key = TakePushedKey()) return Event{EventCodeOf(*key), -1, -1, *key};
   for (;;) {
     std::optional<InputEvent> input = backend_->ReadInput(-1);
     if (!input) continue;
+    std::optional<Key> key = WheelKey(*input);
+    if (input->kind == InputEvent::Kind::kKey) key = EventWaitForm(input->key);
+    if (key) {
+      const int code = EventCodeOf(*key);
+      if (code == 0) continue;
+      NoteKey(*key);
+      return Event{code, -1, -1, *key};
+    }
     switch (input->kind) {
-      case InputEvent::Kind::kKey: {
-        int code = EventCodeOf(input->key);
-        if (code == 0) continue;
-        NoteKey(input->key);
-        return Event{code};
-      }
+      case InputEvent::Kind::kKey:
+        continue;
       case InputEvent::Kind::kMouse:
         if (!mouse_on_) continue;
         if (input->mouse == MouseAction::kMove) {
@@ -328,10 +339,12 @@ int Console::ReadKey(int timeout_ms) {
       Resize();
       continue;
     }
-    if (input->kind != InputEvent::Kind::kKey) continue;
-    int code = KeyCodeOf(input->key);
+    std::optional<Key> key = WheelKey(*input);
+    if (input->kind == InputEvent::Kind::kKey) key = input->key;
+    if (!key) continue;
+    int code = KeyCodeOf(*key);
     if (code == 0) continue;
-    NoteKey(input->key);
+    NoteKey(*key);
     return code;
   }
 }

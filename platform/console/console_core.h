@@ -31,19 +31,24 @@ struct ScreenImage {
   CellGrid cells;
 };
 
-// What the event wait delivers: the event code and, for pointer events, the
-// pointer's row and column.
+// What the event wait delivers: the event code, the key of a key event (the
+// empty key otherwise; what the program dispatches on) and, for pointer
+// events, the pointer's row and column.
 struct Event {
+  Event() = default;
+  explicit Event(int event_code, int pointer_row = -1, int pointer_col = -1, Key event_key = {})
+      : code(event_code), row(pointer_row), col(pointer_col), key(event_key) {}
   int code = 0;
   int row = -1;
   int col = -1;
+  Key key;
 };
 
 struct ConsoleSettings {
   std::string date_format{kDefaultDateFormat};
-  bool century = true;     // four-digit years
-  bool scoreboard = true;  // insert-mode and invalid-date notices on row 0
-  bool intensity = true;   // "*" on a background gives a bright background
+  bool century = true;        // four-digit years
+  bool scoreboard = true;     // insert-mode and invalid-date notices on row 0
+  bool intensity = true;      // "*" on a background gives a bright background
   int epoch = kDefaultEpoch;  // two-digit years typed are read from here
 };
 
@@ -143,13 +148,16 @@ class Console {
   CodePage text_code_page() const { return code_page_; }
 
   // ---- Input ----------------------------------------------------------------------------
-  // Next event, no time limit (pushed keys first). Pointer events only while
-  // the mouse is on.
+  // Next event, no time limit (pushed keys first); its key as the event wait
+  // reads it (EventWaitForm). Pointer events only while the mouse is on: a
+  // wheel step is then the Up or Down key, and no mouse report reaches a
+  // screen that switched the mouse off (a form), whatever was in flight.
   Event WaitEvent();
   // Motion events are reported only when report_motion is set.
   void SetMouse(bool on, bool report_motion = false);
   bool mouse() const { return mouse_on_; }
-  // Next key as a key code, no time limit (pushed keys first).
+  // Next key as a key code, no time limit (pushed keys first). Pointer
+  // events are passed over, a wheel step is read as for the event wait.
   int WaitKey();
   // A pending key (which becomes the last key), or 0.
   int PollKey();
@@ -178,6 +186,8 @@ class Console {
   void Drawn();  // shows the change unless drawing is batched
   void RunRepaintLayers();
   void NoteKey(const Key& key);
+  // The key a wheel step stands for while the mouse is on.
+  std::optional<Key> WheelKey(const InputEvent& input) const;
   // The first pushed key, taken off the queue and noted as the last key.
   std::optional<Key> TakePushedKey();
   // Next key code, waiting up to timeout_ms (-1: no limit); 0 when none came.

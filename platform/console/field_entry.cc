@@ -99,34 +99,47 @@ class ScoreboardNotice {
 enum class Leave { kEsc, kNext, kPrevious, kEndForm, kEnterNext };
 
 // The keys that edit within an entry, and what they do to its buffer.
-constexpr std::pair<int, void (EditBuffer::*)()> kEditKeys[] = {
-    {key_code::kLeft, &EditBuffer::Left},           {key_code::kRight, &EditBuffer::Right},
-    {key_code::kHome, &EditBuffer::Home},           {key_code::kEnd, &EditBuffer::End},
-    {key_code::kBackspace, &EditBuffer::Backspace}, {key_code::kDelete, &EditBuffer::Delete},
-    {key_code::kCtrlY, &EditBuffer::DeleteToEnd},
+constexpr std::pair<Key, void (EditBuffer::*)()> kEditKeys[] = {
+    {Key{KeyName::kLeft}, &EditBuffer::Left},
+    {Key{KeyName::kRight}, &EditBuffer::Right},
+    {Key{KeyName::kHome}, &EditBuffer::Home},
+    {Key{KeyName::kEnd}, &EditBuffer::End},
+    {Key{KeyName::kBackspace}, &EditBuffer::Backspace},
+    {Key{KeyName::kDelete}, &EditBuffer::Delete},
+    {Key{KeyName::kChar, 'y', true}, &EditBuffer::DeleteToEnd},
 };
 
-// The keys that, Alt-modified, are an Esc that arrived together with them.
-bool IsEscPair(int key) {
-  switch (key) {
-    case key_code::kEnter:
-    case key_code::kUp:
-    case key_code::kDown:
-    case key_code::kLeft:
-    case key_code::kRight:
-    case key_code::kPgUp:
-    case key_code::kPgDn:
-    case key_code::kTab:
-      return true;
+// How a key read by an entry leaves it; nothing for a key that stays in it.
+std::optional<Leave> LeavingBy(const Key& key) {
+  if (key.ctrl || key.shift) return std::nullopt;
+  switch (key.name) {
+    case KeyName::kEsc:
+      return Leave::kEsc;
+    case KeyName::kEnter:
+      return Leave::kEnterNext;
+    case KeyName::kDown:
+    case KeyName::kTab:
+      return Leave::kNext;
+    case KeyName::kUp:
+      return Leave::kPrevious;
+    case KeyName::kPgUp:
+    case KeyName::kPgDn:
+      return Leave::kEndForm;
     default:
-      return false;
+      return std::nullopt;
   }
 }
 
+// The keys that, Alt-modified, are an Esc that arrived together with them:
+// those that leave an entry, and the arrows within it.
+bool IsEscPair(const Key& key) {
+  return (LeavingBy(key) && !key.Is(KeyName::kEsc)) || key.Is(KeyName::kLeft) || key.Is(KeyName::kRight);
+}
+
 // Applies an editing key; false when `key` is not one.
-bool ApplyEditKey(EditBuffer& buffer, int key) {
-  for (const auto& [code, edit] : kEditKeys) {
-    if (code == key) {
+bool ApplyEditKey(EditBuffer& buffer, const Key& key) {
+  for (const auto& [edit_key, edit] : kEditKeys) {
+    if (edit_key == key) {
       (buffer.*edit)();
       return true;
     }
@@ -165,13 +178,15 @@ Leave EditEntry(Console& console, FieldEntry& entry, FormState& form) {
   const RepaintLayer layer(console, redraw);
   for (;;) {
     redraw();
-    const int key = console.WaitKey();
+    const int code = console.WaitKey();
     form.error_notice.Hide();
-    if (const std::function<void()>* bound = console.KeyAction(key)) {
+    if (const std::function<void()>* bound = console.KeyAction(code)) {
       std::function<void()> action = *bound;  // the action may rebind keys
       action();
       continue;
     }
+    // The key as its code reads (Ctrl+E is Up); the Alt it came with apart.
+    const Key key = KeyFromKeyCode(code).value_or(Key{});
     // An Esc typed just before Enter, an arrow, Tab, PgUp or PgDn reaches us
     // with that key as one Alt-modified key (typeahead, a link that batches
     // keys): it cancels, and no Alt-modified key ever ends an entry with a
@@ -181,27 +196,14 @@ Leave EditEntry(Console& console, FieldEntry& entry, FormState& form) {
       entry.display(console);
       return Leave::kEsc;
     }
-    if (alt && key != key_code::kEsc) continue;
-    Leave leave;
-    switch (key) {
-      case key_code::kEsc:
-        entry.display(console);
-        return Leave::kEsc;
-      case key_code::kEnter:
-        leave = Leave::kEnterNext;
-        break;
-      case key_code::kDown:
-      case key_code::kTab:
-        leave = Leave::kNext;
-        break;
-      case key_code::kUp:
-        leave = Leave::kPrevious;
-        break;
-      case key_code::kPgUp:
-      case key_code::kPgDn:
-        leave = Leave::kEndForm;
-        break;
-      case key_code::kInsert:
+    if (alt && !key.Is(KeyName::kEsc)) continue;
+    const std::optional<Leave> leaving = LeavingBy(key);
+    if (leaving == Leave::kEsc) {
+      entry.display(console);
+      return Leave::kEsc;
+    }
+    if (!leaving) {
+      if (key.Is(KeyName::kInsert)) {
         form.insert = !form.insert;
         console.SetCursor(form.insert ? 2 : 1);
         if (form.insert) {
@@ -209,18 +211,14 @@ Leave EditEntry(Console& console, FieldEntry& entry, FormState& form) {
         } else {
           form.insert_notice.Hide();
         }
-        continue;
-      default: {
-        if (ApplyEditKey(buffer, key)) continue;
-        const Key& full = console.last_key_full();
-        if (key < 0x20 || full.ctrl || full.alt) continue;
-        const char32_t typed = static_cast<char32_t>(key);
-        if (buffer.Type(typed, form.insert) == TypeOutcome::kNotInCodePage) {
-          Alert(console, NotTypedText(typed, buffer.code_page()));
+      } else if (!ApplyEditKey(buffer, key) && key.name == KeyName::kChar && !key.ctrl) {
+        if (buffer.Type(key.ch, form.insert) == TypeOutcome::kNotInCodePage) {
+          Alert(console, NotTypedText(key.ch, buffer.code_page()));
         }
-        continue;
       }
+      continue;
     }
+    const Leave leave = *leaving;
     std::optional<Value> result = buffer.Result();
     if (!result) {
       if (entry.block(std::nullopt).type == ValueType::kDate) form.error_notice.Show("Invalid date");

@@ -1,5 +1,7 @@
 #include "platform/console/headless_backend.h"
 
+#include "platform/console/input_decoder.h"
+
 namespace quillon {
 namespace {
 
@@ -40,6 +42,13 @@ void HeadlessBackend::MoveMouse(int row, int col) {
 }
 
 void HeadlessBackend::PushEvent(const InputEvent& event) { script_.push_back(event); }
+
+void HeadlessBackend::Feed(std::string_view terminal_bytes) {
+  InputDecoder decoder;
+  decoder.Feed(terminal_bytes);
+  decoder.Tick(decoder.esc_timeout_ms());
+  while (std::optional<InputEvent> event = decoder.Next()) script_.push_back(*event);
+}
 
 void HeadlessBackend::Resize(int rows, int cols) {
   InputEvent resize = EventOfKind(InputEvent::Kind::kResize);

@@ -38,6 +38,9 @@ class HeadlessBackend : public Backend {
   void Click(int row, int col, MouseAction button = MouseAction::kLeftPress);
   void MoveMouse(int row, int col);
   void PushEvent(const InputEvent& event);
+  // Appends what a terminal's bytes decode to (keys, mouse reports), as the
+  // terminal back end reads them; a lone Esc at the end is settled.
+  void Feed(std::string_view terminal_bytes);
   size_t pending_input() const { return script_.size(); }
 
   // What was last presented.

@@ -207,10 +207,13 @@ std::optional<InputEvent> MouseEvent(int button, int x, int y, bool release, boo
   event.row = y - 1;
   event.col = x - 1;
   if (button & 64) {
-    // The wheel scrolls: up and down as the arrow keys; sideways is ignored.
+    // The wheel: a mouse report like the buttons, so that a window that
+    // does not take the mouse never reads it as a key; sideways is ignored.
     int wheel = button & 3;
     if (wheel > 1) return std::nullopt;
-    return KeyEvent(Named(wheel == 0 ? KeyName::kUp : KeyName::kDown));
+    event.kind = InputEvent::Kind::kMouse;
+    event.mouse = wheel == 0 ? MouseAction::kWheelUp : MouseAction::kWheelDown;
+    return event;
   }
   if (button & 32) {
     if (!report_motion) return std::nullopt;

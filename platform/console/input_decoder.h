@@ -14,7 +14,7 @@
 //     that an arrow key split by a slow link is never read as Esc;
 //   - SGR mouse reports (modes 1000 + 1006) and the older X10 form: each
 //     button press is one left press, releases are dropped, motion is
-//     reported only when asked for, the wheel scrolls as Up and Down;
+//     reported only when asked for, the wheel turns up or down a step;
 //   - UTF-8 characters; malformed bytes are dropped.
 #pragma once
 

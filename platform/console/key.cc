@@ -136,6 +136,20 @@ std::optional<Key> ParseBracketed(std::string_view body) {
 
 }  // namespace
 
+Key EventWaitForm(const Key& typed) {
+  if (typed.name != KeyName::kChar || !typed.ctrl || typed.alt) return typed;
+  switch (ControlCodeOf(typed.ch)) {
+    case '\r':
+      return Key{KeyName::kEnter};
+    case '\t':
+      return Key{KeyName::kTab};
+    case '\b':
+      return Key{KeyName::kBackspace};
+    default:
+      return typed;
+  }
+}
+
 int PressEventCode(MouseAction press) {
   switch (press) {
     case MouseAction::kMiddlePress:

@@ -1,9 +1,10 @@
 // Keys and input events.
 //
 // A Key is what the user pressed, independent of terminal encodings: a named
-// key with modifiers, or a character. Keys have a text notation for tests
-// ("<F7>smith<Enter>", "<C-PgDn>", "<A-F1>") and map to the two code sets of
-// the program: event codes (event wait) and key codes (key wait, poll, last key).
+// key with modifiers, or a character. The program dispatches on Keys. They
+// have a text notation for tests ("<F7>smith<Enter>", "<C-PgDn>", "<A-F1>")
+// and numeric codes for tools that log what a terminal sends: event codes
+// (as the event wait reads keys) and key codes (as the key wait reads them).
 #pragma once
 
 #include <cstdint>
@@ -52,9 +53,24 @@ struct Key {
   bool alt = false;
   bool shift = false;
   bool operator==(const Key&) const = default;
+  // The key `plain` without modifiers: key.Is(KeyName::kEsc).
+  constexpr bool Is(KeyName plain) const { return name == plain && !ctrl && !alt && !shift; }
 };
 
-enum class MouseAction : uint8_t { kLeftPress, kMiddlePress, kRightPress, kMove };
+// Function key F`n` (1..12) without modifiers.
+constexpr Key FunctionKey(int n) { return Key{static_cast<KeyName>(static_cast<int>(KeyName::kF1) + n - 1)}; }
+constexpr Key CtrlKey(KeyName name) { return Key{name, 0, true}; }
+constexpr Key AltKey(Key key) {
+  key.alt = true;
+  return key;
+}
+
+// The key as the event wait reads it: as typed, but a Ctrl+letter that a
+// terminal sends as the byte of Enter, Tab or Backspace is that key.
+Key EventWaitForm(const Key& typed);
+
+// A button press, the pointer moved, or the wheel turned a step.
+enum class MouseAction : uint8_t { kLeftPress, kMiddlePress, kRightPress, kMove, kWheelUp, kWheelDown };
 
 // One input event as the back ends deliver it.
 struct InputEvent {
@@ -66,7 +82,7 @@ struct InputEvent {
   bool operator==(const InputEvent&) const = default;
 };
 
-// Event codes of the event wait.
+// Event codes: how tools log the events the event wait reads.
 namespace event_code {
 inline constexpr int kEnter = 13;
 inline constexpr int kEsc = 65551;
@@ -87,7 +103,7 @@ inline constexpr int kMouseMove = 1048598;
 inline constexpr int kResize = 1048600;
 }  // namespace event_code
 
-// Key codes of the key wait, poll and last-key query.
+// Key codes: how tools log the keys the key wait reads.
 namespace key_code {
 inline constexpr int kEnter = 13, kEsc = 27;
 inline constexpr int kUp = 5, kDown = 24, kLeft = 19, kRight = 4;
@@ -106,7 +122,7 @@ int EventCodeOf(const Key& key);
 int PressEventCode(MouseAction press);
 // The key code of a key (characters: their code point); 0 when none.
 int KeyCodeOf(const Key& key);
-// The key a key code stands for (for pushed keys); nothing when unknown.
+// The key a key code stands for; nothing when unknown.
 std::optional<Key> KeyFromKeyCode(int code);
 
 // Parses the notation: plain characters stand for themselves, "<Name>" for a

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/base/code_page.h"
+#include "platform/console/repaint_layer.h"
 #include "platform/console/text_wrap.h"
 
 namespace quillon {
@@ -112,52 +113,43 @@ int PickList(Console& console, int top, int left, int bottom, int right,
     }
   };
 
+  const RepaintLayer layer(console, [&] { Draw(console, top, left, bottom, right, items, state); });
   std::optional<int> result;
   while (!result) {
     Draw(console, top, left, bottom, right, items, state);
-    const int pressed = console.WaitKey();
+    // The key as its code reads: Ctrl+E is Up, Shift+Up too.
+    const Key pressed = KeyFromKeyCode(console.WaitKey()).value_or(Key{});
+    const bool up = pressed.Is(KeyName::kUp), down = pressed.Is(KeyName::kDown);
     bool moved = true;
-    switch (pressed) {
-      case key_code::kUp:
-      case key_code::kPgUp:
-        if (state.at_first()) {
-          result = call(pick_mode::kTop);
-          moved = false;
-        } else if (pressed == key_code::kUp) {
-          state.MoveTo(state.current() - 1);
-        } else {
-          state.Page(-1);
-        }
-        break;
-      case key_code::kDown:
-      case key_code::kPgDn:
-        if (state.at_last()) {
-          result = call(pick_mode::kBottom);
-          moved = false;
-        } else if (pressed == key_code::kDown) {
-          state.MoveTo(state.current() + 1);
-        } else {
-          state.Page(1);
-        }
-        break;
-      case key_code::kHome:
-      case key_code::kCtrlPgUp:
-        state.MoveTo(0);
-        break;
-      case key_code::kEnd:
-      case key_code::kCtrlPgDn:
-        state.MoveTo(static_cast<int>(items.size()) - 1);
-        break;
-      case key_code::kCtrlHome:
-        state.FirstInRegion();
-        break;
-      case key_code::kCtrlEnd:
-        state.LastInRegion();
-        break;
-      default:
-        result = call(pick_mode::kKey);
+    if (up || pressed.Is(KeyName::kPgUp)) {
+      if (state.at_first()) {
+        result = call(pick_mode::kTop);
         moved = false;
-        break;
+      } else if (up) {
+        state.MoveTo(state.current() - 1);
+      } else {
+        state.Page(-1);
+      }
+    } else if (down || pressed.Is(KeyName::kPgDn)) {
+      if (state.at_last()) {
+        result = call(pick_mode::kBottom);
+        moved = false;
+      } else if (down) {
+        state.MoveTo(state.current() + 1);
+      } else {
+        state.Page(1);
+      }
+    } else if (pressed.Is(KeyName::kHome) || pressed == CtrlKey(KeyName::kPgUp)) {
+      state.MoveTo(0);
+    } else if (pressed.Is(KeyName::kEnd) || pressed == CtrlKey(KeyName::kPgDn)) {
+      state.MoveTo(static_cast<int>(items.size()) - 1);
+    } else if (pressed == CtrlKey(KeyName::kHome)) {
+      state.FirstInRegion();
+    } else if (pressed == CtrlKey(KeyName::kEnd)) {
+      state.LastInRegion();
+    } else {
+      result = call(pick_mode::kKey);
+      moved = false;
     }
     // Idle comes after every key the list dealt with, typed ahead or not,
     // so that what a key does never depends on how fast it was typed.

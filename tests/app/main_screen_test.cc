@@ -457,9 +457,8 @@ bool Has(const HeadlessSession& s, const std::string& text) {
 // While a window waits, a resize draws the main screen at the new size and
 // the window over it, not the old screen in a corner of the new one.
 TEST_F(MainScreenTest, ResizeWhileAWindowIsOpenRedrawsTheScreenUnderIt) {
-  const auto main_screen_at_new_size = [](const HeadlessSession& s) {
-    EXPECT_EQ(Slice(s, 29, 0, 7), "1Info  ");
-    EXPECT_EQ(Slice(s, 29, 89, 6), "10Quit");
+  const auto main_screen_at_new_size = [](const HeadlessSession& s, const std::string& key_bar) {
+    EXPECT_NE(s.Row(29).find(key_bar), std::string::npos) << s.Row(29);
     EXPECT_EQ(Slice(s, 1, 98, 1), "╗");
     EXPECT_EQ(Slice(s, 28, 0, 1), "╚");
     EXPECT_EQ(s.Row(0).substr(59, 21), "Record:      1/     3");
@@ -467,9 +466,18 @@ TEST_F(MainScreenTest, ResizeWhileAWindowIsOpenRedrawsTheScreenUnderIt) {
   struct OpenWindow {
     const char* keys;
     std::vector<std::string> shown;  // the window over the redrawn screen
+    std::string key_bar = "4Browse";
   };
   const OpenWindow windows[] = {
+      {"<F1>", {"dBASE File Info", "Number of Records: 3", "SMITH"}},
+      {"<F2>", {"Decimals", "ESC - Exit", "AMOUNT", "SMITH"}},
+      {"<F3>NA", {"Create dBASE Index File", "INDEX ON", "UNIQUE", "F10:Fields", "NA ", "SMITH"}},
+      {"<F4>", {"NAME       = SMITH", "AMOUNT     =    12.50"}, "4Table"},
+      {"<F5>", {"Go to Record", "Enter record number to go to:", "SMITH"}},
       {"<F6>", {"Generate HTML table?", "SMITH"}},
+      {"<F7>", {"Search", "Enter data to search for:", "SMITH"}},
+      {"<F9>", {"Print data", "PRINT TO  PRN", "Header", "SMITH"}},
+      {"<F11>", {"Export data File", "COPY TO", "DELIMITED", "SMITH"}},
       {"<A-F1>", {"Quillon available keys", "F12 Append records"}},
       // The entry over its cell keeps what was typed: BRO over SMITH.
       {"<Enter>BRO", {"BROTH"}},
@@ -480,7 +488,7 @@ TEST_F(MainScreenTest, ResizeWhileAWindowIsOpenRedrawsTheScreenUnderIt) {
     session.backend->Resize(30, 100);
     ASSERT_EQ(session.Run({"t"}), std::nullopt) << window.keys;
     SCOPED_TRACE(window.keys);
-    main_screen_at_new_size(session);
+    main_screen_at_new_size(session, window.key_bar);
     for (const std::string& text : window.shown) EXPECT_TRUE(Has(session, text)) << text;
   }
 

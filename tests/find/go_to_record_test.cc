@@ -6,6 +6,7 @@
 
 #include "records/station.h"
 #include "screen_cells.h"
+#include "support/mouse_reports.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
 
@@ -64,6 +65,24 @@ TEST_F(GoToRecordTest, WhichNumbersAreTaken) {
       EXPECT_EQ(s.table().RecNo(), 1u) << c.keys;
     } else {
       EXPECT_EQ(s.Status(), c.status) << c.keys;
+    }
+  }
+}
+
+// Reports of a wheel turned as the dialog opens neither end it (which went
+// to the end position) nor move in it: the dialog does not take the mouse.
+TEST_F(GoToRecordTest, MouseReportsChangeNothing) {
+  for (const std::string typed : {"", "25<Enter>"}) {
+    Station s(path_);
+    s.console().SetMouse(true);
+    s.backend().Type("<F5>");
+    s.backend().Feed(testing::kWheelAndClickReports);
+    EXPECT_FALSE(s.Run(typed));
+    if (typed.empty()) {
+      EXPECT_TRUE(s.ScreenHas("Enter record number to go to:"));
+      EXPECT_EQ(s.table().RecNo(), 1u);
+    } else {
+      EXPECT_EQ(s.Status(), "          Record:     25/   100");
     }
   }
 }

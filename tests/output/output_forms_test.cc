@@ -36,6 +36,7 @@
 #include "support/file_bytes.h"
 #include "support/folder_traps.h"
 #include "support/manual_clock_env.h"
+#include "support/mouse_reports.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
@@ -569,6 +570,25 @@ TEST_F(OutputFormsTest, AllNPrintsFromTheCurrentRecordWhichStaysCurrent) {
   auto other = Table::Open(path_);
   ASSERT_TRUE(other.ok());
   EXPECT_TRUE((*other)->LockFile().ok());
+}
+
+// A wheel turned as the form opens sends its reports into it: the form does
+// not take the mouse, so they neither move in it nor end it and print.
+TEST_F(OutputFormsTest, MouseReportsInThePrintFormChangeNothing) {
+  for (const std::string typed : {"", "<Esc>"}) {
+    auto s = Open();
+    s->console().SetMouse(true);
+    s->session().run_state().Get<PrintJobState>().spooler = {"sh", "-c", "cat > " + dir_ + "/spooled"};
+    s->backend().Type("<F9>");
+    s->backend().Feed(testing::kWheelAndClickReports);
+    s->Run(typed);
+    if (typed.empty()) {
+      EXPECT_TRUE(s->ScreenHas("Print data"));
+      EXPECT_EQ(s->console().row(), 6);  // still in the first entry, PRN
+      EXPECT_EQ(s->console().col(), 33);
+    }
+    EXPECT_FALSE(fs::exists(dir_ + "/spooled")) << typed;
+  }
 }
 
 TEST_F(OutputFormsTest, PrinterCursorPassesOverFileAndName) {

@@ -499,24 +499,26 @@ TEST(Browser, HandleEventMovesAndSelectsClickedCell) {
   auto b = MainGrid(h, rows);
   b->forceStable();
   struct Step {
-    int code;
+    const char* key;
     long pos;
     int col;
   };
   const std::vector<Step> steps = {
-      {event_code::kDown, 1, 1},  {event_code::kPgDn, 20, 1},     {event_code::kUp, 19, 1},
-      {event_code::kPgUp, 0, 1},  {event_code::kCtrlPgDn, 99, 1}, {event_code::kCtrlPgUp, 0, 1},
-      {event_code::kRight, 0, 2}, {event_code::kLeft, 0, 1},      {event_code::kEnd, 0, 2},
-      {event_code::kHome, 0, 1},  {event_code::kCtrlEnd, 0, 2},   {event_code::kCtrlHome, 0, 1},
+      {"<Down>", 1, 1},    {"<PgDn>", 20, 1},  {"<Up>", 19, 1},   {"<PgUp>", 0, 1},
+      {"<C-PgDn>", 99, 1}, {"<C-PgUp>", 0, 1}, {"<Right>", 0, 2}, {"<Left>", 0, 1},
+      {"<End>", 0, 2},     {"<Home>", 0, 1},   {"<C-End>", 0, 2}, {"<C-Home>", 0, 1},
   };
   for (const Step& step : steps) {
-    EXPECT_TRUE(TBHandleEvent(*b, Event{step.code}));
+    h.Type(step.key);
+    EXPECT_TRUE(TBHandleEvent(*b, h.console().WaitEvent()));
     b->forceStable();
-    EXPECT_EQ(rows.pos, step.pos) << step.code;
-    EXPECT_EQ(b->colPos(), step.col) << step.code;
+    EXPECT_EQ(rows.pos, step.pos) << step.key;
+    EXPECT_EQ(b->colPos(), step.col) << step.key;
   }
-  EXPECT_FALSE(TBHandleEvent(*b, Event{event_code::kF1 + 6}));
-  EXPECT_FALSE(TBHandleEvent(*b, Event{event_code::kEnter}));
+  for (const char* key : {"<F7>", "<Enter>"}) {
+    h.Type(key);
+    EXPECT_FALSE(TBHandleEvent(*b, h.console().WaitEvent())) << key;
+  }
   // A click on row 9, column 14: the fifth data row, second column.
   EXPECT_TRUE(TBHandleEvent(*b, Event{event_code::kMouseLeftDown, 9, 14}));
   b->forceStable();

@@ -169,6 +169,25 @@ TEST_F(ConsoleTest, PointerEventsOnlyWhileTheMouseIsOn) {
   EXPECT_EQ(move.row, 2);
 }
 
+// A wheel step scrolls a screen that takes the mouse as Up and Down do, for
+// both waits; with the mouse off (a form) it is dropped like every report.
+TEST_F(ConsoleTest, AWheelStepIsUpOrDownOnlyWhileTheMouseIsOn) {
+  const std::string wheel = "\x1b[<64;5;5M\x1b[<65;5;5M";
+  console().SetMouse(true);
+  headless().Feed(wheel + wheel);
+  EXPECT_EQ(console().WaitEvent().key, Key{KeyName::kUp});
+  EXPECT_EQ(console().WaitEvent().key, Key{KeyName::kDown});
+  EXPECT_EQ(console().WaitKey(), key_code::kUp);
+  EXPECT_EQ(console().WaitKey(), key_code::kDown);
+  console().SetMouse(false);
+  headless().Feed(wheel);
+  headless().Type("x");
+  EXPECT_EQ(console().WaitEvent().key, (Key{KeyName::kChar, 'x'}));
+  headless().Feed(wheel);
+  headless().Type("y");
+  EXPECT_EQ(console().WaitKey(), 'y');
+}
+
 TEST_F(ConsoleTest, KeyWaitPollAndLastKey) {
   headless().Type("<Up><F2>");
   EXPECT_EQ(console().WaitKey(), 5);

@@ -163,6 +163,16 @@ TEST(FieldEntry, OtherAltKeysNeitherEditNorLeave) {
   EXPECT_EQ(e.value.text, "xzc");
 }
 
+// Keys that are no character type nothing, in a page that would hold any
+// character: Shift+Tab, function keys, Ctrl with a named key, Ins.
+TEST(FieldEntry, KeysThatAreNoCharacterTypeNothing) {
+  OneEntry e;
+  e.h.console().SetTextCodePage(CodePage{CodePage::kUtf8});
+  e.value = Value::Character("abc");
+  EXPECT_TRUE(e.Run("x<S-Tab><F2><C-PgUp><S-F3><Ins><Enter>"));
+  EXPECT_EQ(e.value.text, "xbc");
+}
+
 struct NumberCase {
   const char* name;
   double start;

@@ -15,7 +15,8 @@ std::string Decode(std::string_view bytes, bool settle = true) {
     if (event->kind == InputEvent::Kind::kKey) {
       notation += KeyNotation(event->key);
     } else if (event->kind == InputEvent::Kind::kMouse) {
-      constexpr const char* kActions[] = {"[click ", "[middle ", "[right ", "[move "};
+      constexpr const char* kActions[] = {"[click ", "[middle ",   "[right ",
+                                          "[move ",  "[wheel up ", "[wheel down "};
       notation += kActions[static_cast<int>(event->mouse)] + std::to_string(event->row) + "," +
                   std::to_string(event->col) + "]";
     }
@@ -122,11 +123,13 @@ TEST(InputDecoderTest, SgrMouse) {
   EXPECT_EQ(Decode("\x1b[<0;10;5M\x1b[<0;10;5m"), "[click 4,9]");  // release dropped
   EXPECT_EQ(Decode("\x1b[<2;1;1M"), "[right 0,0]");
   EXPECT_EQ(Decode("\x1b[<1;1;1M\x1b[<1;1;1m"), "[middle 0,0]");
-  EXPECT_EQ(Decode("\x1b[<18;2;1M"), "[right 0,1]");              // with Ctrl
-  EXPECT_EQ(Decode("\x1b[<16;3;4M"), "[click 3,2]");              // with Ctrl
-  EXPECT_EQ(Decode("\x1b[<35;7;8M"), "");                         // motion not asked for
-  EXPECT_EQ(Decode("\x1b[<64;7;8M\x1b[<65;7;8M"), "<Up><Down>");  // the wheel
-  EXPECT_EQ(Decode("\x1b[<0;0;0M"), "");                          // off the screen
+  EXPECT_EQ(Decode("\x1b[<18;2;1M"), "[right 0,1]");  // with Ctrl
+  EXPECT_EQ(Decode("\x1b[<16;3;4M"), "[click 3,2]");  // with Ctrl
+  EXPECT_EQ(Decode("\x1b[<35;7;8M"), "");             // motion not asked for
+  // The wheel is a mouse report, not a key: a window without the mouse
+  // never reads it as one.
+  EXPECT_EQ(Decode("\x1b[<64;7;8M\x1b[<65;7;8M\x1b[<66;7;8M"), "[wheel up 7,6][wheel down 7,6]");
+  EXPECT_EQ(Decode("\x1b[<0;0;0M"), "");  // off the screen
   InputDecoder decoder;
   decoder.set_report_motion(true);
   decoder.Feed("\x1b[<35;7;8M\x1b[<32;2;2M");
