@@ -213,7 +213,7 @@ int main(int argc, char** argv) {
   double top_bottom = Seconds(start) / (2 * rounds);
   start = std::chrono::steady_clock::now();
   int64_t skipped = 0;
-  for (t.GoTop(); !t.Eof() && skipped < 200000;) skipped += *t.Skip(1);
+  for (MustSucceed(t.GoTop()); !t.Eof() && skipped < 200000;) skipped += *t.Skip(1);
   double skip = Seconds(start) / static_cast<double>(skipped);
   std::printf("  go top / go bottom                  %7.2f us each\n", top_bottom * 1e6);
   std::printf("  skip 1 in index order               %7.2f us each  (%llu page reads for %lld skips)\n",

@@ -32,9 +32,9 @@ std::unique_ptr<TBrowse> TBrowseDB(Console& console, Table& table, int top, int 
   auto tell = [&console, &table, grid, told](const Status& status) {
     if (status.code() == Status::Code::kChanged) {
       Alert(console, kTableTakenUpAgainText);
-      // When no table can be read under the name any more, the table stays
-      // on the file it has, as that file is now.
-      table.Reopen();
+      IgnoreStatus(table.Reopen(),
+                   "when no table can be read under the name any more, the table stays on the file it has, "
+                   "as that file is now");
       grid->refreshAll();
       return;
     }
