@@ -202,10 +202,11 @@ TEST_F(CellEditTest, WithAnIndexTheHighlightFollowsTheEditedRecord) {
 }
 
 TEST_F(CellEditTest, TypedCharactersAreStoredInTheTablesCodePage) {
-  // Code page 437 holds "é" (0x82) but not "€", which the entry refuses.
+  // Code page 437 holds "é" (0x82) but not "€", which the entry refuses
+  // with an alert; Enter closes it and typing goes on.
   testing::WriteTestTable(path_, {{"NAME", 'C', 6}}, {{{"abcdef"}}});
   Station dos(path_);
-  EXPECT_FALSE(dos.Run("<Enter>é€x<Enter>"));
+  EXPECT_FALSE(dos.Run("<Enter>é€<Enter>x<Enter>"));
   EXPECT_EQ(FileValue(1, 1).text, "\x82xcdef");
   EXPECT_EQ(Cells(dos, 4, 1, 6), "éxcdef");
   // Code page 1252 (named by a .cpg file) holds both.
