@@ -41,7 +41,7 @@ namespace quillon {
 
 // The settings a buffer reads values in and types characters through.
 struct EditSettings {
-  CodePage code_page;                          // of text values
+  CodePage code_page;                           // of text values
   std::string date_format{kDefaultDateFormat};  // how dates are shown and typed
   int epoch = kDefaultEpoch;                    // two-digit years typed are read from here
 };

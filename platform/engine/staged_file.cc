@@ -38,7 +38,8 @@ StagedFile::StagedFile(Env* env, std::unique_ptr<File> file, std::string temp, s
 
 StagedFile::~StagedFile() {
   file_.reset();
-  if (!committed_) IgnoreStatus(env_->Remove(temp_), "what cannot be removed now goes with the next run's clean-up");
+  if (!committed_)
+    IgnoreStatus(env_->Remove(temp_), "what cannot be removed now goes with the next run's clean-up");
 }
 
 Status StagedFile::Append(std::string_view bytes) {

@@ -11,8 +11,8 @@
 #include "app/headless_session.h"
 #include "platform/engine/ntx/create_index.h"
 #include "records/station.h"
-#include "support/run_command.h"
 #include "support/expect_ok_at.h"
+#include "support/run_command.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
 

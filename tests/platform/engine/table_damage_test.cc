@@ -260,16 +260,20 @@ TEST(TableDamage, FirstByteDecidesWhatIsATable) {
     std::string bytes;
     bool accepted;
   };
-  const Case cases[] = {{"0abc", false}, {"\x8B"
-                                          "abc",
-                                          false},
-                        {"", false},     {" ", false},
-                        {"\x03", true},  {"\x83", true}};
+  const Case cases[] = {{"0abc", false},
+                        {"\x8B"
+                         "abc",
+                         false},
+                        {"", false},
+                        {" ", false},
+                        {"\x03", true},
+                        {"\x83", true}};
   const std::string dir = testing::ScratchDir();
   for (const Case& c : cases) {
     const std::string path = dir + "/probe.dbf";
     WriteFile(path, c.bytes);
-    EXPECT_EQ(Table::HasTableSignature(path), c.accepted) << int(c.bytes.empty() ? -1 : (unsigned char)c.bytes[0]);
+    EXPECT_EQ(Table::HasTableSignature(path), c.accepted)
+        << int(c.bytes.empty() ? -1 : (unsigned char)c.bytes[0]);
   }
   EXPECT_FALSE(Table::HasTableSignature(dir + "/missing.dbf"));
   EXPECT_FALSE(Table::HasTableSignature(dir));  // a folder reads nothing
