@@ -25,8 +25,8 @@
 #include "platform/engine/number_field_text.h"
 #include "records/station.h"
 #include "support/file_bytes.h"
-#include "support/replayable_seed.h"
 #include "support/test_paths.h"
+#include "support/test_seed.h"
 #include "support/test_table.h"
 
 namespace quillon {
@@ -122,7 +122,7 @@ std::string LineOf(const LinePlan& plan, const std::string& record) {
 }
 
 TEST(OneNumberTextTest, EveryFastWriterGivesTheEnginesText) {
-  const uint32_t seed = testing::ReplayableSeed();
+  const uint32_t seed = testing::TestSeed();
   SCOPED_TRACE(testing::SeedTrace(seed));
   OddNumbers odd(seed);
   const HtmlTextEncoder encoder(CodePage{437});

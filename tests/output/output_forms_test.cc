@@ -32,10 +32,10 @@
 #include "support/changing_env.h"
 #include "support/endless_spooler.h"
 #include "support/expect_ok_at.h"
+#include "support/fake_clock_env.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/folder_traps.h"
-#include "support/manual_clock_env.h"
 #include "support/mouse_reports.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
@@ -845,10 +845,10 @@ TEST_F(OutputFormsTest, TheSpoolerRunsWithoutTheFileLockUntilItsLimitOrEsc) {
     fs::remove(dir_ + "/unprinted.prn");
     auto s = Open();
     s->session().run_state().Get<PrintJobState>().spooler = {testing::EndlessSpooler(dir_)};
-    testing::ManualClockEnv env;
+    testing::FakeClockEnv env;
     bool lock_free = false;
-    env.on_sleep = [&] {
-      if (env.sleeps != 1) return;
+    env.on_pause = [&] {
+      if (env.pauses != 1) return;
       auto other = Table::Open(path_);
       lock_free = other.ok() && (*other)->LockFile().ok();
     };
@@ -858,7 +858,7 @@ TEST_F(OutputFormsTest, TheSpoolerRunsWithoutTheFileLockUntilItsLimitOrEsc) {
     EXPECT_TRUE(s->ScreenHas(esc ? "was cancelled" : "did not finish within 30 seconds")) << esc;
     EXPECT_TRUE(s->ScreenHas("listing is kept in unprinted.prn.")) << esc;
     EXPECT_NE(ReadFile(dir_ + "/unprinted.prn").find(PageLine(1)), std::string::npos) << esc;
-    EXPECT_EQ(env.sleeps, esc ? 0 : 600);
+    EXPECT_EQ(env.pauses, esc ? 0 : 600);
     EXPECT_TRUE(esc || lock_free);
     auto other = Table::Open(path_);
     EXPECT_TRUE((*other)->LockFile().ok()) << esc;

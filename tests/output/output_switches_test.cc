@@ -11,10 +11,10 @@
 
 #include "platform/console/headless_backend.h"
 #include "support/endless_spooler.h"
+#include "support/fake_clock_env.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/folder_traps.h"
-#include "support/manual_clock_env.h"
 #include "support/test_paths.h"
 
 namespace quillon {
@@ -197,9 +197,9 @@ TEST_F(OutputSwitchesTest, ASpoolerThatNeverEndsIsStoppedAtTheLimitOrOnCancelAnd
   for (const Case& c : {Case{"limit", false, "did not finish within 30 seconds"},
                         Case{"cancel", true, "wait for the print spooler was cancelled"}}) {
     const std::string dir = testing::ScratchDir();
-    testing::ManualClockEnv env;
+    testing::FakeClockEnv env;
     pid_t spooler = 0;
-    env.on_sleep = [&] {
+    env.on_pause = [&] {
       if (spooler == 0) spooler = testing::EndlessSpoolerPid(dir);
     };
     OutputSwitches out(*console_, &env);
@@ -222,7 +222,7 @@ TEST_F(OutputSwitchesTest, ASpoolerThatNeverEndsIsStoppedAtTheLimitOrOnCancelAnd
     // The spooler is gone, not left running or unreaped.
     ASSERT_GT(spooler, 0) << c.name;
     EXPECT_TRUE(::kill(spooler, 0) != 0 && errno == ESRCH) << c.name;
-    EXPECT_EQ(env.sleeps, c.cancel ? 2 : 600) << c.name;
+    EXPECT_EQ(env.pauses, c.cancel ? 2 : 600) << c.name;
     EXPECT_EQ(testing::FolderNames(dir),
               (std::set<std::string>{"lp-endless", "spooler.pid", "unprinted.prn"}));
   }

@@ -36,4 +36,9 @@ inline uint32_t TestSeed(std::optional<uint32_t> usual = std::nullopt) {
   return *seed;
 }
 
+// What a failure shows, so that it can be run again with its draws.
+inline std::string SeedTrace(uint32_t seed) {
+  return "replay with QUILLON_TEST_SEED=" + std::to_string(seed);
+}
+
 }  // namespace quillon::testing

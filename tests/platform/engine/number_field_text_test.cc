@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/base/value.h"
-#include "support/replayable_seed.h"
+#include "support/test_seed.h"
 
 namespace quillon {
 namespace {
@@ -105,7 +105,7 @@ TEST(NumberFieldTextTest, StoredBytesThatAlreadyAreTheText) {
 // a field's width and decimals is found to be its text. The seed is
 // printed; QUILLON_TEST_SEED replays it.
 TEST(NumberFieldTextTest, BytesPassAsTheTextOnlyWhenTheyAreIt) {
-  const uint32_t seed = testing::ReplayableSeed();
+  const uint32_t seed = testing::TestSeed();
   SCOPED_TRACE(testing::SeedTrace(seed));
   std::mt19937 random(seed);
   const std::string alphabet = "0000123456789   --..,*+\0x"s;
