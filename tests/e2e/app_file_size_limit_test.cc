@@ -33,7 +33,7 @@ TEST(AppFileSizeLimitTest, EachOutputPastTheLimitIsRefusedLikeAFullDiskAndThePro
   testing::WriteTestTable(dir + "/T.DBF", {{"NAME", 'C', 10}, {"NUM", 'N', 5}}, ManyRecords());
   TmuxTerminal term(dir);
   ASSERT_TRUE(term.ok());
-  term.Type("ulimit -f 8; " + testing::BinaryDir() + "/quillon T.DBF; echo \"status $?\"");
+  term.Type("ulimit -f 8; " + testing::BinaryDir() + "/quillon T.DBF; echo \"status:\" $?");
   term.Keys("Enter");
   ASSERT_TRUE(term.WaitForText("Record:")) << term.Screen();
 
@@ -59,8 +59,10 @@ TEST(AppFileSizeLimitTest, EachOutputPastTheLimitIsRefusedLikeAFullDiskAndThePro
   term.Keys("Enter");
   ASSERT_TRUE(term.WaitWhileText("Generate HTML table?")) << term.Screen();
   term.Keys("F10");
-  ASSERT_TRUE(term.WaitForText("status ")) << term.Screen();
-  EXPECT_NE(term.Screen().find("status 0"), std::string::npos) << term.Screen();
+  // The command line holds "status:" only with a quote after it, so this
+  // waits for the shell's answer after the program ended.
+  ASSERT_TRUE(term.WaitForText("status: ")) << term.Screen();
+  EXPECT_NE(term.Screen().find("status: 0"), std::string::npos) << term.Screen();
   EXPECT_EQ(testing::FolderNames(dir), std::set<std::string>{"T.DBF"});
 }
 

@@ -691,15 +691,17 @@ TEST_F(OutputFormsTest, NamesWithAFolderOrOnlyAnExtensionAreRefused) {
   for (const Form& form : forms) {
     for (const std::string& name : {"../" + tag, "/" + tag, std::string("/"), std::string(".TXT")}) {
       const std::set<std::string> files = Files();
-      const std::set<std::string> above = testing::FolderNames(parent);
       auto s = Open();
       s->Run(form.before + name + form.after);
       EXPECT_TRUE(s->ScreenHas("The file name must be a name alone")) << form.before << name;
       EXPECT_TRUE(s->ScreenHas("no \"/\" and not only an extension")) << form.before << name;
       EXPECT_EQ(Files(), files) << form.before << name;
-      EXPECT_EQ(testing::FolderNames(parent), above) << form.before << name;
-      for (const char* extension : {".ntx", ".txt", ".dbf", ".prn"})
+      // The parent is shared with other tests running at the same time, so
+      // only the names this test could have written are looked for there.
+      for (const char* extension : {".ntx", ".txt", ".dbf", ".prn"}) {
+        EXPECT_FALSE(fs::exists(parent + "/" + tag + extension)) << form.before << name;
         EXPECT_FALSE(fs::exists("/" + tag + extension)) << form.before << name;
+      }
       EXPECT_EQ(s->table().order(), nullptr);
     }
   }
