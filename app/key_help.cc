@@ -37,7 +37,7 @@ void DrawKeyWindow(Console& console) {
 
 }  // namespace
 
-void KeyAvailable(Console& console) {
+void ShowKeyHelp(Console& console) {
   SavedScreen saved(console);
   DrawKeyWindow(console);
   {

@@ -7,6 +7,6 @@
 
 namespace quillon {
 
-void KeyAvailable(Console& console);
+void ShowKeyHelp(Console& console);
 
 }  // namespace quillon

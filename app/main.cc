@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/browse_dbf.h"
+#include "app/browse_table.h"
 #include "platform/console/console_core.h"
 #include "platform/console/terminal_backend.h"
 

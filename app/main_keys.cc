@@ -24,20 +24,22 @@ LoopStep Quit(Session&) { return LoopStep::kQuit; }
 
 // The keys that run a procedure of another folder: each adapts the
 // procedure's call to a step of the main loop.
-LoopStep FileInfo(Session& s) { return DispInfo(s.console(), s.table(), s.file_name()), LoopStep::kContinue; }
-LoopStep FieldDetails(Session& s) { return DispStru(s.console(), s.table()), LoopStep::kContinue; }
-LoopStep IndexForm(Session& s) { return CreateInd(s), LoopStep::kContinue; }
-LoopStep RecordView(Session& s) { return DbfBrw(s) ? LoopStep::kQuit : LoopStep::kContinue; }
+LoopStep FileInfo(Session& s) {
+  return ShowFileInfo(s.console(), s.table(), s.file_name()), LoopStep::kContinue;
+}
+LoopStep FieldDetails(Session& s) { return ShowFieldStructure(s.console(), s.table()), LoopStep::kContinue; }
+LoopStep IndexForm(Session& s) { return AskAndBuildIndex(s), LoopStep::kContinue; }
+LoopStep RecordView(Session& s) { return RunRecordView(s) ? LoopStep::kQuit : LoopStep::kContinue; }
 LoopStep GoToRecord(Session& session) {
-  GOTOREC(session);
+  RunGoToRecord(session);
   return LoopStep::kContinue;
 }
 LoopStep SearchColumn(Session& session) {
-  Search(session, session.browser().colPos());
+  RunSearchForm(session, session.browser().ColumnPos());
   return LoopStep::kContinue;
 }
-LoopStep PrintTable(Session& s) { return PrintDbf(s), LoopStep::kContinue; }
-LoopStep ExportTable(Session& s) { return Exporta(s), LoopStep::kContinue; }
+LoopStep PrintTable(Session& s) { return AskAndPrint(s), LoopStep::kContinue; }
+LoopStep ExportTable(Session& s) { return AskAndExport(s), LoopStep::kContinue; }
 LoopStep GenerateHtml(Session& session) {
   GenerateHtmlTable(session);
   return LoopStep::kContinue;
@@ -54,7 +56,7 @@ LoopStep Append(Session& session) {
 }
 
 LoopStep KeyHelp(Session& session) {
-  KeyAvailable(session.console());
+  ShowKeyHelp(session.console());
   return LoopStep::kContinue;
 }
 
@@ -104,19 +106,19 @@ LoopStep DispatchMainKey(Session& session, const Key& key) {
   // The windows of every key draw themselves again over the main screen
   // after a resize (see RunMainLoop).
   if (action->run(session) == LoopStep::kQuit) return LoopStep::kQuit;
-  TBrowse& browser = session.browser();
+  Browser& browser = session.browser();
   switch (action->after) {
     case Redraw::kNothing:
       break;
     case Redraw::kInvalidate:
-      browser.invalidate();
+      browser.Invalidate();
       break;
     case Redraw::kInvalidateAndRefresh:
-      browser.invalidate();
-      browser.refreshAll();
+      browser.Invalidate();
+      browser.RefreshAll();
       break;
     case Redraw::kRefreshAll:
-      browser.refreshAll();
+      browser.RefreshAll();
       break;
   }
   return LoopStep::kContinue;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/browse_dbf.h"
+#include "app/browse_table.h"
 #include "platform/console/headless_backend.h"
 
 namespace {

@@ -47,37 +47,37 @@ int main() {
   (void)console.TakeOver();
   VirtualTable table;
 
-  auto browser = TBrowseNew(console, 2, 1, 22, 77);
-  browser->colorSpec = "BG+/B,N/W";
-  browser->headSep = "═╤═";
-  browser->colSep = " │ ";
-  browser->goTopBlock = [&] { table.pos = 0; };
-  browser->goBottomBlock = [&] { table.pos = VirtualTable::kRows - 1; };
-  browser->skipBlock = [&](long n) {
+  auto browser = MakeBrowser(console, 2, 1, 22, 77);
+  browser->colour_text = "BG+/B,N/W";
+  browser->heading_separator = "═╤═";
+  browser->column_separator = " │ ";
+  browser->to_first_row = [&] { table.pos = 0; };
+  browser->to_last_row = [&] { table.pos = VirtualTable::kRows - 1; };
+  browser->skip_rows = [&](long n) {
     long target = std::clamp(table.pos + n, 0L, VirtualTable::kRows - 1);
     long moved = target - table.pos;
     table.pos = target;
     return moved;
   };
   for (int c = 0; c < 12; ++c) {
-    browser->addColumn(TBColumnNew("FIELD" + std::to_string(c + 1),
-                                   [&table, c](const std::optional<Value>&) { return table.Cell(c); }));
+    browser->AddColumn(MakeBrowserColumn("FIELD" + std::to_string(c + 1),
+                                         [&table, c](const std::optional<Value>&) { return table.Cell(c); }));
   }
-  browser->forceStable();
+  browser->ForceStable();
 
   constexpr int kPages = 2000;
   size_t bytes_before = backend.total_bytes();
   double start = CpuSeconds();
   for (int i = 0; i < kPages; ++i) {
-    browser->pageDown();
-    browser->forceStable();
+    browser->PageDown();
+    browser->ForceStable();
   }
   const double page_cpu = (CpuSeconds() - start) / kPages;
   const double page_bytes = static_cast<double>(backend.total_bytes() - bytes_before) / kPages;
 
   bytes_before = backend.total_bytes();
   start = CpuSeconds();
-  for (int i = 0; i < kPages; ++i) browser->forceStable();
+  for (int i = 0; i < kPages; ++i) browser->ForceStable();
   const double stable_cpu = (CpuSeconds() - start) / kPages;
   const size_t stable_bytes = backend.total_bytes() - bytes_before;
 

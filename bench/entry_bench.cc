@@ -29,7 +29,7 @@ int main() {
   entries.emplace_back(10, 2, VariableBlock(value), "value");
   entries.back().right = 77;
   double start = CpuSeconds();
-  ReadModal(console, entries);
+  RunEntryForm(console, entries);
   const double per_key = (CpuSeconds() - start) / (3.0 * kRounds);
 
   // Reference: the whole screen sent to a blank terminal.

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/browse_dbf.h"
+#include "app/browse_table.h"
 #include "bench/bench_check.h"
 #include "bench/bench_table.h"
 #include "bench/bench_timing.h"
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   MustSucceed(console.TakeOver());
   console.SetTextCodePage((*table)->code_page());
   auto browser = quillon::MainBrowser(console, **table);
-  browser->forceStable();
+  browser->ForceStable();
   const long peak_before = PeakKilobytes();
 
   // Each round runs cp and the page one after the other, so that both meet
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
     ::unlink(page.c_str());
     start = Clock::now();
     cpu_start = CpuSeconds(RUSAGE_SELF);
-    if (!quillon::TB2Html(console, browser.get(), page, path, (*table)->RecCount(), **table)) {
+    if (!quillon::WriteBrowserAsHtml(console, browser.get(), page, path, (*table)->RecCount(), **table)) {
       std::fprintf(stderr, "page not written\n");
       return 1;
     }

@@ -150,7 +150,7 @@ bool BuildIndex(const std::string& dir, size_t budget) {
     std::fprintf(stderr, "%s\n", table.status().message().c_str());
     return false;
   }
-  IndexSpec request;
+  IndexBuildRequest request;
   request.file_name = "byname";
   request.key_text = "NAME";
   request.key = *Compile(**table, "NAME");

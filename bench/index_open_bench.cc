@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 bool Build(const std::string& table_path, const std::string& name, const std::string& key) {
   auto table = Table::Open(table_path);
   if (!table.ok()) return false;
-  IndexSpec request;
+  IndexBuildRequest request;
   request.file_name = name;
   request.key_text = key;
   request.key = *Compile(**table, key);

@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/browse_dbf.h"
+#include "app/browse_table.h"
 #include "bench/bench_check.h"
 #include "bench/bench_support.h"
 #include "bench/bench_table.h"
@@ -76,7 +76,7 @@ void TimeSearch(Station& s, const char* text, int field, Timing& timing) {
   MustSucceed(s.table->GoTo(1));
   auto start = Clock::now();
   double cpu_start = quillon::bench::CpuSeconds(RUSAGE_SELF);
-  quillon::ExecSearch(*s.session, text, field);
+  quillon::SearchField(*s.session, text, field);
   timing.Keep(Seconds(start), quillon::bench::CpuSeconds(RUSAGE_SELF) - cpu_start);
   if (s.table->RecNo() != 1) {
     std::fprintf(stderr, "the search for %s found record %u\n", text, s.table->RecNo());
@@ -129,7 +129,7 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 5; ++i) {
     MustSucceed(b.table->GoTo(1));
     b.backend->esc_at = Clock::now() + std::chrono::milliseconds(50);
-    quillon::ExecSearch(*b.session, "zzzz", 1);
+    quillon::SearchField(*b.session, "zzzz", 1);
     double latency = Seconds(*b.backend->esc_at);
     worst = std::max(worst, latency);
     if (b.table->RecNo() <= 1 || b.table->Eof()) {

@@ -11,16 +11,16 @@ namespace quillon {
 
 // "C", "N", "D", "L" or "M" (a memo, whose text is not read); "U" for a
 // field that does not exist.
-char FType(Table& table, int field);
+char FieldTypeLetter(Table& table, int field);
 
 // The table has a field of that number, whatever its name (a blank name is
 // only a blank heading).
-bool Fexist(Table& table, int field);
+bool FieldExists(Table& table, int field);
 
 // The length of the value as text: the date text in `date_format` for a
 // date, 1 for a logical, 10 for a memo, the field's width for a character
 // or numeric field; -1 when the field does not exist or its type is none of
 // these.
-int FLen(Table& table, int field, std::string_view date_format);
+int FieldTextLength(Table& table, int field, std::string_view date_format);
 
 }  // namespace quillon

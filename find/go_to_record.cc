@@ -32,7 +32,7 @@ FieldEntry::ValidCheck RecordNumberCheck(uint32_t count) {
 
 }  // namespace
 
-void GOTOREC(Session& session) {
+void RunGoToRecord(Session& session) {
   Console& console = session.console();
   SavedScreen saved(console);
   const uint32_t count = session.table().RecCount();
@@ -42,14 +42,14 @@ void GOTOREC(Session& session) {
   DrawDialog(console);
   Value record_number = Value::Numeric(0);
   std::vector<FieldEntry> entries;
-  entries.emplace_back(kTop + 1, 49, VariableBlock(record_number), "nRec");
+  entries.emplace_back(kTop + 1, 49, VariableBlock(record_number), "record_number");
   entries.back().valid = RecordNumberCheck(count);
-  entries.back().display(console);
+  entries.back().Display(console);
   console.DispEnd();
 
   const WindowImageLayer window(console, kTop, kLeft, kBottom, kRight);
   console.SetCursor(1);
-  ReadModal(console, entries);
+  RunEntryForm(console, entries);
   console.SetCursor(0);
 
   if (console.last_key() != key_code::kEsc) {

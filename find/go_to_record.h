@@ -11,6 +11,6 @@ namespace quillon {
 // count when the dialog opened; the untouched 0 passes and goes to the end
 // position. Esc leaves the record pointer where it was. The screen, the
 // colour and the cursor position are put back and the cursor is left hidden.
-void GOTOREC(Session& session);
+void RunGoToRecord(Session& session);
 
 }  // namespace quillon

@@ -50,13 +50,13 @@ bool AskText(Console& console, std::string& kept) {
   DrawDialog(console);
   Value text = Value::Character(kept);
   std::vector<FieldEntry> entries;
-  entries.emplace_back(kTop + 2, 19, VariableBlock(text), "cSearch", "@S40");
-  entries.back().display(console);
+  entries.emplace_back(kTop + 2, 19, VariableBlock(text), "search_text", "@S40");
+  entries.back().Display(console);
   console.DispEnd();
 
   const WindowImageLayer window(console, kTop, kLeft, kBottom, kRight);
   console.SetCursor(1);
-  ReadModal(console, entries);
+  RunEntryForm(console, entries);
   console.SetCursor(0);
   if (console.last_key() == key_code::kEsc) return false;
   kept = text.text;
@@ -65,28 +65,29 @@ bool AskText(Console& console, std::string& kept) {
 
 }  // namespace
 
-void Search(Session& session, int column) {
+void RunSearchForm(Session& session, int column) {
   Console& console = session.console();
   Table& table = session.table();
-  if (!IsSearchable(FType(table, column))) {
+  if (!IsSearchable(FieldTypeLetter(table, column))) {
     Alert(console, kNoSearchText);
     return;
   }
   SearchMemory& memory = session.run_state().Get<SearchMemory>();
-  UpdateMemory(memory, column, FLen(table, column, console.settings().date_format));
+  UpdateMemory(memory, column, FieldTextLength(table, column, console.settings().date_format));
 
   SavedScreen saved(console);
   console.SetColour(kDialogColour);
-  if (AskText(console, *memory.text)) ExecSearch(session, TrimmedText(*memory.text), column);
+  if (AskText(console, *memory.text)) SearchField(session, TrimmedText(*memory.text), column);
   saved.Restore();
 }
 
-void ExecSearch(Session& session, std::string_view text, int field) {
+void SearchField(Session& session, std::string_view text, int field) {
   Console& console = session.console();
   Table& table = session.table();
   const FieldInfo* info = table.Field(field);
   if (info == nullptr) return;
-  ColumnMatch match(*info, FType(table, field), text, table.code_page(), console.settings().date_format);
+  ColumnMatch match(*info, FieldTypeLetter(table, field), text, table.code_page(),
+                    console.settings().date_format);
 
   ScanWatch watch;
   watch.tick = [&](uint32_t recno) {

@@ -26,7 +26,7 @@ struct SearchMemory {
 // is the field number. A logical or memo field gets the alert "No search
 // possible!" and nothing else. The screen, the colour and the cursor
 // position are put back.
-void Search(Session& session, int column);
+void RunSearchForm(Session& session, int column);
 
 // The scan for `text` (taken as given: the dialog trims it) in field
 // `field`. Shows the record being examined in the record counter on row 0,
@@ -35,6 +35,6 @@ void Search(Session& session, int column);
 // the match; after Esc on the record after the last one examined; when
 // nothing matched, shows "No matching data found!" and stays on the start
 // record.
-void ExecSearch(Session& session, std::string_view text, int field);
+void SearchField(Session& session, std::string_view text, int field);
 
 }  // namespace quillon

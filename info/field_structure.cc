@@ -70,13 +70,13 @@ void PutBarCell(Console& console, int row, int col, std::string_view colour) {
 
 }  // namespace
 
-std::string DoIt(const FieldInfo& field, CodePage page) {
+std::string FieldStructureRow(const FieldInfo& field, CodePage page) {
   return PadToWidth(field.name, 14, page) + field.type + std::string(5, ' ') + RightAligned(field.length, 4) +
          std::string(9, ' ') + RightAligned(field.decimals, 3);
 }
 
-std::optional<int> ShowStruc(Console& console, int top, int left, int bottom, int right,
-                             const std::vector<std::string>& rows) {
+std::optional<int> RunStructureList(Console& console, int top, int left, int bottom, int right,
+                                    const std::vector<std::string>& rows) {
   const int thumb_range = bottom - top;
   const int column_width = right - left - 1;
   ListCursor cursor(static_cast<int>(rows.size()));
@@ -91,29 +91,29 @@ std::optional<int> ShowStruc(Console& console, int top, int left, int bottom, in
   console.DispEnd();
   const WindowImageLayer frame(console, top - 1, left - 1, bottom + 1, right + 1);
 
-  std::unique_ptr<TBrowse> browser = TBrowseNew(console, top, left, bottom, right);
-  browser->goTopBlock = [&cursor] { cursor.GoTop(); };
-  browser->goBottomBlock = [&cursor] { cursor.GoBottom(); };
-  browser->skipBlock = [&cursor](long n) { return cursor.Skip(n); };
-  auto column = TBColumnNew("", [&cursor, &rows](const std::optional<Value>&) {
+  std::unique_ptr<Browser> browser = MakeBrowser(console, top, left, bottom, right);
+  browser->to_first_row = [&cursor] { cursor.GoTop(); };
+  browser->to_last_row = [&cursor] { cursor.GoBottom(); };
+  browser->skip_rows = [&cursor](long n) { return cursor.Skip(n); };
+  auto column = MakeBrowserColumn("", [&cursor, &rows](const std::optional<Value>&) {
     const int at = cursor.current();
     return Value::Character(at <= static_cast<int>(rows.size()) ? rows[at - 1] : std::string());
   });
   column->width = column_width;
-  browser->addColumn(column);
+  browser->AddColumn(column);
   // Over the frame drawn again: the rows and the thumb where they stood.
   const RepaintLayer list(console, [&] {
-    browser->invalidate();
-    browser->forceStable();
+    browser->Invalidate();
+    browser->ForceStable();
     PutBarCell(console, top, right + 1, kTrackColour);
     PutBarCell(console, top + static_cast<int>(last_offset), right + 1, kThumbColour);
   });
 
   for (;;) {
-    browser->forceStable();
+    browser->ForceStable();
     std::optional<Key> key;
-    if (browser->stable()) {
-      if (browser->hitTop() || browser->hitBottom()) console.Tone(87.3, 1);
+    if (browser->IsStable()) {
+      if (browser->HitTop() || browser->HitBottom()) console.Tone(87.3, 1);
       const double offset = ThumbOffset(thumb_range, cursor);
       if (offset != last_offset) {
         console.DispBegin();
@@ -126,15 +126,16 @@ std::optional<int> ShowStruc(Console& console, int top, int left, int bottom, in
       key = KeyFromKeyCode(console.WaitKey());
     }
     if (!key) continue;
-    if (TBMoveCursor(*key, *browser)) continue;
+    if (MoveBrowserCursor(*key, *browser)) continue;
     if (key->Is(KeyName::kEsc)) return std::nullopt;
     if (key->Is(KeyName::kEnter) && !rows.empty()) return cursor.current();
   }
 }
 
-std::optional<int> DispStru(Console& console, const Table& table) {
+std::optional<int> ShowFieldStructure(Console& console, const Table& table) {
   std::vector<std::string> rows;
-  for (const FieldInfo& field : table.Structure()) rows.push_back(DoIt(field, table.code_page()));
+  for (const FieldInfo& field : table.Structure())
+    rows.push_back(FieldStructureRow(field, table.code_page()));
 
   console.DispBegin();
   const std::string colour = console.SetColour(kWindowColour);
@@ -142,7 +143,7 @@ std::optional<int> DispStru(Console& console, const Table& table) {
   console.DispEnd();
   const WindowImageLayer window(console, kWindowTop, kWindowLeft, kWindowBottom, kWindowRight);
 
-  std::optional<int> chosen = ShowStruc(console, kListTop, kListLeft, kListBottom, kListRight, rows);
+  std::optional<int> chosen = RunStructureList(console, kListTop, kListLeft, kListBottom, kListRight, rows);
   console.SetColour(colour);
   return chosen;
 }

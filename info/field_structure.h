@@ -19,19 +19,19 @@ namespace quillon {
 // field count, the field's position in the table) highlighted when Enter
 // was pressed, or nothing after Esc. The screen under the window is the
 // caller's to save or redraw; the colour in force is put back.
-std::optional<int> DispStru(Console& console, const Table& table);
+std::optional<int> ShowFieldStructure(Console& console, const Table& table);
 
 // The 36-character row of one field: the name padded to 14, the type letter
 // and 5 blanks, the length right-aligned in 4, 9 blanks, the decimals
 // right-aligned in 3. Bytes in `page`, as the table holds its names.
-std::string DoIt(const FieldInfo& field, CodePage page = {});
+std::string FieldStructureRow(const FieldInfo& field, CodePage page = {});
 
 // The scrolling list of `rows` in top..bottom, left..right, with a single
 // frame one cell outside it and a scroll bar in column right + 1; gives the
 // chosen row number (Enter) or nothing (Esc). Moves go through the movement
 // table; running into either end sounds a low tone. Leaves the list's
 // colour set: the caller restores its own.
-std::optional<int> ShowStruc(Console& console, int top, int left, int bottom, int right,
-                             const std::vector<std::string>& rows);
+std::optional<int> RunStructureList(Console& console, int top, int left, int bottom, int right,
+                                    const std::vector<std::string>& rows);
 
 }  // namespace quillon

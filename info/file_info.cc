@@ -51,7 +51,7 @@ std::string ShownFileName(std::string_view file_name) {
   return std::string(file_name.substr(start));
 }
 
-void DispInfo(Console& console, Table& table, const std::string& file_name) {
+void ShowFileInfo(Console& console, Table& table, const std::string& file_name) {
   SavedScreen saved(console);
   // The figures as the file says now: another station may have appended
   // or written since the table was opened.

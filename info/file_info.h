@@ -15,7 +15,7 @@ namespace quillon {
 // it), reading every figure from the table as it is drawn. The closing key
 // does nothing else. Afterwards the screen, the colour and the cursor
 // position are exactly as before; the cursor shape is never touched.
-void DispInfo(Console& console, Table& table, const std::string& file_name);
+void ShowFileInfo(Console& console, Table& table, const std::string& file_name);
 
 // The name without drive and directory: the text after the last ":" or
 // "\", whichever stands later. "/" is kept, as a name typed with it is a

@@ -55,7 +55,7 @@ std::string ValueText(Table& table, int pos, const FieldInfo& field, const std::
 void ShowFileFacts(Session& session) {
   Console& console = session.console();
   const std::string colour = console.ColourText();
-  DispInfo(console, session.table(), session.file_name());
+  ShowFileInfo(console, session.table(), session.file_name());
   console.SetColour(colour);
 }
 
@@ -63,7 +63,7 @@ void ShowStructure(Session& session) {
   Console& console = session.console();
   const std::string colour = console.ColourText();
   const ScreenImage screen = console.SaveAll();
-  DispStru(console, session.table());
+  ShowFieldStructure(console, session.table());
   console.Restore(screen);
   console.SetColour(colour);
 }
@@ -81,13 +81,13 @@ void RunGoTo(Session& session) {
   Console& console = session.console();
   const std::string colour = console.ColourText();
   if (session.procedures().go_to_record) session.procedures().go_to_record(session);
-  InfoFile(console, session.table());
+  ShowStatusFields(console, session.table());
   console.SetColour(colour);
 }
 
 void ToggleMark(Session& session) {
   ToggleDeletion(session);
-  InfoFile(session.console(), session.table());
+  ShowStatusFields(session.console(), session.table());
 }
 
 struct ViewKey {
@@ -117,10 +117,10 @@ int AnswerKey(Session& session, int key_code) {
   return pick_answer::kNextLetter;
 }
 
-// aBrow: what the list does after each of its calls. PgUp and PgDn end the
+// RecordListStep: what the list does after each of its calls. PgUp and PgDn end the
 // list to change the record, wherever the highlight stood; trying to move
 // past either end with another key sounds a tone.
-int aBrow(Session& session, int mode) {
+int RecordListStep(Session& session, int mode) {
   Console& console = session.console();
   const int key = console.last_key();
   switch (mode) {
@@ -140,7 +140,7 @@ int aBrow(Session& session, int mode) {
 // One record on or back; a move the table could not make is told.
 void Page(Session& session, int records) {
   ShowReadFailure(session.console(), session.table().Skip(records).status());
-  InfoFile(session.console(), session.table());
+  ShowStatusFields(session.console(), session.table());
 }
 
 }  // namespace
@@ -161,13 +161,13 @@ std::vector<std::string> RecordLines(const std::string& record_text, int width, 
   return WrapLines(record_text, width, page);
 }
 
-bool DbfBrw(Session& session) {
+bool RunRecordView(Session& session) {
   Console& console = session.console();
   Table& table = session.table();
-  const PickHandler handler = [&session](int mode, int, int) { return aBrow(session, mode); };
+  const PickHandler handler = [&session](int mode, int, int) { return RecordListStep(session, mode); };
 
-  AchOptLine(console);
-  const RepaintLayer key_bar(console, [&console] { AchOptLine(console); });
+  DrawRecordViewKeyLabels(console);
+  const RepaintLayer key_bar(console, [&console] { DrawRecordViewKeyLabels(console); });
   std::optional<std::string> colour_before;
   bool quit = false;
   for (bool viewing = true; viewing;) {
@@ -193,7 +193,7 @@ bool DbfBrw(Session& session) {
     }
   }
   console.SetColour(*colour_before);
-  BottOptLine(console);
+  DrawMainKeyLabels(console);
   return quit;
 }
 

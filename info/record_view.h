@@ -19,7 +19,7 @@ namespace quillon {
 // when it is shown. The table stays on the record shown last; the colour in
 // force is put back and the main key-bar labels written again. The caller
 // redraws its grid.
-bool DbfBrw(Session& session);
+bool RunRecordView(Session& session);
 
 // One text for a record: per field its name padded to 10, " = ", its value
 // and CR LF. Values are bytes as the table holds them: text as stored

@@ -35,19 +35,19 @@ std::vector<FieldEntry> LayOut(Session& session, ExportEntries& values) {
   console.Write(16, kLabelCol, "DELIMITED");
   console.Write(16, 30, "WITH");
   std::vector<FieldEntry> entries;
-  entries.emplace_back(7, kLabelCol, VariableBlock(values.name), "NameFile", "@!");
-  entries.emplace_back(9, kLabelCol, VariableBlock(values.fields), "NameFields", "@S42!");
-  entries.emplace_back(11, kLabelCol, VariableBlock(values.for_text), "KeyFor", "@S42");
+  entries.emplace_back(7, kLabelCol, VariableBlock(values.name), "file_name", "@!");
+  entries.emplace_back(9, kLabelCol, VariableBlock(values.fields), "field_list", "@S42!");
+  entries.emplace_back(11, kLabelCol, VariableBlock(values.for_text), "for_condition", "@S42");
   entries.back().valid = ConditionCheck(session);
-  entries.emplace_back(13, kLabelCol, VariableBlock(values.while_text), "KeyWhile", "@S42");
+  entries.emplace_back(13, kLabelCol, VariableBlock(values.while_text), "while_condition", "@S42");
   entries.back().valid = ConditionCheck(session);
-  entries.emplace_back(14, 22, VariableBlock(values.all), "lAll", "Y");
-  entries.emplace_back(15, 22, VariableBlock(values.sdf), "lSdf", "Y");
-  entries.emplace_back(16, 28, VariableBlock(values.delimited), "lDELIMITED", "Y");
+  entries.emplace_back(14, 22, VariableBlock(values.all), "all_records", "Y");
+  entries.emplace_back(15, 22, VariableBlock(values.sdf), "sdf_format", "Y");
+  entries.emplace_back(16, 28, VariableBlock(values.delimited), "delimited_format", "Y");
   entries.back().when = [&values] { return !values.sdf.logical; };
-  entries.emplace_back(16, 35, VariableBlock(values.with), "cWith");
+  entries.emplace_back(16, 35, VariableBlock(values.with), "delimiter");
   entries.back().when = [&values] { return values.delimited.logical; };
-  for (const FieldEntry& entry : entries) entry.display(console);
+  for (const FieldEntry& entry : entries) entry.Display(console);
   return entries;
 }
 
@@ -60,7 +60,7 @@ CopyKind KindOf(const ExportEntries& values) {
 Result<CopyOptions> Compose(Session& session, const ExportEntries& values) {
   CopyOptions options;
   options.file = TrimmedText(values.name.text);
-  if (!IsBlankText(values.fields.text)) options.fields = SToA(TrimmedText(values.fields.text));
+  if (!IsBlankText(values.fields.text)) options.fields = SplitFieldList(TrimmedText(values.fields.text));
   Result<PassScope> scope =
       ComposeScope(session, values.for_text.text, values.while_text.text, values.all.logical);
   if (!scope.ok()) return scope.status();
@@ -107,7 +107,7 @@ void Copy(Session& session, const ExportEntries& values, Env* env) {
 
 }  // namespace
 
-void Exporta(Session& session, Env* env) {
+void AskAndExport(Session& session, Env* env) {
   Console& console = session.console();
   ExportEntries values;
   SavedScreen saved(console);

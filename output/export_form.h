@@ -9,6 +9,6 @@ namespace quillon {
 
 // Runs the form; the table is back on the record it stood on.
 // `env`: the file layer the copy is written through.
-void Exporta(Session& session, Env* env = Env::Default());
+void AskAndExport(Session& session, Env* env = Env::Default());
 
 }  // namespace quillon

@@ -10,7 +10,7 @@ constexpr int kNameWidth = 12;
 
 }  // namespace
 
-std::vector<std::string> SToA(std::string_view text) {
+std::vector<std::string> SplitFieldList(std::string_view text) {
   std::string lines;
   lines.reserve(text.size() * 2);
   for (char c : text) {

@@ -13,6 +13,6 @@ namespace quillon {
 // piece longer than 12 characters therefore gives more than one name, and
 // an empty piece between two commas an empty name (the engine ignores
 // blank names).
-std::vector<std::string> SToA(std::string_view text);
+std::vector<std::string> SplitFieldList(std::string_view text);
 
 }  // namespace quillon

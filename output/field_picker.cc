@@ -4,7 +4,7 @@
 
 namespace quillon {
 
-void aCampiIns(Session& session) {
+void PickFieldName(Session& session) {
   if (!session.procedures().pick_field) return;
   Console& console = session.console();
   SavedScreen saved(console);

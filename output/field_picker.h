@@ -18,6 +18,6 @@ struct FieldPickerNames {
 // Shows the structure list over a saved screen; a chosen field's name goes
 // into the keyboard buffer, so that the entry types it at its cursor as if
 // the user had. Esc in the list types nothing.
-void aCampiIns(Session& session);
+void PickFieldName(Session& session);
 
 }  // namespace quillon

@@ -16,10 +16,10 @@ void GenerateHtmlTable(Session& session, Env* env) {
   }
   // The session's browser is the main browser, whose columns are the
   // table's fields.
-  TB2Html(console, &session.browser(), HtmlFileName(session.file_name()), session.file_name(),
-          table.RecCount(), table, env);
+  WriteBrowserAsHtml(console, &session.browser(), HtmlFileName(session.file_name()), session.file_name(),
+                     table.RecCount(), table, env);
   table.UnlockAll();
-  session.browser().refreshAll();
+  session.browser().RefreshAll();
 }
 
 std::string HtmlFileName(const std::string& table_file_name) {

@@ -85,10 +85,10 @@ class RowCounter {
 };
 
 // Each column's picture, parsed once; nothing where it is blank.
-std::vector<std::optional<Picture>> ColumnPictures(const TBrowse& browser) {
+std::vector<std::optional<Picture>> ColumnPictures(const Browser& browser) {
   std::vector<std::optional<Picture>> pictures;
-  for (int i = 1; i <= browser.colCount(); ++i) {
-    const std::string& text = browser.getColumn(i)->picture;
+  for (int i = 1; i <= browser.ColumnCount(); ++i) {
+    const std::string& text = browser.GetColumn(i)->picture;
     pictures.push_back(IsBlankText(text) ? std::nullopt : std::optional<Picture>(ParsePicture(text)));
   }
   return pictures;
@@ -107,35 +107,35 @@ struct CellFormatOf {
 
 // Writes a data row for every row from the first on; false as soon as a
 // write fails.
-bool WriteRows(Console& console, TBrowse& browser, StagedFile& page, uint64_t record_total, Env* env) {
+bool WriteRows(Console& console, Browser& browser, StagedFile& page, uint64_t record_total, Env* env) {
   const CellFormatOf cells(console);
   const HtmlCellFormat& format = cells.format;
   const std::vector<std::optional<Picture>> pictures = ColumnPictures(browser);
 
   RowCounter counter(console, env, record_total);
   std::string row;
-  browser.goTopBlock();
+  browser.to_first_row();
   for (uint64_t count = 1;; ++count) {
     counter.Count(count);
     row.assign(kHtmlRowStart);
-    for (int i = 1; i <= browser.colCount(); ++i) {
+    for (int i = 1; i <= browser.ColumnCount(); ++i) {
       const auto& picture = pictures[i - 1];
-      AppendHtmlCell(row, browser.getColumn(i)->block(std::nullopt), picture ? &*picture : nullptr, format);
+      AppendHtmlCell(row, browser.GetColumn(i)->block(std::nullopt), picture ? &*picture : nullptr, format);
     }
     row += kHtmlDataRowEnd;
     if (!page.Append(row).ok()) return false;
-    if (browser.skipBlock(1) != 1) return true;
+    if (browser.skip_rows(1) != 1) return true;
   }
 }
 
 // Whether the rows can be made from `table`'s records in record-number
 // order: the browser's columns are its fields without pictures, and the
 // table has records and no index in control.
-bool RowsAreRecords(const TBrowse& browser, Table& table) {
-  if (table.order() != nullptr || table.RecCount() == 0 || browser.colCount() != table.FieldCount())
+bool RowsAreRecords(const Browser& browser, Table& table) {
+  if (table.order() != nullptr || table.RecCount() == 0 || browser.ColumnCount() != table.FieldCount())
     return false;
-  for (int i = 1; i <= browser.colCount(); ++i) {
-    if (!IsBlankText(browser.getColumn(i)->picture)) return false;
+  for (int i = 1; i <= browser.ColumnCount(); ++i) {
+    if (!IsBlankText(browser.GetColumn(i)->picture)) return false;
   }
   return true;
 }
@@ -161,7 +161,7 @@ bool WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_t 
   }
 }
 
-bool WritePage(Console& console, TBrowse* browser, const std::string& file_name, const std::string& title,
+bool WritePage(Console& console, Browser* browser, const std::string& file_name, const std::string& title,
                uint64_t record_total, Table* fields_of, Env* env) {
   if (browser == nullptr) return false;
   const std::string name = IsBlankText(file_name) ? std::string(kDefaultHtmlFileName) : file_name;
@@ -170,10 +170,11 @@ bool WritePage(Console& console, TBrowse* browser, const std::string& file_name,
   StagedFile& page = **created;
 
   std::string text;
-  AppendHtmlPageStart(text, kHtmlPageColours, browser->colCount());
+  AppendHtmlPageStart(text, kHtmlPageColours, browser->ColumnCount());
   AppendHtmlCaption(text, title);
   text += kHtmlRowStart;
-  for (int i = 1; i <= browser->colCount(); ++i) AppendHtmlHeadingCell(text, browser->getColumn(i)->heading);
+  for (int i = 1; i <= browser->ColumnCount(); ++i)
+    AppendHtmlHeadingCell(text, browser->GetColumn(i)->heading);
   text += kHtmlHeadingRowEnd;
   AppendHtmlBodyStart(text);
   bool written = page.Append(text).ok();
@@ -183,7 +184,7 @@ bool WritePage(Console& console, TBrowse* browser, const std::string& file_name,
     written = WriteRows(console, *browser, page, record_total, env);
   }
   // The source is left on its first row, not where the user was.
-  browser->goTopBlock();
+  browser->to_first_row();
   if (!written) return false;
 
   text.clear();
@@ -196,13 +197,13 @@ bool WritePage(Console& console, TBrowse* browser, const std::string& file_name,
 
 }  // namespace
 
-bool TB2Html(Console& console, TBrowse* browser, const std::string& file_name, const std::string& title,
-             uint64_t record_total, Env* env) {
+bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
+                        const std::string& title, uint64_t record_total, Env* env) {
   return WritePage(console, browser, file_name, title, record_total, nullptr, env);
 }
 
-bool TB2Html(Console& console, TBrowse* browser, const std::string& file_name, const std::string& title,
-             uint64_t record_total, Table& fields_of, Env* env) {
+bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
+                        const std::string& title, uint64_t record_total, Table& fields_of, Env* env) {
   return WritePage(console, browser, file_name, title, record_total, &fields_of, env);
 }
 

@@ -1,4 +1,4 @@
-// TB2Html: writes what a table browser shows as one HTML page holding one
+// WriteBrowserAsHtml: writes what a table browser shows as one HTML page holding one
 // table: a heading row with the browser's column headings and a data row
 // for every row the browser's go-top and skip operations reach, each cell
 // filled by the column's value operation, so it serves any browser. A
@@ -36,15 +36,16 @@ inline constexpr std::string_view kDefaultHtmlFileName = "TB2HTML.htm";
 // when the page was written whole and has its name; false, with nothing
 // shown and no file left behind, when there is no browser or the file could
 // not be created or written.
-bool TB2Html(Console& console, TBrowse* browser, const std::string& file_name, const std::string& title,
-             uint64_t record_total, Env* env = Env::Default());
+bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
+                        const std::string& title, uint64_t record_total, Env* env = Env::Default());
 
 // The same for a browser whose columns are, one for one and in order, the
 // fields of `fields_of` without pictures (a memo field showing "<Memo>"),
 // as the main browser's are. While the table is in record-number order the
 // rows are then made from its records read in large blocks, never moving
 // the record pointer until the end; the page is the same.
-bool TB2Html(Console& console, TBrowse* browser, const std::string& file_name, const std::string& title,
-             uint64_t record_total, Table& fields_of, Env* env = Env::Default());
+bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
+                        const std::string& title, uint64_t record_total, Table& fields_of,
+                        Env* env = Env::Default());
 
 }  // namespace quillon

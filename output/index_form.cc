@@ -28,23 +28,24 @@ std::vector<FieldEntry> LayOut(Session& session, IndexEntries& values) {
   console.Write(12, kLabelCol, "WHILE");
   console.Write(14, kLabelCol, "UNIQUE");
   std::vector<FieldEntry> entries;
-  entries.emplace_back(7, kLabelCol, VariableBlock(values.key), "KeyIndex", "@S42");
+  entries.emplace_back(7, kLabelCol, VariableBlock(values.key), "key_expression", "@S42");
   entries.back().valid = TextExpressionCheck(session);
-  entries.emplace_back(9, kLabelCol, VariableBlock(values.name), "NameIndex", "@!");
-  entries.emplace_back(11, kLabelCol, VariableBlock(values.for_text), "KeyFor", "@S42");
+  entries.emplace_back(9, kLabelCol, VariableBlock(values.name), "index_name", "@!");
+  entries.emplace_back(11, kLabelCol, VariableBlock(values.for_text), "for_condition", "@S42");
   entries.back().valid = ConditionCheck(session);
-  entries.emplace_back(13, kLabelCol, VariableBlock(values.while_text), "KeyWhile", "@S42");
+  entries.emplace_back(13, kLabelCol, VariableBlock(values.while_text), "while_condition", "@S42");
   entries.back().valid = ConditionCheck(session);
-  entries.emplace_back(15, kLabelCol, VariableBlock(values.unique), "lUnique", "Y");
-  for (const FieldEntry& entry : entries) entry.display(console);
+  entries.emplace_back(15, kLabelCol, VariableBlock(values.unique), "unique_keys", "Y");
+  for (const FieldEntry& entry : entries) entry.Display(console);
   return entries;
 }
 
 // What the entries ask for, as the engine takes it; nothing (and no word)
 // when the name or the key is blank.
-Result<std::optional<IndexSpec>> Compose(Session& session, const IndexEntries& values) {
-  if (IsBlankText(values.name.text) || IsBlankText(values.key.text)) return std::optional<IndexSpec>();
-  IndexSpec request;
+Result<std::optional<IndexBuildRequest>> Compose(Session& session, const IndexEntries& values) {
+  if (IsBlankText(values.name.text) || IsBlankText(values.key.text))
+    return std::optional<IndexBuildRequest>();
+  IndexBuildRequest request;
   request.file_name = TrimmedText(values.name.text);
   request.key_text = values.key.text;
   Result<Evaluator> key =
@@ -59,7 +60,7 @@ Result<std::optional<IndexSpec>> Compose(Session& session, const IndexEntries& v
   if (!while_condition.ok()) return while_condition.status();
   request.while_condition = *while_condition;
   request.unique = values.unique.logical;
-  return std::optional<IndexSpec>(std::move(request));
+  return std::optional<IndexBuildRequest>(std::move(request));
 }
 
 // Under the file lock: the checks of the file name, then the build. The
@@ -71,7 +72,7 @@ void Build(Session& session, const IndexEntries& values, Env* env) {
     Alert(console, kFileLockRefusedText);
     return;
   }
-  Result<std::optional<IndexSpec>> request = Compose(session, values);
+  Result<std::optional<IndexBuildRequest>> request = Compose(session, values);
   if (!request.ok() || !*request) {
     table.UnlockAll();
     ShowFailure(console, "The index cannot be built", request.status());
@@ -96,7 +97,7 @@ void Build(Session& session, const IndexEntries& values, Env* env) {
 
 }  // namespace
 
-void CreateInd(Session& session, Env* env) {
+void AskAndBuildIndex(Session& session, Env* env) {
   Console& console = session.console();
   IndexEntries values;
   SavedScreen saved(console);

@@ -10,6 +10,6 @@ namespace quillon {
 // Runs the form; after a build the table stands where the engine left it
 // (its first record in key order). `env`: the file layer the index is
 // written through.
-void CreateInd(Session& session, Env* env = Env::Default());
+void AskAndBuildIndex(Session& session, Env* env = Env::Default());
 
 }  // namespace quillon

@@ -40,8 +40,8 @@ void StartPage(OutputSwitches& out, PrintJobState& state, const std::string& hea
 
 }  // namespace
 
-void Stampa(Table& table, OutputSwitches& out, PrintJobState& state, const std::string& header1,
-            const std::string& header2, const std::vector<std::string>& fields, int job) {
+void PrintRecord(Table& table, OutputSwitches& out, PrintJobState& state, const std::string& header1,
+                 const std::string& header2, const std::vector<std::string>& fields, int job) {
   if (job != state.last_job) {
     state.last_job = job;
     state.lines = kPageLines;

@@ -31,7 +31,7 @@ struct PrintJobState {
 // named in `fields`, each found once by its name, or with every field of
 // the table by its position when `fields` is empty (a table may repeat a
 // name or leave one blank).
-void Stampa(Table& table, OutputSwitches& out, PrintJobState& state, const std::string& header1,
-            const std::string& header2, const std::vector<std::string>& fields, int job);
+void PrintRecord(Table& table, OutputSwitches& out, PrintJobState& state, const std::string& header1,
+                 const std::string& header2, const std::vector<std::string>& fields, int job);
 
 }  // namespace quillon

@@ -44,20 +44,20 @@ std::vector<FieldEntry> LayOut(Session& session, PrintEntries& values) {
   console.Write(14, kLabelCol, "ALL");
   console.Write(15, kLabelCol, "Header");
   std::vector<FieldEntry> entries;
-  entries.emplace_back(6, 33, VariableBlock(values.printer), "lPrn", "Y");
-  entries.emplace_back(6, 42, VariableBlock(values.file), "lFile", "Y");
+  entries.emplace_back(6, 33, VariableBlock(values.printer), "to_printer", "Y");
+  entries.emplace_back(6, 42, VariableBlock(values.file), "to_file", "Y");
   entries.back().when = [&values] { return !values.printer.logical; };
-  entries.emplace_back(7, kLabelCol, VariableBlock(values.name), "NameFile", "@!");
+  entries.emplace_back(7, kLabelCol, VariableBlock(values.name), "file_name", "@!");
   entries.back().when = [&values] { return values.file.logical; };
-  entries.emplace_back(9, kLabelCol, VariableBlock(values.fields), "NameFields", "@S42!");
-  entries.emplace_back(11, kLabelCol, VariableBlock(values.for_text), "KeyFor", "@S42");
+  entries.emplace_back(9, kLabelCol, VariableBlock(values.fields), "field_list", "@S42!");
+  entries.emplace_back(11, kLabelCol, VariableBlock(values.for_text), "for_condition", "@S42");
   entries.back().valid = ConditionCheck(session);
-  entries.emplace_back(13, kLabelCol, VariableBlock(values.while_text), "KeyWhile", "@S42");
+  entries.emplace_back(13, kLabelCol, VariableBlock(values.while_text), "while_condition", "@S42");
   entries.back().valid = ConditionCheck(session);
-  entries.emplace_back(14, 22, VariableBlock(values.all), "lAll", "Y");
-  entries.emplace_back(16, kLabelCol, VariableBlock(values.header1), "Header1", "@S42");
-  entries.emplace_back(17, kLabelCol, VariableBlock(values.header2), "Header2", "@S42");
-  for (const FieldEntry& entry : entries) entry.display(console);
+  entries.emplace_back(14, 22, VariableBlock(values.all), "all_records", "Y");
+  entries.emplace_back(16, kLabelCol, VariableBlock(values.header1), "first_header", "@S42");
+  entries.emplace_back(17, kLabelCol, VariableBlock(values.header2), "second_header", "@S42");
+  for (const FieldEntry& entry : entries) entry.Display(console);
   return entries;
 }
 
@@ -86,7 +86,7 @@ struct Scope {
 
 Result<Scope> Compose(Session& session, const PrintEntries& values) {
   Scope scope;
-  if (!IsBlankText(values.fields.text)) scope.fields = SToA(TrimmedText(values.fields.text));
+  if (!IsBlankText(values.fields.text)) scope.fields = SplitFieldList(TrimmedText(values.fields.text));
   Result<PassScope> pass =
       ComposeScope(session, values.for_text.text, values.while_text.text, values.all.logical);
   if (!pass.ok()) return pass.status();
@@ -103,7 +103,7 @@ Status PrintRecords(Session& session, const PrintEntries& values, const Scope& s
   if (!routed.ok()) return routed;
   out.SetScreen(false);
   Status passed = EvaluateRecords(session.table(), scope.pass, [&](Table& t) {
-    Stampa(t, out, state, values.header1.text, values.header2.text, scope.fields, job);
+    PrintRecord(t, out, state, values.header1.text, values.header2.text, scope.fields, job);
     return Status::Ok();
   });
   out.SetScreen(true);
@@ -169,7 +169,7 @@ void Print(Session& session, const PrintEntries& values, int job, Env* env) {
 
 }  // namespace
 
-void PrintDbf(Session& session, Env* env) {
+void AskAndPrint(Session& session, Env* env) {
   Console& console = session.console();
   PrintEntries values;
   SavedScreen saved(console);

@@ -9,6 +9,6 @@ namespace quillon {
 
 // Runs the form; the table is back on the record it stood on. Each call is
 // a new print job. `env`: the file layer a print file is written through.
-void PrintDbf(Session& session, Env* env = Env::Default());
+void AskAndPrint(Session& session, Env* env = Env::Default());
 
 }  // namespace quillon

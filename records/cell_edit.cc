@@ -27,15 +27,15 @@ bool IsMoveKey(int key) {
 // After an edit that moved the record in the index order: the grid is read
 // again around it, and the highlight goes up while the rows above still
 // sort after the edited key.
-void FollowEditedRecord(TBrowse& browser, Table& table, const IndexKeyProbe& key, const Value& edited_key) {
-  browser.refreshAll();
-  browser.forceStable();
+void FollowEditedRecord(Browser& browser, Table& table, const IndexKeyProbe& key, const Value& edited_key) {
+  browser.RefreshAll();
+  browser.ForceStable();
   for (;;) {
     std::optional<Value> current = key.Current();
-    if (!current || CompareKeys(*current, edited_key) <= 0 || browser.hitTop()) break;
+    if (!current || CompareKeys(*current, edited_key) <= 0 || browser.HitTop()) break;
     const uint32_t before = table.RecNo();
-    browser.up();
-    browser.forceStable();
+    browser.Up();
+    browser.ForceStable();
     if (table.RecNo() == before) break;
   }
 }
@@ -96,29 +96,29 @@ std::string EntryPicture(ValueType type) {
   }
 }
 
-void DoGet(Session& session) {
+void EditCellInPlace(Session& session) {
   Console& console = session.console();
   Table& table = session.table();
-  TBrowse& browser = session.browser();
+  Browser& browser = session.browser();
 
   console.SetCursor(2);
-  while (!browser.stabilize()) {
+  while (!browser.Stabilize()) {
   }
-  std::shared_ptr<TBColumn> column = browser.getColumn(browser.colPos());
+  std::shared_ptr<BrowserColumn> column = browser.GetColumn(browser.ColumnPos());
   if (!column) return;
   const std::string picture = EntryPicture(column->block(std::nullopt).type);
   // Columns are numbered as the fields are; the grid's own blocks only read.
   // The field goes by its position: a table may repeat a name.
   Status written_status;
-  FieldBlock field = MakeFieldBlock(table, browser.colPos(),
-                                    [&written_status](const Status& outcome) { written_status = outcome; });
+  FieldAccessor field = MakeFieldAccessor(
+      table, browser.ColumnPos(), [&written_status](const Status& outcome) { written_status = outcome; });
   std::vector<FieldEntry> entries;
   entries.emplace_back(console.row(), console.col(), field, column->heading, picture, "W+/BG,GR+/B");
-  entries.back().right = browser.nRight();  // a wide field scrolls inside the grid, off the frame
+  entries.back().right = browser.RightColumn();  // a wide field scrolls inside the grid, off the frame
 
   const IndexKeyProbe key(table, console.settings().date_format);
   const std::optional<Value> key_before = key.Current();
-  const bool written = ReadModal(console, entries);
+  const bool written = RunEntryForm(console, entries);
   const int leaving_key = console.last_key();  // before an alert reads keys of its own
   console.SetCursor(0);
   if (written) ReportWriteOutcome(session, written_status);
@@ -127,37 +127,37 @@ void DoGet(Session& session) {
   if (key_after && !SameKey(key_before, key_after)) {
     FollowEditedRecord(browser, table, key, *key_after);
   } else {
-    browser.refreshCurrent();
-    browser.forceStable();
+    browser.RefreshCurrent();
+    browser.ForceStable();
   }
   if (IsMoveKey(leaving_key)) console.PushKeys({leaving_key});
 }
 
 void EnterCell(Session& session) {
   Table& table = session.table();
-  TBrowse& browser = session.browser();
-  std::shared_ptr<TBColumn> column = browser.getColumn(browser.colPos());
+  Browser& browser = session.browser();
+  std::shared_ptr<BrowserColumn> column = browser.GetColumn(browser.ColumnPos());
   if (!column) return;
 
   const Value value = column->block(std::nullopt);
   if (value.is_text() && value.text == kMemoMarker) {
     // Columns are numbered as the fields are.
-    const int field = browser.colPos();
+    const int field = browser.ColumnPos();
     ShowMemoWindow(session.console(), column->heading, MemoWindowText(table, field));
     return;
   }
   if (!table.Eof() && !RefuseReadOnly(session.console(), table)) {
     // Columns are numbered as the fields are.
-    if (Status writable = FieldWritable(table, browser.colPos()); !writable.ok()) {
+    if (Status writable = FieldWritable(table, browser.ColumnPos()); !writable.ok()) {
       ShowWriteFailure(session.console(), table, writable);
     } else if (Status locked = table.LockRecord(); locked.ok()) {
-      DoGet(session);
+      EditCellInPlace(session);
       table.UnlockAll();
     } else {
       ReportLockRefusal(session, locked);
     }
   }
-  session.browser().refreshAll();
+  session.browser().RefreshAll();
 }
 
 }  // namespace quillon

@@ -10,7 +10,7 @@ namespace quillon {
 
 // The Enter branch: the memo window for a cell showing "<Memo>" (a memo
 // field, or a character field holding exactly that text, which shows its
-// own text); otherwise DoGet under the record lock, all locks released
+// own text); otherwise EditCellInPlace under the record lock, all locks released
 // afterwards, and the grid re-read. A refused lock or a read-only table
 // gets its alert and edits nothing. On the end position of an empty table
 // there is nothing to edit.
@@ -21,7 +21,7 @@ void EnterCell(Session& session);
 // re-read and the highlight follows the record; otherwise only its row is.
 // A write the system refused is reported. When the entry was left with Up,
 // Down, PgUp or PgDn that key is pushed back for the main loop to move by.
-void DoGet(Session& session);
+void EditCellInPlace(Session& session);
 
 // The picture of the field entry for a value type: none for text, "@9"
 // numbers, "@D" dates, "Y" logicals.

@@ -31,7 +31,7 @@ void WriteLabels(Console& console, const KeyBarLabels& labels) {
 
 }  // namespace
 
-void BottLine(Console& console) {
+void DrawKeyBar(Console& console) {
   const double step = KeyBarStep(console);
   console.DispBegin();
   console.Write(console.MaxRow(), 0, std::string(console.MaxCol(), ' '), kBarColour);
@@ -41,9 +41,9 @@ void BottLine(Console& console) {
   console.DispEnd();
 }
 
-void BottOptLine(Console& console) { WriteLabels(console, kMainLabels); }
+void DrawMainKeyLabels(Console& console) { WriteLabels(console, kMainLabels); }
 
-void AchOptLine(Console& console) { WriteLabels(console, kRecordViewLabels); }
+void DrawRecordViewKeyLabels(Console& console) { WriteLabels(console, kRecordViewLabels); }
 
 int KeyBarSlotAt(const Console& console, int col) {
   if (col < 0 || col > console.MaxCol()) return -1;

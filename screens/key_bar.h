@@ -13,12 +13,12 @@
 namespace quillon {
 
 // The key bar's background and the digits 1 to 10.
-void BottLine(Console& console);
+void DrawKeyBar(Console& console);
 // The labels of the main browse over the key bar.
-void BottOptLine(Console& console);
+void DrawMainKeyLabels(Console& console);
 // The labels of the record detail view over the key bar; each is at least as
 // long as the main label in its slot, so either set cleanly covers the other.
-void AchOptLine(Console& console);
+void DrawRecordViewKeyLabels(Console& console);
 
 // The slot 0..9 under a column of the last row: column × 10 ÷ screen width
 // (the 8-column slots on 80 columns); -1 for a column outside the screen,

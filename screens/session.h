@@ -34,7 +34,7 @@ struct SharedProcedures {
 
 class Session {
  public:
-  Session(Console& console, Table& table, std::string file_name, std::unique_ptr<TBrowse> browser)
+  Session(Console& console, Table& table, std::string file_name, std::unique_ptr<Browser> browser)
       : console_(console), table_(table), file_name_(std::move(file_name)), browser_(std::move(browser)) {}
 
   Console& console() const { return console_; }
@@ -47,8 +47,8 @@ class Session {
   // procedure has a window open: a procedure may keep the reference for its
   // whole run. Under an open window a new size gets a grid of its own, drawn
   // once.
-  TBrowse& browser() const { return *browser_; }
-  void ReplaceBrowser(std::unique_ptr<TBrowse> browser) { browser_ = std::move(browser); }
+  Browser& browser() const { return *browser_; }
+  void ReplaceBrowser(std::unique_ptr<Browser> browser) { browser_ = std::move(browser); }
 
   SharedProcedures& procedures() { return procedures_; }
   // What procedures keep between their calls, for this run.
@@ -58,7 +58,7 @@ class Session {
   Console& console_;
   Table& table_;
   const std::string file_name_;
-  std::unique_ptr<TBrowse> browser_;
+  std::unique_ptr<Browser> browser_;
   SharedProcedures procedures_;
   RunState run_state_;
 };

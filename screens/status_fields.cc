@@ -12,7 +12,7 @@ constexpr uint32_t kLargestInSixPlaces = 999999;
 
 }  // namespace
 
-void InfoFile(Console& console, Table& table) {
+void ShowStatusFields(Console& console, Table& table) {
   console.DispBegin();
   console.Write(0, 49, table.Deleted() ? "<Deleted>" : "         ", kStatusColour);
   RecordCounter(console, table.RecNo(), table.RecCount());

@@ -12,7 +12,7 @@ namespace quillon {
 
 // Row 0, columns 49 to 79 in "N/BG": "<Deleted>" or nine blanks, then
 // "Record: ", the physical record number and the record count.
-void InfoFile(Console& console, Table& table);
+void ShowStatusFields(Console& console, Table& table);
 
 // The record counter alone, row 0 columns 59 to 79 in "N/BG": "Record: ",
 // `recno` right-aligned in six places and "/", then `count` in six places.

@@ -21,9 +21,10 @@ Result<long> SkipRecords(Table& table, long n) {
   return total;
 }
 
-std::unique_ptr<TBrowse> TBrowseDB(Console& console, Table& table, int top, int left, int bottom, int right) {
-  auto browser = TBrowseNew(console, top, left, bottom, right);
-  TBrowse* grid = browser.get();  // the browser owns the blocks that point back at it
+std::unique_ptr<Browser> MakeTableBrowser(Console& console, Table& table, int top, int left, int bottom,
+                                          int right) {
+  auto browser = MakeBrowser(console, top, left, bottom, right);
+  Browser* grid = browser.get();  // the browser owns the blocks that point back at it
   // A move the table cannot make is told once, not at every redraw that runs
   // into it; the grid then shows what the table could reach. A file changed
   // under the grid is told each time it is found: the table takes up what
@@ -35,16 +36,16 @@ std::unique_ptr<TBrowse> TBrowseDB(Console& console, Table& table, int top, int 
       IgnoreStatus(table.Reopen(),
                    "when no table can be read under the name any more, the table stays on the file it has, "
                    "as that file is now");
-      grid->refreshAll();
+      grid->RefreshAll();
       return;
     }
     if (status.ok() || *told) return;
     *told = true;
     ShowReadFailure(console, status);
   };
-  browser->goTopBlock = [&table, tell] { tell(table.GoTop()); };
-  browser->goBottomBlock = [&table, tell] { tell(table.GoBottom()); };
-  browser->skipBlock = [&table, tell](long n) {
+  browser->to_first_row = [&table, tell] { tell(table.GoTop()); };
+  browser->to_last_row = [&table, tell] { tell(table.GoBottom()); };
+  browser->skip_rows = [&table, tell](long n) {
     Result<long> moved = SkipRecords(table, n);
     tell(moved.status());
     return moved.ok() ? *moved : 0L;

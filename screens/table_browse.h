@@ -1,4 +1,4 @@
-// TBrowseDB: a table browser over the open table. Going to the top or the
+// MakeTableBrowser: a table browser over the open table. Going to the top or the
 // bottom and skipping follow the table's controlling order (an index when
 // one is in use), so the browser shows whatever order the table has.
 #pragma once
@@ -24,6 +24,7 @@ Result<long> SkipRecords(Table& table, long n);
 // changed by another program (cut, laid out anew) is told each time with
 // kTableTakenUpAgainText: the table takes up what the file holds now
 // (Table::Reopen) and the grid is laid out again.
-std::unique_ptr<TBrowse> TBrowseDB(Console& console, Table& table, int top, int left, int bottom, int right);
+std::unique_ptr<Browser> MakeTableBrowser(Console& console, Table& table, int top, int left, int bottom,
+                                          int right);
 
 }  // namespace quillon

@@ -15,7 +15,7 @@ bool ReportWriteOutcome(Session& session, const Status& outcome) {
   // When no table can be read under the name any more, the table stays on
   // the file it has, as that file is now; the alert has said enough.
   IgnoreStatus(session.table().Reopen(), "the changed alert is told");
-  session.browser().refreshAll();
+  session.browser().RefreshAll();
   return true;
 }
 

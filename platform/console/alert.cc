@@ -61,7 +61,7 @@ AlertLayout LayOut(const Console& console, std::string_view message,
 }
 
 void Draw(Console& console, const AlertLayout& layout, const std::vector<std::string>& buttons, int selected,
-          const ColourSpec& colours) {
+          const ColourSetting& colours) {
   const std::string standard = ColourPairText(colours.standard());
   const std::string enhanced = ColourPairText(colours.enhanced());
   console.DispBegin();
@@ -95,11 +95,11 @@ int ButtonByLetter(const std::vector<std::string>& buttons, char32_t typed) {
 }  // namespace
 
 int Alert(Console& console, std::string_view message, const std::vector<std::string>& buttons_given,
-          int default_button, std::string_view colour_spec) {
+          int default_button, std::string_view colour_setting) {
   const std::vector<std::string> buttons =
       buttons_given.empty() ? std::vector<std::string>{"Ok"} : buttons_given;
   const int count = static_cast<int>(buttons.size());
-  const ColourSpec colours = ParseColourSpec(colour_spec, console.colour());
+  const ColourSetting colours = ParseColourSetting(colour_setting, console.colour());
   const AlertLayout layout = LayOut(console, message, buttons);
   const ScreenImage saved = console.Save(layout.top, layout.left, layout.bottom, layout.right);
   const int saved_row = console.row(), saved_col = console.col();

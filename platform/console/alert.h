@@ -20,6 +20,6 @@ inline constexpr std::string_view kAlertColours = "W+/R,W+/B";
 // number of the chosen button. The screen under the box, the colour and the
 // cursor are put back.
 int Alert(Console& console, std::string_view message, const std::vector<std::string>& buttons = {},
-          int default_button = 1, std::string_view colour_spec = kAlertColours);
+          int default_button = 1, std::string_view colour_setting = kAlertColours);
 
 }  // namespace quillon

@@ -20,18 +20,18 @@ std::u32string Fit(std::u32string text, int width) {
 
 }  // namespace
 
-std::shared_ptr<TBColumn> TBColumnNew(std::string heading, GetSetBlock block) {
-  auto column = std::make_shared<TBColumn>();
+std::shared_ptr<BrowserColumn> MakeBrowserColumn(std::string heading, GetSetBlock block) {
+  auto column = std::make_shared<BrowserColumn>();
   column->heading = std::move(heading);
   column->block = std::move(block);
   return column;
 }
 
-std::unique_ptr<TBrowse> TBrowseNew(Console& console, int top, int left, int bottom, int right) {
-  return std::make_unique<TBrowse>(console, top, left, bottom, right);
+std::unique_ptr<Browser> MakeBrowser(Console& console, int top, int left, int bottom, int right) {
+  return std::make_unique<Browser>(console, top, left, bottom, right);
 }
 
-TBrowse::TBrowse(Console& console, int top, int left, int bottom, int right)
+Browser::Browser(Console& console, int top, int left, int bottom, int right)
     : console_(console),
       top_(top),
       left_(left),
@@ -41,48 +41,49 @@ TBrowse::TBrowse(Console& console, int top, int left, int bottom, int right)
 
 // ---- Columns ------------------------------------------------------------------------
 
-void TBrowse::addColumn(std::shared_ptr<TBColumn> column) {
+void Browser::AddColumn(std::shared_ptr<BrowserColumn> column) {
   columns_.push_back(std::move(column));
   configured_ = false;
 }
 
-std::shared_ptr<TBColumn> TBrowse::getColumn(int n) const {
-  if (n < 1 || n > colCount()) return nullptr;
+std::shared_ptr<BrowserColumn> Browser::GetColumn(int n) const {
+  if (n < 1 || n > ColumnCount()) return nullptr;
   return columns_[n - 1];
 }
 
-void TBrowse::colPos(int n) {
+void Browser::ColumnPos(int n) {
   BeginMove();
   if (columns_.empty()) return;
-  n = std::clamp(n, 1, colCount());
+  n = std::clamp(n, 1, ColumnCount());
   Mark(row_pos_, RowState::kRepaint);
   col_pos_ = n;
   ShowColumn(n - 1);
 }
 
-void TBrowse::rowPos(int n) {
+void Browser::RowPos(int n) {
   row_pos_ = configured_ ? std::clamp(n, 1, std::max(row_count_, 1)) : std::max(n, 1);
   relayout_pending_ = true;
 }
 
 // ---- Look and layout ------------------------------------------------------------------
 
-void TBrowse::Configure() {
-  used_head_sep_ = headSep;
-  used_col_sep_ = colSep;
-  used_colour_spec_ = colorSpec;
-  ColourSpec colours = colorSpec.empty() ? creation_colour_ : ParseColourSpec(colorSpec, creation_colour_);
+void Browser::Configure() {
+  used_head_sep_ = heading_separator;
+  used_col_sep_ = column_separator;
+  used_colour_setting_ = colour_text;
+  ColourSetting colours =
+      colour_text.empty() ? creation_colour_ : ParseColourSetting(colour_text, creation_colour_);
   standard_ = colours.standard();
   enhanced_ = colours.enhanced();
-  head_sep_ = Utf8ToGlyphs(headSep);
-  col_sep_ = Utf8ToGlyphs(colSep);
+  head_sep_ = Utf8ToGlyphs(heading_separator);
+  col_sep_ = Utf8ToGlyphs(column_separator);
   has_headings_ = std::any_of(columns_.begin(), columns_.end(),
                               [](const auto& column) { return !column->heading.empty(); });
   data_top_ = top_ + (has_headings_ ? 1 : 0) + (has_headings_ && !head_sep_.empty() ? 1 : 0);
   row_count_ = std::max(bottom_ - data_top_ + 1, 0);
   widths_.clear();
-  for (int c = 0; c < colCount(); ++c) widths_.push_back(ColumnWidth(c));
-  col_pos_ = std::clamp(col_pos_, 1, std::max(colCount(), 1));
+  for (int c = 0; c < ColumnCount(); ++c) widths_.push_back(ColumnWidth(c));
+  col_pos_ = std::clamp(col_pos_, 1, std::max(ColumnCount(), 1));
   row_pos_ = std::clamp(row_pos_, 1, std::max(row_count_, 1));
   rows_.assign(static_cast<size_t>(row_count_), RowCells{});
   state_.assign(static_cast<size_t>(row_count_), RowState::kRead);
@@ -93,13 +94,13 @@ void TBrowse::Configure() {
   if (!columns_.empty()) ShowColumn(col_pos_ - 1);
 }
 
-bool TBrowse::LookChanged() const {
-  return !configured_ || headSep != used_head_sep_ || colSep != used_col_sep_ ||
-         colorSpec != used_colour_spec_;
+bool Browser::LookChanged() const {
+  return !configured_ || heading_separator != used_head_sep_ || column_separator != used_col_sep_ ||
+         colour_text != used_colour_setting_;
 }
 
-int TBrowse::ColumnWidth(int column) {
-  const TBColumn& shown = *columns_[column];
+int Browser::ColumnWidth(int column) {
+  const BrowserColumn& shown = *columns_[column];
   if (shown.width > 0) return shown.width;
   int width = static_cast<int>(Utf8ToGlyphs(shown.heading).size());
   if (shown.block)
@@ -107,11 +108,11 @@ int TBrowse::ColumnWidth(int column) {
   return std::max(width, 1);
 }
 
-void TBrowse::LayOutColumns() {
+void Browser::LayOutColumns() {
   std::vector<ShownColumn> shown;
   const int sep = static_cast<int>(col_sep_.size());
   int x = left_;
-  for (int c = left_visible_; c < colCount(); ++c) {
+  for (int c = left_visible_; c < ColumnCount(); ++c) {
     if (shown.empty()) {
       // The first column is shown even when wider than the region: cut.
       int width = std::min(widths_[c], right_ - x + 1);
@@ -134,11 +135,11 @@ void TBrowse::LayOutColumns() {
   }
 }
 
-bool TBrowse::IsShown(int column) const {
+bool Browser::IsShown(int column) const {
   return !shown_.empty() && column >= shown_.front().column && column <= shown_.back().column;
 }
 
-void TBrowse::ShowColumn(int column) {
+void Browser::ShowColumn(int column) {
   if (!configured_) return;
   if (column < left_visible_) left_visible_ = column;
   LayOutColumns();
@@ -150,25 +151,25 @@ void TBrowse::ShowColumn(int column) {
 
 // ---- Rows -------------------------------------------------------------------------------
 
-long TBrowse::Skip(long n) {
-  if (n == 0 || !skipBlock) return 0;
-  return skipBlock(n);
+long Browser::Skip(long n) {
+  if (n == 0 || !skip_rows) return 0;
+  return skip_rows(n);
 }
 
-void TBrowse::Mark(int row, RowState state) {
+void Browser::Mark(int row, RowState state) {
   if (row < 1 || row > row_count_) return;
   RowState& current = state_[row - 1];
   current = std::max(current, state);
 }
 
-void TBrowse::MarkAll(RowState state) {
+void Browser::MarkAll(RowState state) {
   for (int row = 1; row <= row_count_; ++row) Mark(row, state);
 }
 
 // Places the current row in the window: at its row position when there are
 // rows enough above it, lower when the rows below would leave the window
 // part empty, higher when there are not enough rows above.
-void TBrowse::Relayout() {
+void Browser::Relayout() {
   relayout_pending_ = false;
   if (row_count_ == 0) return;
   long below = 0, above = 0;
@@ -193,7 +194,7 @@ void TBrowse::Relayout() {
   }
 }
 
-void TBrowse::ReadRows(int first, int last) {
+void Browser::ReadRows(int first, int last) {
   long at = row_pos_;  // the data row the source stands on
   bool source_ended = false;
   for (int row = first; row <= last; ++row) {
@@ -207,7 +208,7 @@ void TBrowse::ReadRows(int first, int last) {
       at += moved;
       if (moved == wanted) {
         for (const ShownColumn& shown : shown_) {
-          const TBColumn& column = *columns_[shown.column];
+          const BrowserColumn& column = *columns_[shown.column];
           Value value = column.block ? column.block(std::nullopt) : Value();
           cells.cells.push_back(CellText(shown.column, value, widths_[shown.column]));
         }
@@ -222,8 +223,8 @@ void TBrowse::ReadRows(int first, int last) {
   Skip(row_pos_ - at);
 }
 
-std::u32string TBrowse::CellText(int column, const Value& value, int width) const {
-  const TBColumn& shown = *columns_[column];
+std::u32string Browser::CellText(int column, const Value& value, int width) const {
+  const BrowserColumn& shown = *columns_[column];
   std::u32string text;
   if (value.type == ValueType::kMemo) {
     text = U"<Memo>";  // a memo's contents never reach the grid
@@ -236,7 +237,7 @@ std::u32string TBrowse::CellText(int column, const Value& value, int width) cons
   return Fit(std::move(text), width);
 }
 
-void TBrowse::ScrollCache(int rows) {
+void Browser::ScrollCache(int rows) {
   if (rows > 0) {
     std::rotate(rows_.begin(), rows_.begin() + rows, rows_.end());
     std::rotate(state_.begin(), state_.begin() + rows, state_.end());
@@ -250,7 +251,7 @@ void TBrowse::ScrollCache(int rows) {
   Mark(fresh, RowState::kRead);
 }
 
-void TBrowse::MoveHighlight(int new_row) {
+void Browser::MoveHighlight(int new_row) {
   Mark(row_pos_, RowState::kRepaint);
   row_pos_ = new_row;
   RowCells& cells = rows_[new_row - 1];
@@ -260,7 +261,7 @@ void TBrowse::MoveHighlight(int new_row) {
 
 // ---- Painting ---------------------------------------------------------------------------
 
-void TBrowse::PaintRow(int row) {
+void Browser::PaintRow(int row) {
   const int y = data_top_ + row - 1;
   const RowCells& cells = rows_[row - 1];
   int x = left_;
@@ -275,7 +276,7 @@ void TBrowse::PaintRow(int row) {
   if (x <= right_) console_.Put(y, x, std::u32string(right_ - x + 1, U' '), standard_);
 }
 
-void TBrowse::PaintFrame() {
+void Browser::PaintFrame() {
   frame_dirty_ = false;
   if (!has_headings_) return;
   int x = left_;
@@ -303,7 +304,7 @@ void TBrowse::PaintFrame() {
   if (!head_sep_.empty()) console_.Put(top_ + 1, left_, line, standard_);
 }
 
-void TBrowse::PlaceCursor() {
+void Browser::PlaceCursor() {
   if (row_count_ == 0 || shown_.empty()) return;
   int x = shown_.front().x;
   for (const ShownColumn& shown : shown_) {
@@ -315,13 +316,13 @@ void TBrowse::PlaceCursor() {
 
 // ---- Stabilisation ------------------------------------------------------------------------
 
-bool TBrowse::stable() const {
+bool Browser::IsStable() const {
   return !LookChanged() && !relayout_pending_ && !frame_dirty_ &&
          std::all_of(state_.begin(), state_.end(), [](RowState s) { return s == RowState::kClean; });
 }
 
-bool TBrowse::Settle(bool all) {
-  const bool stable_at_entry = stable();
+bool Browser::Settle(bool all) {
+  const bool stable_at_entry = IsStable();
   if (moved_) {
     moved_ = false;
     hit_top_ = pending_hit_top_;
@@ -360,40 +361,40 @@ bool TBrowse::Settle(bool all) {
   return done;
 }
 
-bool TBrowse::stabilize() { return Settle(false); }
+bool Browser::Stabilize() { return Settle(false); }
 
-void TBrowse::forceStable() {
+void Browser::ForceStable() {
   Settle(true);
   // The source may have asked for a new layout while its rows were read
   // (its data changed under them): one more round lays them out on it.
   if (relayout_pending_) Settle(true);
 }
 
-void TBrowse::invalidate() {
+void Browser::Invalidate() {
   BeginMove();
   frame_dirty_ = true;
   MarkAll(RowState::kRepaint);
 }
 
-void TBrowse::refreshAll() {
+void Browser::RefreshAll() {
   BeginMove();
   relayout_pending_ = true;
 }
 
-void TBrowse::refreshCurrent() {
+void Browser::RefreshCurrent() {
   BeginMove();
   Mark(row_pos_, RowState::kRead);
 }
 
 // ---- Moves ----------------------------------------------------------------------------------
 
-void TBrowse::BeginMove() {
+void Browser::BeginMove() {
   moved_ = true;
   pending_hit_top_ = pending_hit_bottom_ = false;
   if (LookChanged()) Configure();
 }
 
-void TBrowse::down() {
+void Browser::Down() {
   BeginMove();
   if (Skip(1) == 0) {
     pending_hit_bottom_ = true;
@@ -407,7 +408,7 @@ void TBrowse::down() {
   }
 }
 
-void TBrowse::up() {
+void Browser::Up() {
   BeginMove();
   if (Skip(-1) == 0) {
     pending_hit_top_ = true;
@@ -421,7 +422,7 @@ void TBrowse::up() {
   }
 }
 
-void TBrowse::pageDown() {
+void Browser::PageDown() {
   BeginMove();
   if (Skip(row_count_) == 0) {
     pending_hit_bottom_ = true;
@@ -430,7 +431,7 @@ void TBrowse::pageDown() {
   relayout_pending_ = true;
 }
 
-void TBrowse::pageUp() {
+void Browser::PageUp() {
   BeginMove();
   if (Skip(-row_count_) == 0) {
     pending_hit_top_ = true;
@@ -439,40 +440,40 @@ void TBrowse::pageUp() {
   relayout_pending_ = true;
 }
 
-void TBrowse::goTop() {
+void Browser::GoTop() {
   BeginMove();
-  if (goTopBlock) goTopBlock();
+  if (to_first_row) to_first_row();
   row_pos_ = 1;
   relayout_pending_ = true;
 }
 
-void TBrowse::goBottom() {
+void Browser::GoBottom() {
   BeginMove();
-  if (goBottomBlock) goBottomBlock();
+  if (to_last_row) to_last_row();
   row_pos_ = std::max(row_count_, 1);
   relayout_pending_ = true;
 }
 
-void TBrowse::left() {
-  if (col_pos_ > 1) colPos(col_pos_ - 1);
+void Browser::Left() {
+  if (col_pos_ > 1) ColumnPos(col_pos_ - 1);
 }
 
-void TBrowse::right() {
-  if (col_pos_ < colCount()) colPos(col_pos_ + 1);
+void Browser::Right() {
+  if (col_pos_ < ColumnCount()) ColumnPos(col_pos_ + 1);
 }
 
-void TBrowse::home() {
-  if (!shown_.empty()) colPos(shown_.front().column + 1);
+void Browser::Home() {
+  if (!shown_.empty()) ColumnPos(shown_.front().column + 1);
 }
 
-void TBrowse::_end() {
-  if (!shown_.empty()) colPos(shown_.back().column + 1);
+void Browser::End() {
+  if (!shown_.empty()) ColumnPos(shown_.back().column + 1);
 }
 
-void TBrowse::Pan(int new_left_visible) {
+void Browser::Pan(int new_left_visible) {
   BeginMove();
   if (columns_.empty()) return;
-  left_visible_ = std::clamp(new_left_visible, 0, colCount() - 1);
+  left_visible_ = std::clamp(new_left_visible, 0, ColumnCount() - 1);
   LayOutColumns();
   Mark(row_pos_, RowState::kRepaint);
   if (!IsShown(col_pos_ - 1)) {
@@ -480,38 +481,38 @@ void TBrowse::Pan(int new_left_visible) {
   }
 }
 
-void TBrowse::panLeft() {
+void Browser::PanLeft() {
   if (left_visible_ > 0) Pan(left_visible_ - 1);
 }
 
-void TBrowse::panRight() {
-  if (!shown_.empty() && shown_.back().column < colCount() - 1) Pan(left_visible_ + 1);
+void Browser::PanRight() {
+  if (!shown_.empty() && shown_.back().column < ColumnCount() - 1) Pan(left_visible_ + 1);
 }
 
-void TBrowse::panHome() {
+void Browser::PanHome() {
   Pan(0);
-  colPos(1);
+  ColumnPos(1);
 }
 
-void TBrowse::panEnd() { colPos(colCount()); }
+void Browser::PanEnd() { ColumnPos(ColumnCount()); }
 
 // ---- Pointer ------------------------------------------------------------------------------
 
-int TBrowse::rowAt(int screen_row) const {
+int Browser::RowAt(int screen_row) const {
   const int row = screen_row - data_top_ + 1;
   if (row < 1 || row > row_count_ || !rows_[row - 1].has_data) return 0;
   if (screen_row < top_ || screen_row > bottom_) return 0;
   return row;
 }
 
-int TBrowse::colAt(int screen_col) const {
+int Browser::ColumnAt(int screen_col) const {
   for (const ShownColumn& shown : shown_) {
     if (screen_col >= shown.x && screen_col < shown.x + shown.width) return shown.column + 1;
   }
   return 0;
 }
 
-bool TBrowse::selectRow(int row) {
+bool Browser::SelectRow(int row) {
   if (row < 1 || row > row_count_ || !rows_[row - 1].has_data) return false;
   BeginMove();
   const long wanted = row - row_pos_;
@@ -525,13 +526,13 @@ bool TBrowse::selectRow(int row) {
   return true;
 }
 
-bool TBHandleEvent(TBrowse& browser, const Event& event) {
-  if (event.code != event_code::kMouseLeftDown) return TBMoveCursor(event.key, browser);
-  const int row = browser.rowAt(event.row);
-  const int column = browser.colAt(event.col);
-  if (row == 0 || event.col < browser.nLeft() || event.col > browser.nRight()) return false;
-  browser.selectRow(row);
-  if (column > 0) browser.colPos(column);
+bool HandleBrowserEvent(Browser& browser, const Event& event) {
+  if (event.code != event_code::kMouseLeftDown) return MoveBrowserCursor(event.key, browser);
+  const int row = browser.RowAt(event.row);
+  const int column = browser.ColumnAt(event.col);
+  if (row == 0 || event.col < browser.LeftColumn() || event.col > browser.RightColumn()) return false;
+  browser.SelectRow(row);
+  if (column > 0) browser.ColumnPos(column);
   return true;
 }
 

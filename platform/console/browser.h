@@ -5,22 +5,22 @@
 //
 // The browser reads only the rows it shows and re-reads only what a move
 // makes necessary: moving the highlight within the window reads nothing,
-// scrolling one row reads one row, a page reads one page, `refreshAll`
+// scrolling one row reads one row, a page reads one page, `RefreshAll`
 // re-reads the window. It never looks at a column's value except through the
 // column's block, at a row it shows.
 //
 // The data source's current row is always the highlighted one when a call
-// returns; rows are reached relative to it with `skipBlock`. The current row
+// returns; rows are reached relative to it with `skip_rows`. The current row
 // is always shown, also when the source is empty (its blocks must then give
 // empty values, as a table does at its end position). When the window could
 // show more rows, the current row moves down so that the window stays full.
 //
-//   auto browser = TBrowseNew(console, 2, 1, 22, 77);
-//   browser->goTopBlock = [&] { ... };
-//   browser->goBottomBlock = [&] { ... };
-//   browser->skipBlock = [&](long n) { ...; return moved; };
-//   browser->addColumn(TBColumnNew("NAME", name_block));
-//   browser->forceStable();
+//   auto browser = MakeBrowser(console, 2, 1, 22, 77);
+//   browser->to_first_row = [&] { ... };
+//   browser->to_last_row = [&] { ... };
+//   browser->skip_rows = [&](long n) { ...; return moved; };
+//   browser->AddColumn(MakeBrowserColumn("NAME", name_block));
+//   browser->ForceStable();
 #pragma once
 
 #include <functional>
@@ -35,96 +35,96 @@
 namespace quillon {
 
 // One column of a browser. Change a column after it was added only together
-// with `invalidate`/`refreshAll` on the browser.
-struct TBColumn {
+// with `Invalidate`/`RefreshAll` on the browser.
+struct BrowserColumn {
   std::string heading;  // UTF-8; empty: no heading
   GetSetBlock block;    // read with nothing at the row to show
   std::string picture;  // empty: the value's default text
   int width = 0;        // 0: the wider of the heading and the first value read
 };
 
-std::shared_ptr<TBColumn> TBColumnNew(std::string heading, GetSetBlock block);
+std::shared_ptr<BrowserColumn> MakeBrowserColumn(std::string heading, GetSetBlock block);
 
-class TBrowse {
+class Browser {
  public:
   // The region is inclusive; the colours are those in force now unless
-  // `colorSpec` is set.
-  TBrowse(Console& console, int top, int left, int bottom, int right);
+  // `colour_text` is set.
+  Browser(Console& console, int top, int left, int bottom, int right);
 
   // ---- Data source -----------------------------------------------------------
-  std::function<void()> goTopBlock;
-  std::function<void()> goBottomBlock;
+  std::function<void()> to_first_row;
+  std::function<void()> to_last_row;
   // Moves the current row by n (negative: up) as far as it can, stopping at
   // either end; returns the rows moved (0 when empty).
-  std::function<long(long)> skipBlock;
+  std::function<long(long)> skip_rows;
 
   // ---- Look (read at the next stabilisation) ---------------------------------
-  std::string headSep;       // drawn under the headings; "═╤═": fill, junction, fill
-  std::string colSep = " ";  // between columns in the data rows
-  std::string colorSpec;     // empty: the colour at creation; 1st pair cells, 2nd the highlight
+  std::string heading_separator;       // drawn under the headings; "═╤═": fill, junction, fill
+  std::string column_separator = " ";  // between columns in the data rows
+  std::string colour_text;             // empty: the colour at creation; 1st pair cells, 2nd the highlight
 
   // ---- Columns ---------------------------------------------------------------
-  void addColumn(std::shared_ptr<TBColumn> column);
-  // Column n (1-based); nothing outside 1..colCount.
-  std::shared_ptr<TBColumn> getColumn(int n) const;
-  int colCount() const { return static_cast<int>(columns_.size()); }
-  int colPos() const { return col_pos_; }
+  void AddColumn(std::shared_ptr<BrowserColumn> column);
+  // Column n (1-based); nothing outside 1..ColumnCount.
+  std::shared_ptr<BrowserColumn> GetColumn(int n) const;
+  int ColumnCount() const { return static_cast<int>(columns_.size()); }
+  int ColumnPos() const { return col_pos_; }
   // Makes column n current (clamped), scrolling it into view.
-  void colPos(int n);
+  void ColumnPos(int n);
   // The highlighted row within the data rows (1-based) and their number.
-  int rowPos() const { return row_pos_; }
+  int RowPos() const { return row_pos_; }
   // Asks for the current row at data row n when the window is laid out
   // next, as far as the rows above and below allow.
-  void rowPos(int n);
-  int rowCount() const { return row_count_; }
+  void RowPos(int n);
+  int RowCount() const { return row_count_; }
 
   // ---- Stabilisation ---------------------------------------------------------
   // Does one step of the pending redraw (one row at most); true when nothing
   // is left, the cursor then stands at the highlighted cell.
-  bool stabilize();
-  void forceStable();
-  bool stable() const;
+  bool Stabilize();
+  void ForceStable();
+  bool IsStable() const;
   // The last vertical move ran into the first / last row: set by the
   // stabilisation that follows the move, cleared by the next move (or
   // refresh) or by a stabilisation that finds nothing to do.
-  bool hitTop() const { return hit_top_; }
-  bool hitBottom() const { return hit_bottom_; }
+  bool HitTop() const { return hit_top_; }
+  bool HitBottom() const { return hit_bottom_; }
   // Redraws the whole browser from what it has read (after the screen under
   // it was overwritten); reads no data.
-  void invalidate();
+  void Invalidate();
   // Re-reads every row around the current one at the next stabilisation.
-  void refreshAll();
+  void RefreshAll();
   // Re-reads the current row.
-  void refreshCurrent();
+  void RefreshCurrent();
 
   // ---- Moves -----------------------------------------------------------------
-  void down();
-  void up();
-  void pageDown();
-  void pageUp();
-  void goTop();
-  void goBottom();
-  void left();
-  void right();
-  void home();  // the first column on the screen
-  void _end();  // the last column on the screen
-  void panLeft();
-  void panRight();
-  void panHome();  // the first column
-  void panEnd();   // the last column
+  void Down();
+  void Up();
+  void PageDown();
+  void PageUp();
+  void GoTop();
+  void GoBottom();
+  void Left();
+  void Right();
+  void Home();  // the first column on the screen
+  void End();   // the last column on the screen
+  void PanLeft();
+  void PanRight();
+  void PanHome();  // the first column
+  void PanEnd();   // the last column
 
   // ---- Geometry (for pointer events) -----------------------------------------
-  int nTop() const { return top_; }
-  int nLeft() const { return left_; }
-  int nBottom() const { return bottom_; }
-  int nRight() const { return right_; }
+  int TopRow() const { return top_; }
+  int LeftColumn() const { return left_; }
+  int BottomRow() const { return bottom_; }
+  int RightColumn() const { return right_; }
   // The data row (1-based) and column number under a screen cell; 0 when
   // none (headings, separators, empty rows, outside).
-  int rowAt(int screen_row) const;
-  int colAt(int screen_col) const;
+  int RowAt(int screen_row) const;
+  int ColumnAt(int screen_col) const;
   // Highlights data row `row` (1-based, a row showing data); false when
   // there is none there.
-  bool selectRow(int row);
+  bool SelectRow(int row);
 
  private:
   enum class RowState : uint8_t { kClean, kRepaint, kRead };
@@ -164,12 +164,12 @@ class TBrowse {
 
   Console& console_;
   int top_, left_, bottom_, right_;
-  ColourSpec creation_colour_;
-  std::vector<std::shared_ptr<TBColumn>> columns_;
+  ColourSetting creation_colour_;
+  std::vector<std::shared_ptr<BrowserColumn>> columns_;
   std::vector<int> widths_;
 
   // What the current look was computed from.
-  std::string used_head_sep_, used_col_sep_, used_colour_spec_;
+  std::string used_head_sep_, used_col_sep_, used_colour_setting_;
   bool configured_ = false;
   Colour standard_, enhanced_;
   std::u32string head_sep_, col_sep_;
@@ -193,11 +193,11 @@ class TBrowse {
   bool hit_top_ = false, hit_bottom_ = false;
 };
 
-std::unique_ptr<TBrowse> TBrowseNew(Console& console, int top, int left, int bottom, int right);
+std::unique_ptr<Browser> MakeBrowser(Console& console, int top, int left, int bottom, int right);
 
 // Applies a navigation event of Console::WaitEvent to a browser: a key of
 // the movement table (move_cursor.h) makes its move, a left-button press in
 // the data area selects the cell. True when the event was one of these.
-bool TBHandleEvent(TBrowse& browser, const Event& event);
+bool HandleBrowserEvent(Browser& browser, const Event& event);
 
 }  // namespace quillon

@@ -57,10 +57,10 @@ Colour ParsePair(std::string_view pair) {
 
 }  // namespace
 
-ColourSpec ParseColourSpec(std::string_view text, const ColourSpec& current) {
-  ColourSpec colours = current;
+ColourSetting ParseColourSetting(std::string_view text, const ColourSetting& current) {
+  ColourSetting colours = current;
   size_t start = 0;
-  for (int index = 0; index < ColourSpec::kPairs && start <= text.size(); ++index) {
+  for (int index = 0; index < ColourSetting::kPairs && start <= text.size(); ++index) {
     size_t comma = text.find(',', start);
     std::string_view pair =
         text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
@@ -80,9 +80,9 @@ std::string ColourPairText(Colour colour) {
   return text;
 }
 
-std::string ColourSpecText(const ColourSpec& colours) {
+std::string ColourSettingText(const ColourSetting& colours) {
   std::string text;
-  for (int i = 0; i < ColourSpec::kPairs; ++i) {
+  for (int i = 0; i < ColourSetting::kPairs; ++i) {
     if (i > 0) text += ',';
     text += ColourPairText(colours.pairs[i]);
   }

@@ -23,22 +23,22 @@ struct Colour {
   bool operator==(const Colour&) const = default;
 };
 
-struct ColourSpec {
+struct ColourSetting {
   static constexpr int kPairs = 5;
   // standard, enhanced (highlight and entry fields), border, background, unselected
   std::array<Colour, kPairs> pairs{Colour{7, 0}, Colour{0, 7}, Colour{0, 0}, Colour{0, 0}, Colour{7, 0}};
   Colour standard() const { return pairs[0]; }
   Colour enhanced() const { return pairs[1]; }
-  bool operator==(const ColourSpec&) const = default;
+  bool operator==(const ColourSetting&) const = default;
 };
 
 // Parses a colour specification over `current`: pairs that are empty or
 // missing keep the pair of `current`. An unknown letter reads as N (black):
 // the parse never fails.
-ColourSpec ParseColourSpec(std::string_view text, const ColourSpec& current = ColourSpec{});
+ColourSetting ParseColourSetting(std::string_view text, const ColourSetting& current = ColourSetting{});
 
 // The text of a specification, e.g. "BG+/B,N/W,N/N,N/N,W/N".
-std::string ColourSpecText(const ColourSpec& colours);
+std::string ColourSettingText(const ColourSetting& colours);
 
 // The text of one pair, e.g. "BG+/B".
 std::string ColourPairText(Colour colour);

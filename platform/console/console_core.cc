@@ -7,17 +7,17 @@
 namespace quillon {
 Console::Console(std::unique_ptr<Backend> backend)
     : backend_(std::move(backend)),
-      grid_(backend_->rows(), backend_->cols(), Cell{U' ', ColourSpec{}.standard()}) {}
+      grid_(backend_->rows(), backend_->cols(), Cell{U' ', ColourSetting{}.standard()}) {}
 
 Console::~Console() { Release(); }
 
 // ---- Line mode -----------------------------------------------------------------
 
-void Console::LineText(std::string_view utf8, std::string_view colour_spec) {
+void Console::LineText(std::string_view utf8, std::string_view colour_setting) {
   std::string safe;
   safe.reserve(utf8.size());
   for (char32_t glyph : Utf8ToGlyphs(utf8)) AppendUtf8(safe, glyph);
-  backend_->LineText(safe, Effective(StandardOf(colour_spec)));
+  backend_->LineText(safe, Effective(StandardOf(colour_setting)));
 }
 
 void Console::LineBreak() { backend_->LineBreak(); }
@@ -76,7 +76,7 @@ void Console::RunRepaintLayers() {
   const std::vector<std::pair<int, std::function<void()>>> layers(repaint_layers_.begin() + first,
                                                                   repaint_layers_.end());
   const CursorState cursor = cursor_;
-  const ColourSpec colour = colour_;
+  const ColourSetting colour = colour_;
   DispBegin();
   for (const auto& [number, repaint] : layers) repaint();
   cursor_ = cursor;
@@ -102,12 +102,12 @@ Colour Console::Effective(Colour colour) const {
   return colour;
 }
 
-Colour Console::StandardOf(std::string_view colour_spec) const {
-  return colour_spec.empty() ? colour_.standard() : ParseColourSpec(colour_spec, colour_).standard();
+Colour Console::StandardOf(std::string_view colour_setting) const {
+  return colour_setting.empty() ? colour_.standard() : ParseColourSetting(colour_setting, colour_).standard();
 }
 
-Colour Console::EnhancedOf(std::string_view colour_spec) const {
-  return colour_spec.empty() ? colour_.enhanced() : ParseColourSpec(colour_spec, colour_).enhanced();
+Colour Console::EnhancedOf(std::string_view colour_setting) const {
+  return colour_setting.empty() ? colour_.enhanced() : ParseColourSetting(colour_setting, colour_).enhanced();
 }
 
 void Console::Put(int row, int col, std::u32string_view glyphs, Colour colour) {
@@ -129,14 +129,14 @@ void Console::Write(int row, int col, std::string_view utf8) {
   Put(row, col, Utf8ToGlyphs(utf8), colour_.standard());
 }
 
-void Console::Write(int row, int col, std::string_view utf8, std::string_view colour_spec) {
-  Put(row, col, Utf8ToGlyphs(utf8), StandardOf(colour_spec));
+void Console::Write(int row, int col, std::string_view utf8, std::string_view colour_setting) {
+  Put(row, col, Utf8ToGlyphs(utf8), StandardOf(colour_setting));
 }
 
 void Console::WriteHere(std::string_view utf8) { Write(cursor_.row, cursor_.col, utf8); }
 
-void Console::WriteBytes(int row, int col, std::string_view bytes, std::string_view colour_spec) {
-  Put(row, col, DecodeToGlyphs(bytes, code_page_), StandardOf(colour_spec));
+void Console::WriteBytes(int row, int col, std::string_view bytes, std::string_view colour_setting) {
+  Put(row, col, DecodeToGlyphs(bytes, code_page_), StandardOf(colour_setting));
 }
 
 std::string Console::FormatPicture(const Value& value, std::string_view picture) const {
@@ -147,10 +147,10 @@ std::string Console::FormatPicture(const Value& value, std::string_view picture)
 }
 
 void Console::WriteValue(int row, int col, const Value& value, std::string_view picture,
-                         std::string_view colour_spec) {
+                         std::string_view colour_setting) {
   // Only text values carry code page bytes; every other formatted value is
   // ASCII, which reads the same in every page.
-  WriteBytes(row, col, FormatPicture(value, picture), colour_spec);
+  WriteBytes(row, col, FormatPicture(value, picture), colour_setting);
 }
 
 void Console::Clear(int top, int left, int bottom, int right) {
@@ -167,7 +167,7 @@ void Console::Clear(int top, int left, int bottom, int right) {
 void Console::ClearAll() { Clear(0, 0, MaxRow(), MaxCol()); }
 
 void Console::Box(int top, int left, int bottom, int right, std::u32string_view frame,
-                  std::string_view colour_spec) {
+                  std::string_view colour_setting) {
   if (bottom < top || right < left) return;
   std::u32string_view sides;
   std::optional<char32_t> fill;
@@ -183,7 +183,7 @@ void Console::Box(int top, int left, int bottom, int right, std::u32string_view 
   } else {
     sides = kSingleFrame;  // a frame text too short to read
   }
-  Colour colour = Effective(StandardOf(colour_spec));
+  Colour colour = Effective(StandardOf(colour_setting));
   auto set = [&](int row, int col, char32_t glyph) {
     if (grid_.contains(row, col)) grid_.at(row, col) = Cell{PrintableGlyph(glyph), colour};
   };
@@ -236,13 +236,13 @@ void Console::Restore(const ScreenImage& image) {
 
 // ---- Colour, cursor ---------------------------------------------------------------
 
-std::string Console::SetColour(std::string_view colour_spec) {
+std::string Console::SetColour(std::string_view colour_setting) {
   std::string previous = ColourText();
-  colour_ = ParseColourSpec(colour_spec, colour_);
+  colour_ = ParseColourSetting(colour_setting, colour_);
   return previous;
 }
 
-std::string Console::ColourText() const { return ColourSpecText(colour_); }
+std::string Console::ColourText() const { return ColourSettingText(colour_); }
 
 void Console::SetPos(int row, int col) {
   cursor_.row = row, cursor_.col = col;

@@ -63,7 +63,7 @@ class Console {
 
   // ---- Before the screen is taken over ---------------------------------------
   // Console text at the terminal's cursor, like an ordinary command's output.
-  void LineText(std::string_view utf8, std::string_view colour_spec);
+  void LineText(std::string_view utf8, std::string_view colour_setting);
   void LineBreak();
 
   // The smallest screen the program lays out.
@@ -99,13 +99,13 @@ class Console {
   // one when none is given); clipped at the screen's edge. Moves the cursor
   // to just after the text.
   void Write(int row, int col, std::string_view utf8);
-  void Write(int row, int col, std::string_view utf8, std::string_view colour_spec);
+  void Write(int row, int col, std::string_view utf8, std::string_view colour_setting);
   // Text at the cursor.
   void WriteHere(std::string_view utf8);
   // A value through a picture at a position (text values are decoded from
   // the text code page). Empty picture: the value's default text.
   void WriteValue(int row, int col, const Value& value, std::string_view picture,
-                  std::string_view colour_spec = {});
+                  std::string_view colour_setting = {});
   // Clears a rectangle (inclusive) to blanks in the current standard colour.
   void Clear(int top, int left, int bottom, int right);
   void ClearAll();
@@ -113,16 +113,16 @@ class Console {
   // cursor moves to just after them. The primitive under every write.
   void Put(int row, int col, std::u32string_view glyphs, Colour colour);
   // Text bytes in the text code page (table data) at a position.
-  void WriteBytes(int row, int col, std::string_view bytes, std::string_view colour_spec = {});
+  void WriteBytes(int row, int col, std::string_view bytes, std::string_view colour_setting = {});
   // The standard and enhanced colours of a colour text read over the current one
   // (the current standard/enhanced colour when the text is empty).
-  Colour StandardOf(std::string_view colour_spec) const;
-  Colour EnhancedOf(std::string_view colour_spec) const;
+  Colour StandardOf(std::string_view colour_setting) const;
+  Colour EnhancedOf(std::string_view colour_setting) const;
   // A box: frame "1" single line, "2" double line, an eight-character frame
   // (corners and sides clockwise from the top left), optionally followed by a
   // ninth fill character; a one-character text fills the box with it.
   void Box(int top, int left, int bottom, int right, std::u32string_view frame,
-           std::string_view colour_spec = {});
+           std::string_view colour_setting = {});
   static constexpr std::u32string_view kSingleFrame = U"┌─┐│┘─└│";
   static constexpr std::u32string_view kDoubleFrame = U"╔═╗║╝═╚║";
 
@@ -135,9 +135,9 @@ class Console {
 
   // ---- Colour, cursor, code page -----------------------------------------------------
   // Sets the colour; returns the previous specification as text.
-  std::string SetColour(std::string_view colour_spec);
+  std::string SetColour(std::string_view colour_setting);
   std::string ColourText() const;
-  const ColourSpec& colour() const { return colour_; }
+  const ColourSetting& colour() const { return colour_; }
   int row() const { return cursor_.row; }
   int col() const { return cursor_.col; }
   void SetPos(int row, int col);
@@ -196,7 +196,7 @@ class Console {
   ConsoleSettings settings_;
   CellGrid grid_;
   CursorState cursor_;
-  ColourSpec colour_;
+  ColourSetting colour_;
   CodePage code_page_;
   int draw_depth_ = 0;
   bool mouse_motion_ = false;

@@ -67,8 +67,8 @@ struct EntryColours {
 };
 
 EntryColours ColoursOf(const Console& console, const FieldEntry& entry) {
-  if (entry.colorSpec.empty()) return {console.colour().enhanced(), console.colour().enhanced()};
-  ColourSpec colours = ParseColourSpec(entry.colorSpec, console.colour());
+  if (entry.colour_text.empty()) return {console.colour().enhanced(), console.colour().enhanced()};
+  ColourSetting colours = ParseColourSetting(entry.colour_text, console.colour());
   return {colours.pairs[0], colours.pairs[1]};
 }
 
@@ -193,13 +193,13 @@ Leave EditEntry(Console& console, FieldEntry& entry, FormState& form) {
     // write or edits it.
     const bool alt = console.last_key_full().alt;
     if (alt && IsEscPair(key)) {
-      entry.display(console);
+      entry.Display(console);
       return Leave::kEsc;
     }
     if (alt && !key.Is(KeyName::kEsc)) continue;
     const std::optional<Leave> leaving = LeavingBy(key);
     if (leaving == Leave::kEsc) {
-      entry.display(console);
+      entry.Display(console);
       return Leave::kEsc;
     }
     if (!leaving) {
@@ -229,7 +229,7 @@ Leave EditEntry(Console& console, FieldEntry& entry, FormState& form) {
       entry.block(*result);
       form.updated = true;
     }
-    entry.display(console);
+    entry.Display(console);
     return leave;
   }
 }
@@ -237,22 +237,22 @@ Leave EditEntry(Console& console, FieldEntry& entry, FormState& form) {
 }  // namespace
 
 FieldEntry::FieldEntry(int row, int col, GetSetBlock block, std::string name, std::string picture,
-                       std::string colour_spec)
+                       std::string colour_setting)
     : row(row),
       col(col),
       block(std::move(block)),
       name(std::move(name)),
       picture(std::move(picture)),
-      colorSpec(std::move(colour_spec)) {}
+      colour_text(std::move(colour_setting)) {}
 
-void FieldEntry::display(Console& console) const {
+void FieldEntry::Display(Console& console) const {
   EditBuffer buffer(block(std::nullopt), ParsePicture(picture), EditSettingsOf(console));
   const int cursor_row = console.row(), cursor_col = console.col();
   ShowBuffer(console, *this, buffer, 0, ColoursOf(console, *this).idle);
   console.SetPos(cursor_row, cursor_col);
 }
 
-bool ReadModal(Console& console, std::vector<FieldEntry>& entries, const ReadOptions& options) {
+bool RunEntryForm(Console& console, std::vector<FieldEntry>& entries, const ReadOptions& options) {
   if (entries.empty()) return false;
   const bool mouse_was_on = console.mouse();
   const int caller_shape = console.cursor_shape();
@@ -262,7 +262,7 @@ bool ReadModal(Console& console, std::vector<FieldEntry>& entries, const ReadOpt
 
   auto display_all = [&console, &entries] {
     console.DispBegin();
-    for (const FieldEntry& entry : entries) entry.display(console);
+    for (const FieldEntry& entry : entries) entry.Display(console);
     console.DispEnd();
   };
   display_all();

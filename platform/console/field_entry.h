@@ -1,4 +1,4 @@
-// Field entry: one editable value on the screen, and ReadModal,
+// Field entry: one editable value on the screen, and RunEntryForm,
 // which lets the user edit a list of them as a form.
 //
 // An entry shows the value of its get-and-set operation at its row and
@@ -18,7 +18,7 @@
 //   Backspace Del     delete before / at the cursor
 //   Ctrl+Y            blank from the cursor to the end
 //   Ins               insert or overwrite (the cursor shape tells: 2 or 1)
-//   Enter Up Down PgUp PgDn   check the value and leave the entry (see ReadModal)
+//   Enter Up Down PgUp PgDn   check the value and leave the entry (see RunEntryForm)
 //   Esc               end the form; nothing of this entry is written
 //   Alt+Enter, Alt+arrow, Alt+Tab, Alt+PgUp, Alt+PgDn: an Esc that arrived
 //                     together with the key, so Esc; other Alt keys do nothing
@@ -47,7 +47,7 @@ class FieldEntry {
   using WhenCheck = std::function<bool()>;
 
   FieldEntry(int row, int col, GetSetBlock block, std::string name, std::string picture = {},
-             std::string colour_spec = {});
+             std::string colour_setting = {});
 
   int row;
   int col;
@@ -56,7 +56,7 @@ class FieldEntry {
   std::string picture;
   // First pair: the entry when not being edited; second pair: while being
   // edited. Empty: the console's enhanced colour for both.
-  std::string colorSpec;
+  std::string colour_text;
   ValidCheck valid;  // empty: always valid
   WhenCheck when;    // empty: always entered
   // The last screen column the entry may draw in (a value wider than the
@@ -64,7 +64,7 @@ class FieldEntry {
   int right = -1;
 
   // Shows the current value in the not-edited colour.
-  void display(Console& console) const;
+  void Display(Console& console) const;
 };
 
 struct ReadOptions {
@@ -81,6 +81,6 @@ struct ReadOptions {
 // Console::last_key tells how the form ended. Mouse input is off meanwhile;
 // the cursor shape is put back at the end. Returns true when any entry was
 // written.
-bool ReadModal(Console& console, std::vector<FieldEntry>& entries, const ReadOptions& options = {});
+bool RunEntryForm(Console& console, std::vector<FieldEntry>& entries, const ReadOptions& options = {});
 
 }  // namespace quillon

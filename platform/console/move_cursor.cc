@@ -7,29 +7,29 @@ namespace {
 
 struct Movement {
   Key key;
-  void (TBrowse::*move)();
+  void (Browser::*move)();
 };
 
 constexpr std::array<Movement, 14> kMovements = {{
-    {Key{KeyName::kDown}, &TBrowse::down},
-    {Key{KeyName::kUp}, &TBrowse::up},
-    {Key{KeyName::kPgDn}, &TBrowse::pageDown},
-    {Key{KeyName::kPgUp}, &TBrowse::pageUp},
-    {CtrlKey(KeyName::kPgUp), &TBrowse::goTop},
-    {CtrlKey(KeyName::kPgDn), &TBrowse::goBottom},
-    {Key{KeyName::kRight}, &TBrowse::right},
-    {Key{KeyName::kLeft}, &TBrowse::left},
-    {Key{KeyName::kHome}, &TBrowse::home},
-    {Key{KeyName::kEnd}, &TBrowse::_end},
-    {CtrlKey(KeyName::kLeft), &TBrowse::panLeft},
-    {CtrlKey(KeyName::kRight), &TBrowse::panRight},
-    {CtrlKey(KeyName::kHome), &TBrowse::panHome},
-    {CtrlKey(KeyName::kEnd), &TBrowse::panEnd},
+    {Key{KeyName::kDown}, &Browser::Down},
+    {Key{KeyName::kUp}, &Browser::Up},
+    {Key{KeyName::kPgDn}, &Browser::PageDown},
+    {Key{KeyName::kPgUp}, &Browser::PageUp},
+    {CtrlKey(KeyName::kPgUp), &Browser::GoTop},
+    {CtrlKey(KeyName::kPgDn), &Browser::GoBottom},
+    {Key{KeyName::kRight}, &Browser::Right},
+    {Key{KeyName::kLeft}, &Browser::Left},
+    {Key{KeyName::kHome}, &Browser::Home},
+    {Key{KeyName::kEnd}, &Browser::End},
+    {CtrlKey(KeyName::kLeft), &Browser::PanLeft},
+    {CtrlKey(KeyName::kRight), &Browser::PanRight},
+    {CtrlKey(KeyName::kHome), &Browser::PanHome},
+    {CtrlKey(KeyName::kEnd), &Browser::PanEnd},
 }};
 
 }  // namespace
 
-bool TBMoveCursor(const Key& key, TBrowse& browser) {
+bool MoveBrowserCursor(const Key& key, Browser& browser) {
   for (const Movement& movement : kMovements) {
     if (movement.key == key) {
       (browser.*movement.move)();

@@ -1,5 +1,5 @@
 // The movement table: the keys that move a browser and the move each stands
-// for. The main grid (through TBHandleEvent) and the screens that read keys
+// for. The main grid (through HandleBrowserEvent) and the screens that read keys
 // themselves (the structure list) move with the same table.
 //
 //   Up Down PgUp PgDn           a row or a page
@@ -17,6 +17,6 @@ namespace quillon {
 // Applies the move of `key` to the browser and gives true; gives false and
 // leaves the browser alone for a key outside the table (Enter and Esc among
 // them, and the keys above with other modifiers).
-bool TBMoveCursor(const Key& key, TBrowse& browser);
+bool MoveBrowserCursor(const Key& key, Browser& browser);
 
 }  // namespace quillon

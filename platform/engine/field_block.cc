@@ -4,11 +4,11 @@
 
 namespace quillon {
 
-FieldBlock MakeFieldBlock(Table& table, std::string_view name, WriteOutcome written) {
-  return MakeFieldBlock(table, table.FieldPos(name), std::move(written));
+FieldAccessor MakeFieldAccessor(Table& table, std::string_view name, WriteOutcome written) {
+  return MakeFieldAccessor(table, table.FieldPos(name), std::move(written));
 }
 
-FieldBlock MakeFieldBlock(Table& table, int pos, WriteOutcome written) {
+FieldAccessor MakeFieldAccessor(Table& table, int pos, WriteOutcome written) {
   if (table.Field(pos) == nullptr) pos = 0;
   return [&table, pos, written = std::move(written)](const std::optional<Value>& value) -> Value {
     if (pos == 0) return Value::Undefined();

@@ -1,4 +1,4 @@
-// FieldBlock: a get-and-set operation on one field of a table's current
+// FieldAccessor: a get-and-set operation on one field of a table's current
 // record, the shape that entries and browser columns plug in.
 #pragma once
 
@@ -13,7 +13,7 @@ namespace quillon {
 
 class Table;
 
-using FieldBlock = std::function<Value(const std::optional<Value>&)>;
+using FieldAccessor = std::function<Value(const std::optional<Value>&)>;
 // Told the outcome of every write through a block (ok, or why not).
 using WriteOutcome = std::function<void(const Status&)>;
 
@@ -22,9 +22,9 @@ using WriteOutcome = std::function<void(const Status&)>;
 // the outcome to `written` (empty: a block that is only read) and returns
 // the value. A position the table does not have gives undefined values and
 // writes nothing. The block must not outlive the table.
-FieldBlock MakeFieldBlock(Table& table, int pos, WriteOutcome written);
+FieldAccessor MakeFieldAccessor(Table& table, int pos, WriteOutcome written);
 // The same for the first field called `name` (any case). A table may repeat
 // a name; code that knows the field's position passes the position.
-FieldBlock MakeFieldBlock(Table& table, std::string_view name, WriteOutcome written);
+FieldAccessor MakeFieldAccessor(Table& table, std::string_view name, WriteOutcome written);
 
 }  // namespace quillon

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/browse_dbf.h"
+#include "app/browse_table.h"
 #include "platform/console/headless_backend.h"
 #include "support/test_paths.h"
 

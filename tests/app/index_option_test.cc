@@ -153,7 +153,7 @@ class TwoIndexesTest : public testing::InScratchFolder {
   void Build(const std::string& name, const std::string& key) {
     Result<std::unique_ptr<Table>> t = Table::Open("t.dbf");
     ASSERT_TRUE(t.ok()) << t.status().message();
-    IndexSpec request;
+    IndexBuildRequest request;
     request.file_name = name;
     request.key_text = key;
     Result<Evaluator> compiled = Compile(**t, key);
@@ -188,7 +188,7 @@ TEST_F(TwoIndexesTest, RefusalsAtStartNameTheIndexAndWriteNothing) {
   {
     Result<std::unique_ptr<Table>> other = Table::Open("other.dbf");
     ASSERT_TRUE(other.ok());
-    IndexSpec request;
+    IndexBuildRequest request;
     request.file_name = "bycity";
     request.key_text = "CITY";
     request.key = *Compile(**other, "CITY");

@@ -56,7 +56,7 @@ TEST_F(MainKeysTest, EachKeyOpensItsWindow) {
   for (const Case& c : cases) {
     Station s(path_);
     s.Start();
-    s.session().browser().forceStable();
+    s.session().browser().ForceStable();
     EXPECT_FALSE(s.ScreenHas(c.shown)) << c.shown;
     EXPECT_THROW(DispatchMainKey(s.session(), c.key), ScriptExhausted) << c.shown;
     EXPECT_TRUE(s.ScreenHas(c.shown)) << c.shown;
@@ -79,7 +79,7 @@ TEST_F(MainKeysTest, EscAndF10EndTheLoopAndOtherKeysDoNot) {
 TEST_F(MainKeysTest, NavigationIsLeftToTheBrowser) {
   Station s(path_);
   s.Start();
-  s.session().browser().forceStable();
+  s.session().browser().ForceStable();
   for (Key key :
        {Named(KeyName::kDown), Named(KeyName::kPgDn), CtrlKey(KeyName::kPgDn), Key{KeyName::kChar, 'x'}}) {
     EXPECT_EQ(FindMainKeyAction(key), nullptr) << KeyNotation(key);
@@ -94,17 +94,17 @@ TEST_F(MainKeysTest, NavigationIsLeftToTheBrowser) {
 TEST_F(MainKeysTest, ActionsThatChangeRecordsHaveTheGridReRead) {
   Station s(path_);
   s.Start();
-  s.session().browser().forceStable();
+  s.session().browser().ForceStable();
   EXPECT_EQ(s.Row(4).substr(1, 5), "SMITH");
   RenameFirstElsewhere("OTHER");
 
   DispatchMainKey(s.session(), AltKey(FunctionKey(2)));  // does nothing but re-read
-  s.session().browser().forceStable();
+  s.session().browser().ForceStable();
   EXPECT_EQ(s.Row(4).substr(1, 5), "OTHER");
 
   RenameFirstElsewhere("THIRD");
   DispatchMainKey(s.session(), FunctionKey(8));  // F8 marks the record
-  s.session().browser().forceStable();
+  s.session().browser().ForceStable();
   EXPECT_EQ(s.Row(4).substr(1, 5), "THIRD");
   EXPECT_TRUE(s.table().Deleted());
 }

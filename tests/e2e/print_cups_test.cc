@@ -168,7 +168,7 @@ TEST(PrintThroughCups, TheQueueReceivesTheListingByteForByte) {
     Station s(dir + "/T.DBF");
     s.Start();
     s.session().procedures().pick_field = [](Session& session) {
-      return DispStru(session.console(), session.table());
+      return ShowFieldStructure(session.console(), session.table());
     };
     const std::string rest = "<Enter><Enter><Enter><Enter>A heading<Enter><Enter>";
     s.Run("<F9><Enter>NAME,NUM" + rest);

@@ -93,7 +93,7 @@ TEST_F(GoToRecordTest, TheUntouchedZeroGoesToTheEndPosition) {
   Station s(path_);
   EXPECT_FALSE(s.Run("<Down>"));
   s.backend().Type("<Enter>");
-  GOTOREC(s.session());
+  RunGoToRecord(s.session());
   EXPECT_TRUE(s.table().Eof());
   EXPECT_EQ(s.table().RecNo(), 101u);
 }
@@ -119,7 +119,7 @@ TEST_F(GoToRecordTest, TheScreenColourAndCursorAreAsBefore) {
     const CellGrid before = s.console().grid();
     const std::string colour = s.console().ColourText();
     s.backend().Type(keys);
-    GOTOREC(s.session());
+    RunGoToRecord(s.session());
     EXPECT_EQ(s.table().RecNo(), keys == "7<Enter>" ? 7u : 2u);
     EXPECT_TRUE(s.console().grid() == before) << keys;
     EXPECT_TRUE(s.backend().screen() == before) << keys;

@@ -147,7 +147,7 @@ TEST(RecordScanOrderTest, AnIndexOrderIsFollowedFromTheCurrentRecord) {
   auto opened = Table::Open(path);
   ASSERT_TRUE(opened.ok());
   Table& table = **opened;
-  IndexSpec request;
+  IndexBuildRequest request;
   request.file_name = "names";
   request.key_text = "NAME";
   auto key = Compile(table, "NAME");

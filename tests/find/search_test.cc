@@ -105,7 +105,7 @@ TEST_F(SearchTest, AtTheEndPositionNothingIsExamined) {
   EXPECT_FALSE(s.Run("<Down>"));
   ASSERT_TRUE(s.table().GoTo(0).ok());
   s.backend().Type("smith<Enter>");
-  EXPECT_THROW(Search(s.session(), 1), ScriptExhausted);  // the alert waits
+  EXPECT_THROW(RunSearchForm(s.session(), 1), ScriptExhausted);  // the alert waits
   EXPECT_TRUE(s.ScreenHas("No matching data found!"));
   EXPECT_TRUE(s.table().Eof());
   EXPECT_EQ(Cells(s.Row(0), 59, 21), "Record:      2/     5");  // as it was: no record examined
@@ -150,7 +150,7 @@ TEST_F(SearchTest, EscLeavesTheRecordPointerWhereTheScanStopped) {
   EXPECT_FALSE(s.Run("<Down>"));
   ASSERT_TRUE(s.table().GoTo(5).ok());
   s.backend().Type("<Esc>");
-  ExecSearch(s.session(), "zzz", 1);
+  SearchField(s.session(), "zzz", 1);
   EXPECT_TRUE(s.table().Eof());
   EXPECT_FALSE(s.ScreenHas("No matching data found!"));
 }
@@ -162,21 +162,21 @@ TEST_F(SearchTest, TheTextIsOfferedAgainInTheSameColumnOnly) {
   EXPECT_FALSE(s.Run("<F7>smith<Enter>"));
   ASSERT_EQ(s.table().RecNo(), 2u);
   auto offered = [&s](int column) {
-    EXPECT_THROW(Search(s.session(), column), ScriptExhausted);  // the entry waits
+    EXPECT_THROW(RunSearchForm(s.session(), column), ScriptExhausted);  // the entry waits
     return Cells(s.Row(14), 19, 11);
   };
   EXPECT_EQ(offered(1), "smith      ");
   s.backend().Type("<Enter>");  // the same text again: the current record matches
-  Search(s.session(), 1);
+  RunSearchForm(s.session(), 1);
   EXPECT_EQ(s.table().RecNo(), 2u);
   ASSERT_TRUE(s.table().GoTo(3).ok());
   s.backend().Type("<Enter>");
-  Search(s.session(), 1);
+  RunSearchForm(s.session(), 1);
   EXPECT_EQ(s.table().RecNo(), 4u);
 
   // Esc in the entry keeps the text as it was.
   s.backend().Type("<C-y>jones<Esc>");
-  Search(s.session(), 1);
+  RunSearchForm(s.session(), 1);
   EXPECT_EQ(offered(1), "smith      ");
 
   // Another column offers blanks of its own width, and forgets the text.
@@ -234,23 +234,23 @@ TEST_F(SearchTest, TypedTextIsComparedAsUtf8InAUtf8Table) {
 TEST_F(SearchTest, FieldFunctions) {
   Station s(path_);
   Table& t = s.table();
-  EXPECT_EQ(FType(t, 1), 'C');
-  EXPECT_EQ(FType(t, 2), 'N');
-  EXPECT_EQ(FType(t, 3), 'L');
-  EXPECT_EQ(FType(t, 4), 'D');
-  EXPECT_EQ(FType(t, 6), 'M');
-  EXPECT_EQ(FType(t, 7), 'U');
-  EXPECT_TRUE(Fexist(t, 6));
-  EXPECT_FALSE(Fexist(t, 0));
-  EXPECT_FALSE(Fexist(t, 7));
-  EXPECT_EQ(FLen(t, 1, "dd-mm-yyyy"), 10);
-  EXPECT_EQ(FLen(t, 2, "dd-mm-yyyy"), 8);
-  EXPECT_EQ(FLen(t, 3, "dd-mm-yyyy"), 1);
-  EXPECT_EQ(FLen(t, 4, "dd-mm-yyyy"), 10);
-  EXPECT_EQ(FLen(t, 4, "dd-mm-yy"), 8);
-  EXPECT_EQ(FLen(t, 5, "dd-mm-yy"), 100);
-  EXPECT_EQ(FLen(t, 6, "dd-mm-yy"), 10);
-  EXPECT_EQ(FLen(t, 7, "dd-mm-yy"), -1);
+  EXPECT_EQ(FieldTypeLetter(t, 1), 'C');
+  EXPECT_EQ(FieldTypeLetter(t, 2), 'N');
+  EXPECT_EQ(FieldTypeLetter(t, 3), 'L');
+  EXPECT_EQ(FieldTypeLetter(t, 4), 'D');
+  EXPECT_EQ(FieldTypeLetter(t, 6), 'M');
+  EXPECT_EQ(FieldTypeLetter(t, 7), 'U');
+  EXPECT_TRUE(FieldExists(t, 6));
+  EXPECT_FALSE(FieldExists(t, 0));
+  EXPECT_FALSE(FieldExists(t, 7));
+  EXPECT_EQ(FieldTextLength(t, 1, "dd-mm-yyyy"), 10);
+  EXPECT_EQ(FieldTextLength(t, 2, "dd-mm-yyyy"), 8);
+  EXPECT_EQ(FieldTextLength(t, 3, "dd-mm-yyyy"), 1);
+  EXPECT_EQ(FieldTextLength(t, 4, "dd-mm-yyyy"), 10);
+  EXPECT_EQ(FieldTextLength(t, 4, "dd-mm-yy"), 8);
+  EXPECT_EQ(FieldTextLength(t, 5, "dd-mm-yy"), 100);
+  EXPECT_EQ(FieldTextLength(t, 6, "dd-mm-yy"), 10);
+  EXPECT_EQ(FieldTextLength(t, 7, "dd-mm-yy"), -1);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 using testing::InfoConsole;
 using testing::TestField;
 
-TEST(DoItTest, LaysOutNameTypeSizeAndDecimals) {
+TEST(FieldStructureRowTest, LaysOutNameTypeSizeAndDecimals) {
   const std::vector<std::pair<FieldInfo, std::string>> cases = {
       {{"AMOUNT", 'N', 12, 2}, "AMOUNT        N       12           2"},
       {{"BORN", 'D', 8, 0}, "BORN          D        8           0"},
@@ -24,11 +24,11 @@ TEST(DoItTest, LaysOutNameTypeSizeAndDecimals) {
       {{"NOTES", 'M', 10, 0}, "NOTES         M       10           0"},
   };
   for (const auto& [field, row] : cases) {
-    EXPECT_EQ(DoIt(field), row) << field.name;
-    EXPECT_EQ(DoIt(field).size(), 36u) << field.name;
+    EXPECT_EQ(FieldStructureRow(field), row) << field.name;
+    EXPECT_EQ(FieldStructureRow(field).size(), 36u) << field.name;
   }
   // Columns counted from 1: the length ends in column 24, the decimals in 36.
-  const std::string amount = DoIt({"AMOUNT", 'N', 12, 2});
+  const std::string amount = FieldStructureRow({"AMOUNT", 'N', 12, 2});
   EXPECT_EQ(amount.substr(14, 1), "N");
   EXPECT_EQ(amount.substr(20, 4), "  12");
   EXPECT_EQ(amount.substr(33, 3), "  2");
@@ -48,7 +48,7 @@ class FieldStructureTest : public testing::InScratchFolder {
     testing::WriteTestTable("t.dbf", Fields(count), {});
     c_ = std::make_unique<InfoConsole>("t.dbf");
     std::optional<int> chosen;
-    if (!c_->Run(keys, [&] { chosen = DispStru(c_->console(), c_->table()); })) return std::nullopt;
+    if (!c_->Run(keys, [&] { chosen = ShowFieldStructure(c_->console(), c_->table()); })) return std::nullopt;
     return chosen;
   }
   // The row of column 60 that shows the thumb; -1 when not exactly one does.
@@ -93,8 +93,9 @@ TEST_F(FieldStructureTest, DrawsTheWindowTheListAndTheBar) {
   EXPECT_EQ(c_->Slice(17, 18, 45), "╚" + repeat("═", 43) + "╝");
   // The 37-character rows stand in the 39 columns of the list; whatever
   // the browser's placement, each row shows its field and nothing else.
-  const std::vector<std::string> expected = {DoIt({"F1", 'C', 1, 0}), DoIt({"F2", 'C', 2, 0}),
-                                             DoIt({"F3", 'C', 3, 0})};
+  const std::vector<std::string> expected = {FieldStructureRow({"F1", 'C', 1, 0}),
+                                             FieldStructureRow({"F2", 'C', 2, 0}),
+                                             FieldStructureRow({"F3", 'C', 3, 0})};
   for (int i = 0; i < 3; ++i) {
     const std::string row = c_->Slice(10 + i, 21, 39);
     EXPECT_NE(row.find(expected[i]), std::string::npos) << row;
@@ -165,7 +166,7 @@ TEST_F(FieldStructureTest, TheCallersColourIsPutBack) {
   c.console().SetColour("GR+/RB,W/B");
   const std::string colour = c.console().ColourText();
   for (std::string keys : {"<Esc>", "<Down><Enter>"}) {
-    ASSERT_TRUE(c.Run(keys, [&] { DispStru(c.console(), c.table()); })) << keys;
+    ASSERT_TRUE(c.Run(keys, [&] { ShowFieldStructure(c.console(), c.table()); })) << keys;
     EXPECT_EQ(c.console().ColourText(), colour) << keys;
   }
 }

@@ -79,7 +79,7 @@ TEST_F(FileInfoTest, ShowsEveryFactAtItsPlace) {
 
 TEST_F(FileInfoTest, CreditsAreCentredInTheWindow) {
   InfoConsole c("t.dbf");
-  ASSERT_FALSE(c.Run("", [&] { DispInfo(c.console(), c.table(), "t.dbf"); }));
+  ASSERT_FALSE(c.Run("", [&] { ShowFileInfo(c.console(), c.table(), "t.dbf"); }));
   for (int row : {16, 18}) {
     const std::string line = c.Slice(row, row == 16 ? 18 : 19, 42);
     const size_t first = line.find_first_not_of(' '), last = line.find_last_not_of(' ');
@@ -99,7 +99,7 @@ TEST_F(FileInfoTest, AnyKeyClosesWithScreenColourAndCursorAsBefore) {
   const CellGrid before = c.backend().screen();
   const std::string colour = c.console().ColourText();
   for (std::string key : {"x", "<Esc>", "<F10>", "<Enter>"}) {
-    ASSERT_TRUE(c.Run(key, [&] { DispInfo(c.console(), c.table(), "t.dbf"); })) << key;
+    ASSERT_TRUE(c.Run(key, [&] { ShowFileInfo(c.console(), c.table(), "t.dbf"); })) << key;
     c.console().Flush();
     EXPECT_EQ(c.backend().screen(), before) << key;
     EXPECT_EQ(c.console().ColourText(), colour) << key;
@@ -126,7 +126,7 @@ TEST_F(FileInfoTest, AnEmptyTableAndALongNameAreShownAsTheyAre) {
   const std::string name = "a_table_with_a_long_name.dbf";
   testing::WriteTestTable(name, {{"NAME", 'C', 10}}, {});
   InfoConsole c(name);
-  ASSERT_FALSE(c.Run("", [&] { DispInfo(c.console(), c.table(), name); }));
+  ASSERT_FALSE(c.Run("", [&] { ShowFileInfo(c.console(), c.table(), name); }));
   EXPECT_EQ(c.Slice(4, 41, static_cast<int>(name.size())), name);
   EXPECT_EQ(c.Slice(12, 22, 21), "Number of Records: 0 ");
   EXPECT_EQ(c.Slice(11, 22, 21), " Number of Fields: 1 ");
@@ -140,7 +140,7 @@ TEST_F(FileInfoTest, FiguresAreReadWhenTheWindowIsDrawn) {
   ASSERT_TRUE((*other)->AppendBlank().ok());
   ASSERT_TRUE((*other)->AppendBlank().ok());
   (*other)->UnlockAll();
-  ASSERT_FALSE(c.Run("", [&] { DispInfo(c.console(), c.table(), "t.dbf"); }));
+  ASSERT_FALSE(c.Run("", [&] { ShowFileInfo(c.console(), c.table(), "t.dbf"); }));
   EXPECT_EQ(c.Slice(12, 22, 21), "Number of Records: 5 ");
 }
 

@@ -255,7 +255,7 @@ TEST_F(RecordViewTest, F8KeepsAnIndexOnTheDeletionMarkTrue) {
   const std::string ntx = path_.substr(0, path_.size() - 4) + ".ntx";
   const std::string walk = testing::ToolsDir() + "/ntx-walk " + ntx;
   Station s(path_);
-  IndexSpec request;
+  IndexBuildRequest request;
   request.file_name = ntx;
   request.key_text = "NAME";
   request.key = *Compile(s.table(), "NAME");

@@ -64,16 +64,17 @@ struct PagePair {
 // fields, and counts the browser skips it made (none: it read blocks).
 PagePair WriteBothWays(Station& s, const std::string& dir) {
   PagePair pages;
-  TBrowse& browser = s.session().browser();
-  EXPECT_TRUE(TB2Html(s.console(), &browser, dir + "/rows.html", "Kinds & <more>", s.table().RecCount()));
-  auto skip = browser.skipBlock;
-  browser.skipBlock = [&](long n) {
+  Browser& browser = s.session().browser();
+  EXPECT_TRUE(
+      WriteBrowserAsHtml(s.console(), &browser, dir + "/rows.html", "Kinds & <more>", s.table().RecCount()));
+  auto skip = browser.skip_rows;
+  browser.skip_rows = [&](long n) {
     ++pages.record_path_skips;
     return skip(n);
   };
-  EXPECT_TRUE(TB2Html(s.console(), &browser, dir + "/records.html", "Kinds & <more>", s.table().RecCount(),
-                      s.table()));
-  browser.skipBlock = skip;
+  EXPECT_TRUE(WriteBrowserAsHtml(s.console(), &browser, dir + "/records.html", "Kinds & <more>",
+                                 s.table().RecCount(), s.table()));
+  browser.skip_rows = skip;
   pages.by_rows = ReadFile(dir + "/rows.html");
   pages.by_records = ReadFile(dir + "/records.html");
   return pages;

@@ -69,10 +69,10 @@ std::vector<std::string> DataRows(const std::string& page) {
 // counter on the top row while each row is read.
 struct ListBrowser {
   ListBrowser(Console& console, std::vector<std::vector<Value>> values) : rows(std::move(values)) {
-    browser = TBrowseNew(console, 2, 1, 22, 77);
-    browser->goTopBlock = [this] { at = 0; };
-    browser->goBottomBlock = [this] { at = rows.empty() ? 0 : rows.size() - 1; };
-    browser->skipBlock = [this, &console](long n) {
+    browser = MakeBrowser(console, 2, 1, 22, 77);
+    browser->to_first_row = [this] { at = 0; };
+    browser->to_last_row = [this] { at = rows.empty() ? 0 : rows.size() - 1; };
+    browser->skip_rows = [this, &console](long n) {
       counter_seen.push_back(console.grid().RowText(0).substr(40, 26));
       long target = std::clamp<long>(static_cast<long>(at) + n, 0, rows.empty() ? 0 : rows.size() - 1);
       long moved = target - static_cast<long>(at);
@@ -81,16 +81,16 @@ struct ListBrowser {
     };
   }
   void AddColumn(const std::string& heading, const std::string& picture = "") {
-    const size_t column = browser->colCount();
+    const size_t column = browser->ColumnCount();
     auto added =
-        TBColumnNew(heading, [this, column](const std::optional<Value>&) { return rows[at][column]; });
+        MakeBrowserColumn(heading, [this, column](const std::optional<Value>&) { return rows[at][column]; });
     added->picture = picture;
-    browser->addColumn(added);
+    browser->AddColumn(added);
   }
 
   std::vector<std::vector<Value>> rows;
   size_t at = 0;
-  std::unique_ptr<TBrowse> browser;
+  std::unique_ptr<Browser> browser;
   std::vector<std::string> counter_seen;
 };
 
@@ -120,7 +120,7 @@ TEST_F(HtmlTableTest, SmallTablePageIsByteForByteTheExpectedFile) {
   s.Start();
   EXPECT_OK(s.table().GoTo(3));
   const std::string page_path = dir_ + "/small.html";
-  ASSERT_TRUE(TB2Html(s.console(), &s.session().browser(), page_path, "Sales & <Costs> 2024", 3));
+  ASSERT_TRUE(WriteBrowserAsHtml(s.console(), &s.session().browser(), page_path, "Sales & <Costs> 2024", 3));
   EXPECT_EQ(ReadFile(page_path), ReadFile(testing::SourceDir() + "/tests/output/data/small_table.html"));
   // Left on the first row; the counter area is blank again; no temporary file stays.
   EXPECT_EQ(s.table().RecNo(), 1u);
@@ -136,13 +136,13 @@ TEST_F(HtmlTableTest, EmptyTableGivesOneRowFromTheEndPosition) {
   Station s(path);
   s.Start();
   std::vector<std::string> counter;
-  TBrowse& browser = s.session().browser();
-  auto skip = browser.skipBlock;
-  browser.skipBlock = [&](long n) {
+  Browser& browser = s.session().browser();
+  auto skip = browser.skip_rows;
+  browser.skip_rows = [&](long n) {
     counter.push_back(s.console().grid().RowText(0).substr(40, 26));
     return skip(n);
   };
-  ASSERT_TRUE(TB2Html(s.console(), &browser, dir_ + "/empty.html", "", 0));
+  ASSERT_TRUE(WriteBrowserAsHtml(s.console(), &browser, dir_ + "/empty.html", "", 0));
   const std::string page = ReadFile(dir_ + "/empty.html");
   EXPECT_EQ(DataRows(page), std::vector<std::string>{"<TD Align=Left>&nbsp<TD Align=Right>   0.0"
                                                      "<TD ALIGN=CENTER>&nbsp<TD ALIGN=CENTER>No"});
@@ -178,7 +178,7 @@ TEST_F(HtmlTableTest, AnyBrowserRowsPicturesHeadingsAndCounter) {
   list.AddColumn("WHAT");
   list.at = 2;
 
-  ASSERT_TRUE(TB2Html(*console, list.browser.get(), dir_ + "/list.html", "t", 10));
+  ASSERT_TRUE(WriteBrowserAsHtml(*console, list.browser.get(), dir_ + "/list.html", "t", 10));
   const std::string page = ReadFile(dir_ + "/list.html");
   EXPECT_EQ(DataRows(page), (std::vector<std::string>{
                                 "<TD Align=Left>Ann<TD Align=Right>1,234.50<TD Align=Right>    0"
@@ -206,12 +206,12 @@ TEST_F(HtmlTableTest, CounterIsDrawnInItsColour) {
   ListBrowser list(*console, {{Value::Character("a")}, {Value::Character("b")}});
   list.AddColumn("C");
   std::vector<Colour> colours;
-  auto skip = list.browser->skipBlock;
-  list.browser->skipBlock = [&](long n) {
+  auto skip = list.browser->skip_rows;
+  list.browser->skip_rows = [&](long n) {
     colours.push_back(console->grid().at(0, 40).colour);
     return skip(n);
   };
-  ASSERT_TRUE(TB2Html(*console, list.browser.get(), dir_ + "/c.html", "", 2));
+  ASSERT_TRUE(WriteBrowserAsHtml(*console, list.browser.get(), dir_ + "/c.html", "", 2));
   EXPECT_EQ(colours, (std::vector<Colour>{kCounterColour, kCounterColour}));
   EXPECT_EQ(console->grid().at(0, 40).colour, kWipedColour);
 }
@@ -222,7 +222,8 @@ TEST_F(HtmlTableTest, ScriptInAValueIsWrittenAsText) {
   testing::WriteTestTable(path, {{"NOTE", 'C', 60}}, {{{"<script>document.title='ran'</script> & more"}}});
   Station s(path);
   s.Start();
-  ASSERT_TRUE(TB2Html(s.console(), &s.session().browser(), dir_ + "/s.html", "<script>x</script>", 1));
+  ASSERT_TRUE(
+      WriteBrowserAsHtml(s.console(), &s.session().browser(), dir_ + "/s.html", "<script>x</script>", 1));
   const std::string page = ReadFile(dir_ + "/s.html");
   EXPECT_EQ(Count(page, "<script"), 0u);
   EXPECT_EQ(Count(page, "<SCRIPT"), 0u);
@@ -238,7 +239,7 @@ TEST_F(HtmlTableTest, ExistingFileIsReplacedWhole) {
   s.Start();
   const std::string page_path = dir_ + "/small.html";
   testing::WriteFile(page_path, std::string(100000, 'x'));
-  ASSERT_TRUE(TB2Html(s.console(), &s.session().browser(), page_path, "Sales & <Costs> 2024", 3));
+  ASSERT_TRUE(WriteBrowserAsHtml(s.console(), &s.session().browser(), page_path, "Sales & <Costs> 2024", 3));
   EXPECT_EQ(ReadFile(page_path), ReadFile(testing::SourceDir() + "/tests/output/data/small_table.html"));
   EXPECT_EQ(FolderEntries(dir_), (std::set<std::string>{"small.dbf", "small.dbt", "small.html"}));
 }
@@ -251,7 +252,7 @@ TEST_F(HtmlTableTest, BlankNameWritesTheDefaultFile) {
   ASSERT_EQ(getcwd(old_cwd, sizeof old_cwd), old_cwd);
   const std::string here = testing::ScratchDir();
   ASSERT_EQ(chdir(here.c_str()), 0);
-  const bool written = TB2Html(s.console(), &s.session().browser(), "   ", "", 3);
+  const bool written = WriteBrowserAsHtml(s.console(), &s.session().browser(), "   ", "", 3);
   ASSERT_EQ(chdir(old_cwd), 0);
   EXPECT_TRUE(written);
   EXPECT_EQ(FolderEntries(here), std::set<std::string>{"TB2HTML.htm"});
@@ -260,7 +261,7 @@ TEST_F(HtmlTableTest, BlankNameWritesTheDefaultFile) {
 
 TEST_F(HtmlTableTest, NoBrowserWritesNothing) {
   auto console = HeadlessConsole();
-  EXPECT_FALSE(TB2Html(*console, nullptr, dir_ + "/n.html", "", 0));
+  EXPECT_FALSE(WriteBrowserAsHtml(*console, nullptr, dir_ + "/n.html", "", 0));
   EXPECT_TRUE(FolderEntries(dir_).empty());
 }
 
@@ -268,7 +269,7 @@ TEST_F(HtmlTableTest, NoBrowserWritesNothing) {
 TEST_F(HtmlTableTest, UncreatableFileGivesFalseAndNoFile) {
   Station s(WriteSmallTable());
   s.Start();
-  s.session().browser().forceStable();
+  s.session().browser().ForceStable();
   testing::WriteFile(dir_ + "/plain", "a file, not a folder");
   std::vector<std::string> targets = {dir_ + "/missing/t.html", dir_ + "/plain/t.html"};
   const std::string locked = dir_ + "/locked";
@@ -278,7 +279,7 @@ TEST_F(HtmlTableTest, UncreatableFileGivesFalseAndNoFile) {
   const auto before = FolderEntries(dir_);
   const std::string top_row = s.Row(0);
   for (const std::string& target : targets) {
-    EXPECT_FALSE(TB2Html(s.console(), &s.session().browser(), target, "T", 3)) << target;
+    EXPECT_FALSE(WriteBrowserAsHtml(s.console(), &s.session().browser(), target, "T", 3)) << target;
     EXPECT_EQ(s.Row(0), top_row) << target;
   }
   EXPECT_EQ(FolderEntries(dir_), before);
@@ -301,7 +302,8 @@ TEST_F(HtmlTableTest, FailedWriteKeepsTheOlderPage) {
       env.partial_bytes = 7;
     }
     EXPECT_OK(s.table().GoTo(2));
-    EXPECT_FALSE(TB2Html(s.console(), &s.session().browser(), page_path, "T", 3, &env)) << fail_rename;
+    EXPECT_FALSE(WriteBrowserAsHtml(s.console(), &s.session().browser(), page_path, "T", 3, &env))
+        << fail_rename;
     EXPECT_EQ(ReadFile(page_path), "older page") << fail_rename;
     EXPECT_EQ(FolderEntries(dir_), (std::set<std::string>{"small.dbf", "small.dbt", "small.html"}));
     EXPECT_EQ(s.table().RecNo(), 1u) << fail_rename;

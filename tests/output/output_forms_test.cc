@@ -18,7 +18,7 @@
 #include <map>
 #include <set>
 
-#include "app/browse_dbf.h"
+#include "app/browse_table.h"
 #include "info/field_structure.h"
 #include "output/export_form.h"
 #include "output/field_list.h"
@@ -77,7 +77,9 @@ class OutputFormsTest : public ::testing::Test {
   std::unique_ptr<Station> Open() {
     auto station = std::make_unique<Station>(path_);
     station->Start();
-    station->session().procedures().pick_field = [](Session& s) { return DispStru(s.console(), s.table()); };
+    station->session().procedures().pick_field = [](Session& s) {
+      return ShowFieldStructure(s.console(), s.table());
+    };
     return station;
   }
 
@@ -167,7 +169,7 @@ TEST(FieldListTest, NamesInTypedOrderWithoutBlanks) {
                                          {"AGE, NAME", {"AGE", "NAME"}},
                                          {"  BORN ,AGE  ,  NAME", {"BORN", "AGE", "NAME"}},
                                          {"A,,B", {"A", "", "B"}}}) {
-    EXPECT_EQ(SToA(c.text), c.names) << c.text;
+    EXPECT_EQ(SplitFieldList(c.text), c.names) << c.text;
   }
 }
 
@@ -191,14 +193,14 @@ TEST_F(OutputFormsTest, F3WithTheHighlightOnTheLastRowFillsTheGrid) {
   auto s = Open();
   s->Run("<C-PgDn>");
   ASSERT_EQ(s->table().RecNo(), 40u);
-  const int rows = s->session().browser().rowCount();
+  const int rows = s->session().browser().RowCount();
   ASSERT_GT(rows, 10);
-  ASSERT_EQ(s->session().browser().rowPos(), rows) << "the highlight on the last row";
+  ASSERT_EQ(s->session().browser().RowPos(), rows) << "the highlight on the last row";
   s->Run("<F3>NAME<Enter>BYNAME<Enter><Enter><Enter><Enter>");
   ASSERT_EQ(s->table().IndexKey(), "NAME");
   // The first records in key order fill the window, the first highlighted.
   for (int i = 1; i <= rows; ++i) EXPECT_TRUE(s->ScreenHas("P" + std::to_string(100 + i) + " ")) << i;
-  EXPECT_EQ(s->session().browser().rowPos(), 1);
+  EXPECT_EQ(s->session().browser().RowPos(), 1);
 }
 
 TEST_F(OutputFormsTest, ConditionsAndUniqueReachTheIndex) {
@@ -659,10 +661,10 @@ TEST_F(OutputFormsTest, AFileThatCannotTakeItsNameLeavesTheOlderOneAndNoTrace) {
     std::string alert;
   };
   for (const Case& c : std::vector<Case>{
-           {&CreateInd, "NAME<Enter>OLD<PgDn>", "OLD.ntx", "The index cannot be built"},
-           {&Exporta, "OLD<Enter><Enter><Enter><Enter><Enter>Y<PgDn>", "OLD.txt",
+           {&AskAndBuildIndex, "NAME<Enter>OLD<PgDn>", "OLD.ntx", "The index cannot be built"},
+           {&AskAndExport, "OLD<Enter><Enter><Enter><Enter><Enter>Y<PgDn>", "OLD.txt",
             "The data cannot be exported"},
-           {&PrintDbf, "N<Enter>Y<Enter>OLD<PgDn>", "OLD.prn", "The listing was not printed"},
+           {&AskAndPrint, "N<Enter>Y<Enter>OLD<PgDn>", "OLD.prn", "The listing was not printed"},
        }) {
     std::ofstream(dir_ + "/" + c.file) << "older";
     const std::set<std::string> files = Files();
@@ -774,10 +776,10 @@ TEST_F(OutputFormsTest, EveryFileAFormWritesIsCreatedNewThroughEnvAndThenNamed) 
     std::vector<std::string> files;
   };
   for (const Case& c : std::vector<Case>{
-           {&CreateInd, "NAME<Enter>OUT<PgDn>", {"OUT.ntx"}},
-           {&Exporta, "OUT<Enter><Enter><Enter><Enter><Enter>Y<PgDn>", {"OUT.txt"}},
-           {&Exporta, "OUT<PgDn>", {"OUT.dbf", "OUT.dbt"}},
-           {&PrintDbf, "N<Enter>Y<Enter>OUT<PgDn>", {"OUT.prn"}},
+           {&AskAndBuildIndex, "NAME<Enter>OUT<PgDn>", {"OUT.ntx"}},
+           {&AskAndExport, "OUT<Enter><Enter><Enter><Enter><Enter>Y<PgDn>", {"OUT.txt"}},
+           {&AskAndExport, "OUT<PgDn>", {"OUT.dbf", "OUT.dbt"}},
+           {&AskAndPrint, "N<Enter>Y<Enter>OUT<PgDn>", {"OUT.prn"}},
            {&GenerateHtmlTable, "<Enter>", {"T.html"}},
        }) {
     auto s = Open();
@@ -836,7 +838,7 @@ TEST_F(OutputFormsTest, AFullDiskAlertNamesThePrintFileNotItsTemporaryName) {
   testing::FaultyEnv env;
   env.writes_until_failure = 0;
   s->backend().Type("N<Enter>Y<Enter>FULL<PgDn>");
-  EXPECT_THROW(PrintDbf(s->session(), &env), ScriptExhausted);  // the alert waits
+  EXPECT_THROW(AskAndPrint(s->session(), &env), ScriptExhausted);  // the alert waits
   EXPECT_TRUE(s->ScreenHas("FULL.prn: cannot be written: disk full"));
   EXPECT_FALSE(s->ScreenHas(".tmp"));
   EXPECT_EQ(Files(), (std::set<std::string>{"T.DBF"}));
@@ -855,7 +857,7 @@ TEST_F(OutputFormsTest, TheSpoolerRunsWithoutTheFileLockUntilItsLimitOrEsc) {
       lock_free = other.ok() && (*other)->LockFile().ok();
     };
     s->backend().Type(esc ? "<PgDn><Esc>" : "<PgDn>");
-    EXPECT_THROW(PrintDbf(s->session(), &env), ScriptExhausted);  // the alert waits
+    EXPECT_THROW(AskAndPrint(s->session(), &env), ScriptExhausted);  // the alert waits
     EXPECT_TRUE(s->ScreenHas("The listing was not printed")) << esc;
     EXPECT_TRUE(s->ScreenHas(esc ? "was cancelled" : "did not finish within 30 seconds")) << esc;
     EXPECT_TRUE(s->ScreenHas("listing is kept in unprinted.prn.")) << esc;

@@ -178,7 +178,7 @@ TEST_F(CellEditTest, CharacterFieldHoldingTheMemoMarkerIsShownReadOnly) {
 
 TEST_F(CellEditTest, WithAnIndexTheHighlightFollowsTheEditedRecord) {
   Station s(path_);
-  IndexSpec request;
+  IndexBuildRequest request;
   request.file_name = "names";
   request.key_text = "NAME";
   auto key = Compile(s.table(), "NAME");

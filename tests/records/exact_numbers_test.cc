@@ -170,7 +170,7 @@ TEST_F(ExactNumbersTest, AnIndexOrdersAndKeysEveryDigit) {
                            {{"   -9999999999999997"}},
                            {{"   -9999999999999998"}}});
   Station s(path_);
-  IndexSpec request;
+  IndexBuildRequest request;
   request.file_name = "numbers";
   request.key_text = "N";
   auto key = Compile(s.table(), "N");

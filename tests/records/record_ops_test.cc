@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "app/browse_dbf.h"
+#include "app/browse_table.h"
 #include "platform/engine/dbf_header.h"
 #include "platform/engine/ntx/create_index.h"
 #include "records/station.h"
@@ -82,9 +82,9 @@ class ForeignLock {
 
 constexpr off_t kLockBase = 1000000000;
 
-IndexSpec IndexRequest(Table& table, const std::string& name, const std::string& key,
-                       const std::string& for_text = "") {
-  IndexSpec request;
+IndexBuildRequest IndexRequest(Table& table, const std::string& name, const std::string& key,
+                               const std::string& for_text = "") {
+  IndexBuildRequest request;
   request.file_name = name;
   request.key_text = key;
   request.key = *Compile(table, key);
@@ -285,7 +285,7 @@ TEST_F(RecordOpsTest, DamagedIndexIsToldOnceOnTheMainScreen) {
   {
     auto table = Table::Open(path_);
     ASSERT_TRUE(table.ok());
-    IndexSpec request;
+    IndexBuildRequest request;
     request.file_name = "names";
     request.key_text = "NAME";
     request.key = *Compile(**table, "NAME");
@@ -378,7 +378,7 @@ TEST_F(RecordOpsTest, AnEditAnIndexRefusesNamesTheIndexAndWritesNothing) {
 
 TEST_F(RecordOpsTest, IndependentReadersSeeEditsMarksAndAppends) {
   Station s(path_);
-  IndexSpec request;
+  IndexBuildRequest request;
   request.file_name = "names";
   request.key_text = "NAME";
   request.key = *Compile(s.table(), "NAME");

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/browse_dbf.h"
+#include "app/browse_table.h"
 #include "platform/console/headless_backend.h"
 #include "platform/table_engine.h"
 #include "screens/session.h"

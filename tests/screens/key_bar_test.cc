@@ -25,12 +25,12 @@ const std::string kRecordViewBar =
 
 TEST(KeyBarTest, SwitchingLabelSetsLeavesACleanBar) {
   auto console = NewConsole();
-  BottLine(*console);
-  BottOptLine(*console);
+  DrawKeyBar(*console);
+  DrawMainKeyLabels(*console);
   EXPECT_EQ(console->grid().RowText(24), kMainBar);
-  AchOptLine(*console);
+  DrawRecordViewKeyLabels(*console);
   EXPECT_EQ(console->grid().RowText(24), kRecordViewBar);
-  BottOptLine(*console);
+  DrawMainKeyLabels(*console);
   EXPECT_EQ(console->grid().RowText(24), kMainBar);
 }
 
@@ -40,12 +40,12 @@ TEST(KeyBarTest, EachBarAppearsInOneStep) {
   Console console(std::move(owned));
   ASSERT_TRUE(console.TakeOver().ok());
   const int before = backend->present_count();
-  BottLine(console);
-  BottOptLine(console);
+  DrawKeyBar(console);
+  DrawMainKeyLabels(console);
   EXPECT_EQ(backend->present_count(), before + 2);
 }
 
-TEST(StatusFieldsTest, InfoFileWritesOnlyItsColumns) {
+TEST(StatusFieldsTest, StatusFieldsWriteOnlyTheirColumns) {
   const std::string path = testing::ScratchDir() + "/s.dbf";
   testing::WriteTestTable(path, {{"NAME", 'C', 10}}, {{{"A"}}, {{"B"}, true}});
   auto opened = Table::Open(path);
@@ -54,12 +54,12 @@ TEST(StatusFieldsTest, InfoFileWritesOnlyItsColumns) {
   auto console = NewConsole();
   console->Write(0, 0, std::string(80, 'x'));
   EXPECT_OK(table->GoTo(2));
-  InfoFile(*console, *table);
+  ShowStatusFields(*console, *table);
   EXPECT_EQ(console->grid().RowText(0), std::string(49, 'x') + "<Deleted>xRecord:      2/     2");
   EXPECT_EQ(console->grid().at(0, 58).colour, (Colour{7, 0}));  // column 58 is not written
   EXPECT_EQ(console->grid().at(0, 49).colour, (Colour{0, 3}));
   EXPECT_OK(table->GoTo(1));
-  InfoFile(*console, *table);
+  ShowStatusFields(*console, *table);
   EXPECT_EQ(console->grid().RowText(0).substr(49), "         xRecord:      1/     2");
 }
 

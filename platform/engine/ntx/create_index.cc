@@ -44,7 +44,8 @@ Result<KeyShape> ShapeOf(const Value& value) {
 }
 
 // The sorted keys of the records in scope.
-Status CollectKeys(Table& table, const IndexSpec& request, const KeyShape& shape, ntx::KeySorter& sorter) {
+Status CollectKeys(Table& table, const IndexBuildRequest& request, const KeyShape& shape,
+                   ntx::KeySorter& sorter) {
   PassScope scope;
   scope.for_condition = request.for_condition;
   scope.while_condition = request.while_condition;
@@ -74,7 +75,7 @@ Status WriteIndexFile(const std::string& path, const ntx::NtxHeader& header, ntx
   return s;
 }
 
-Status BuildAndInstall(Table& table, const IndexSpec& request, const std::string& path, Env* env);
+Status BuildAndInstall(Table& table, const IndexBuildRequest& request, const std::string& path, Env* env);
 
 // The order the new index took control from stays open beside it, so that
 // the file goes on being kept true for the other programs that use it. An
@@ -95,7 +96,7 @@ std::string IndexPathFor(const std::string& table_path, const std::string& file_
   return (fs::path(table_path).parent_path() / name).string();
 }
 
-Status CreateIndex(Table& table, const IndexSpec& request, Env* env) {
+Status CreateIndex(Table& table, const IndexBuildRequest& request, Env* env) {
   if (IsBlankText(request.file_name)) return Status::InvalidArgument("the index needs a file name");
   if (IsBlankText(request.key_text)) return Status::InvalidArgument("the index needs a key expression");
   const std::string path = IndexPathFor(table.path(), request.file_name);
@@ -115,7 +116,7 @@ Status CreateIndex(Table& table, const IndexSpec& request, Env* env) {
 
 namespace {
 
-Status BuildAndInstall(Table& table, const IndexSpec& request, const std::string& path, Env* env) {
+Status BuildAndInstall(Table& table, const IndexBuildRequest& request, const std::string& path, Env* env) {
   // The key's shape comes from the first record (or the blank end position
   // of an empty table).
   if (Status top = table.GoTop(); !top.ok()) return top;

@@ -14,7 +14,7 @@
 
 namespace quillon {
 
-struct IndexSpec {
+struct IndexBuildRequest {
   // ".ntx" is appended when the name has no extension; a name without a
   // folder is placed beside the table.
   std::string file_name;
@@ -50,6 +50,6 @@ std::string IndexPathFor(const std::string& table_path, const std::string& file_
 // unchanged, and the status says why: kInvalidArgument for a bad name, key
 // or condition (or a name that is the table's own file), kIOError for a
 // full disk or an unwritable folder.
-Status CreateIndex(Table& table, const IndexSpec& request, Env* env = Env::Default());
+Status CreateIndex(Table& table, const IndexBuildRequest& request, Env* env = Env::Default());
 
 }  // namespace quillon

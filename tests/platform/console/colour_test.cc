@@ -11,8 +11,8 @@ struct PairCase {
   Colour enhanced;
 };
 
-TEST(ColourSpecTest, ParsesPairsLettersAndBrightness) {
-  const ColourSpec defaults;
+TEST(ColourSettingTest, ParsesPairsLettersAndBrightness) {
+  const ColourSetting defaults;
   const PairCase cases[] = {
       {"W/N", {7, 0}, defaults.enhanced()},
       {"N/BG", {0, 3}, defaults.enhanced()},
@@ -29,30 +29,30 @@ TEST(ColourSpecTest, ParsesPairsLettersAndBrightness) {
       {"+W/N", {15, 0}, defaults.enhanced()},  // "+" anywhere in the pair
   };
   for (const PairCase& c : cases) {
-    ColourSpec colours = ParseColourSpec(c.colours);
+    ColourSetting colours = ParseColourSetting(c.colours);
     EXPECT_EQ(colours.standard(), c.standard) << c.colours;
     EXPECT_EQ(colours.enhanced(), c.enhanced) << c.colours;
   }
 }
 
-TEST(ColourSpecTest, MissingPairsKeepTheCurrentOnes) {
-  ColourSpec current = ParseColourSpec("W+/B,GR+/R,N/N,N/N,W/B");
-  ColourSpec colours = ParseColourSpec("N/W", current);
+TEST(ColourSettingTest, MissingPairsKeepTheCurrentOnes) {
+  ColourSetting current = ParseColourSetting("W+/B,GR+/R,N/N,N/N,W/B");
+  ColourSetting colours = ParseColourSetting("N/W", current);
   EXPECT_EQ(colours.standard(), (Colour{0, 7}));
   EXPECT_EQ(colours.enhanced(), (Colour{14, 4}));
   EXPECT_EQ(colours.pairs[4], (Colour{7, 1}));
-  EXPECT_EQ(ParseColourSpec("", current), current);
+  EXPECT_EQ(ParseColourSetting("", current), current);
 }
 
-TEST(ColourSpecTest, TextRoundTrips) {
-  ColourSpec colours = ParseColourSpec("BG+/B,N/W*,GR/N,W/RB,N+/G");
-  EXPECT_EQ(ColourSpecText(colours), "BG+/B,N/W*,GR/N,W/RB,N+/G");
-  EXPECT_EQ(ParseColourSpec(ColourSpecText(colours)), colours);
+TEST(ColourSettingTest, TextRoundTrips) {
+  ColourSetting colours = ParseColourSetting("BG+/B,N/W*,GR/N,W/RB,N+/G");
+  EXPECT_EQ(ColourSettingText(colours), "BG+/B,N/W*,GR/N,W/RB,N+/G");
+  EXPECT_EQ(ParseColourSetting(ColourSettingText(colours)), colours);
   EXPECT_EQ(ColourPairText(Colour{15, 8}), "W+/N*");
   for (uint8_t fg = 0; fg < 16; ++fg) {
     for (uint8_t bg = 0; bg < 16; ++bg) {
       Colour colour{fg, bg};
-      EXPECT_EQ(ParseColourSpec(ColourPairText(colour)).standard(), colour);
+      EXPECT_EQ(ParseColourSetting(ColourPairText(colour)).standard(), colour);
     }
   }
 }

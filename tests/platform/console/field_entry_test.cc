@@ -22,7 +22,7 @@ struct OneEntry {
     h.Type(keys);
     std::vector<FieldEntry> entries;
     entries.emplace_back(5, 10, VariableBlock(value), "value", std::move(picture), std::move(colours));
-    return ReadModal(h.console(), entries);
+    return RunEntryForm(h.console(), entries);
   }
 };
 
@@ -72,11 +72,11 @@ TEST(FieldEntry, DisplayAndEditColours) {
   e.value = Value::Character("smith");
   std::vector<FieldEntry> entries;
   entries.emplace_back(5, 10, VariableBlock(e.value), "value", "", "W+/BG,GR+/B");
-  entries[0].display(e.h.console());
+  entries[0].Display(e.h.console());
   e.h.console().Flush();
   EXPECT_EQ(e.h.Text(5, 9, 15), " smith ");
   EXPECT_EQ(e.h.ColourAt(5, 10), Pair("W+/BG"));
-  EXPECT_THROW(ReadModal(e.h.console(), entries), ScriptExhausted);
+  EXPECT_THROW(RunEntryForm(e.h.console(), entries), ScriptExhausted);
   EXPECT_EQ(e.h.ColourAt(5, 10), Pair("GR+/B"));
   EXPECT_EQ(e.h.screen().cursor().row, 5);
   EXPECT_EQ(e.h.screen().cursor().col, 10);
@@ -113,7 +113,7 @@ TEST(FieldEntry, UnchangedEntryIsNotWritten) {
       },
       "value");
   e.h.Type("<Right><Enter>");
-  EXPECT_FALSE(ReadModal(e.h.console(), entries));
+  EXPECT_FALSE(RunEntryForm(e.h.console(), entries));
   EXPECT_EQ(writes, 0);
 }
 
@@ -382,7 +382,7 @@ TEST(FieldEntry, Utf8EntryCoversAColumnForEachByte) {
   std::vector<FieldEntry> entries;
   entries.emplace_back(5, 10, VariableBlock(e.value), "value", "", "W+/BG,GR+/B");
   e.h.console().Write(5, 0, std::string(30, 'x'));
-  EXPECT_THROW(ReadModal(e.h.console(), entries), ScriptExhausted);
+  EXPECT_THROW(RunEntryForm(e.h.console(), entries), ScriptExhausted);
   EXPECT_EQ(e.h.Text(5, 9, 18), "xŁódź    x");
   for (int col = 10; col <= 17; ++col) EXPECT_EQ(e.h.ColourAt(5, col), Pair("GR+/B")) << col;
 }
@@ -401,7 +401,7 @@ TEST(FieldEntry, WideEntryScrollsAtTheScreenEdge) {
   std::vector<FieldEntry> entries;
   entries.emplace_back(5, 70, VariableBlock(e.value), "value");
   e.h.Type("<End>");
-  EXPECT_THROW(ReadModal(e.h.console(), entries), ScriptExhausted);
+  EXPECT_THROW(RunEntryForm(e.h.console(), entries), ScriptExhausted);
   EXPECT_EQ(e.h.screen().cursor().col, 79);
   EXPECT_EQ(e.h.Text(5, 70, 79), std::string(10, 'a'));
 }
@@ -416,11 +416,11 @@ TEST(FieldEntry, RightLimitKeepsTheEntryInsideItsArea) {
   entries.emplace_back(5, 50, VariableBlock(e.value), "value");
   entries.back().right = 59;
   e.h.Type("<End>");
-  EXPECT_THROW(ReadModal(e.h.console(), entries), ScriptExhausted);
+  EXPECT_THROW(RunEntryForm(e.h.console(), entries), ScriptExhausted);
   EXPECT_EQ(e.h.Text(5, 50, 60), "aaaaaaaaaz|");
   EXPECT_EQ(e.h.screen().cursor().col, 59);
   e.h.Type("<Home>x");
-  EXPECT_THROW(ReadModal(e.h.console(), entries), ScriptExhausted);
+  EXPECT_THROW(RunEntryForm(e.h.console(), entries), ScriptExhausted);
   EXPECT_EQ(e.h.Text(5, 50, 60), "xaaaaaaaaa|");
   EXPECT_EQ(e.h.screen().cursor().col, 51);
 }
@@ -431,22 +431,22 @@ TEST(FieldEntry, ValidHoldsTheCursorUntilItPasses) {
   e.value = Value::Numeric(0, 0, 0);
   std::vector<Value> checked;
   std::vector<FieldEntry> entries;
-  entries.emplace_back(13, 49, VariableBlock(e.value), "nRec");
+  entries.emplace_back(13, 49, VariableBlock(e.value), "record_number");
   entries[0].valid = [&](const Value& v, bool changed) {
     checked.push_back(v);
     return !changed || (v.number >= 1 && v.number <= 100);
   };
   e.h.Type("101<Enter>0<Enter><Home><C-y>100<Enter>");
-  EXPECT_TRUE(ReadModal(e.h.console(), entries));
+  EXPECT_TRUE(RunEntryForm(e.h.console(), entries));
   EXPECT_EQ(e.value.number, 100);
   ASSERT_EQ(checked.size(), 3u);
   EXPECT_EQ(checked[0].number, 101);
   EXPECT_EQ(checked[1].number, 1010) << "typing after a refusal goes on at the cursor";
   e.h.Type("<Enter>");
   e.value = Value::Numeric(0, 0, 0);
-  EXPECT_FALSE(ReadModal(e.h.console(), entries)) << "untouched 0 passes and is not written";
+  EXPECT_FALSE(RunEntryForm(e.h.console(), entries)) << "untouched 0 passes and is not written";
   e.h.Type("0<Enter><Esc>");
-  EXPECT_FALSE(ReadModal(e.h.console(), entries)) << "a typed 0 is a change and is refused";
+  EXPECT_FALSE(RunEntryForm(e.h.console(), entries)) << "a typed 0 is a change and is refused";
   EXPECT_EQ(e.h.console().last_key(), key_code::kEsc);
 }
 
@@ -479,7 +479,7 @@ class FormKeys : public testing::TestWithParam<FormCase> {};
 TEST_P(FormKeys, Keys) {
   Form f;
   f.h.Type(GetParam().keys);
-  ReadModal(f.h.console(), f.entries);
+  RunEntryForm(f.h.console(), f.entries);
   EXPECT_EQ(f.Values(), GetParam().values);
   EXPECT_EQ(f.h.screen().pending_input(), 0u);
 }
@@ -495,34 +495,34 @@ INSTANTIATE_TEST_SUITE_P(
                     FormCase{"EscKeepsEarlierEntries", "1<Enter>2<Esc>", "1bcd"}),
     [](const testing::TestParamInfo<FormCase>& info) { return info.param.name; });
 
-TEST(ReadModal, WhenFalseSkipsTheEntryEachTimeItIsReached) {
+TEST(RunEntryForm, WhenFalseSkipsTheEntryEachTimeItIsReached) {
   Form f;
   bool enter_b = false;
   f.entries[1].when = [&] { return enter_b; };
   f.entries[3].when = [&] { return f.values[0].text == "y"; };
   f.h.Type("1<Enter>3<Up>x<Enter><Enter>");  // B skipped both ways; D skipped: Enter on C ends
-  ReadModal(f.h.console(), f.entries);
+  RunEntryForm(f.h.console(), f.entries);
   EXPECT_EQ(f.Values(), "xb3d");
   enter_b = true;
   f.h.Type("y<Enter>b<Enter><Enter>4<Enter>");
-  ReadModal(f.h.console(), f.entries);
+  RunEntryForm(f.h.console(), f.entries);
   EXPECT_EQ(f.Values(), "yb34");
 }
 
-TEST(ReadModal, NoEntryEnteredEndsAtOnce) {
+TEST(RunEntryForm, NoEntryEnteredEndsAtOnce) {
   Form f;
   for (FieldEntry& entry : f.entries) entry.when = [] { return false; };
-  EXPECT_FALSE(ReadModal(f.h.console(), f.entries));
+  EXPECT_FALSE(RunEntryForm(f.h.console(), f.entries));
 }
 
-TEST(ReadModal, EdgesCanHoldTheCursor) {
+TEST(RunEntryForm, EdgesCanHoldTheCursor) {
   Form f;
   f.h.Type("<Up>1<Down><Down><Down><Down>4<Enter>");
-  ReadModal(f.h.console(), f.entries, ReadOptions{.exit_at_edges = false});
+  RunEntryForm(f.h.console(), f.entries, ReadOptions{.exit_at_edges = false});
   EXPECT_EQ(f.Values(), "1bc4");
 }
 
-TEST(ReadModal, DisplaysEveryEntryAndTurnsTheMouseOff) {
+TEST(RunEntryForm, DisplaysEveryEntryAndTurnsTheMouseOff) {
   Form f;
   f.h.console().SetMouse(true);
   bool mouse_during = true;
@@ -531,14 +531,14 @@ TEST(ReadModal, DisplaysEveryEntryAndTurnsTheMouseOff) {
     return true;
   };
   f.h.Type("<Enter><Esc>");
-  ReadModal(f.h.console(), f.entries);
+  RunEntryForm(f.h.console(), f.entries);
   EXPECT_EQ(f.h.Text(9, 18, 18), "d");
   EXPECT_FALSE(mouse_during);
   EXPECT_TRUE(f.h.console().mouse());
   EXPECT_TRUE(f.h.screen().mouse_on());
 }
 
-TEST(ReadModal, KeyActionRunsAndItsPushedKeysAreTyped) {
+TEST(RunEntryForm, KeyActionRunsAndItsPushedKeysAreTyped) {
   // The field picker on F10 types a field name into the entry at the cursor.
   Form f;
   f.values[0] = Value::Character("key(       )");
@@ -548,12 +548,12 @@ TEST(ReadModal, KeyActionRunsAndItsPushedKeysAreTyped) {
     f.h.console().PushKeys({'N', 'A', 'M', 'E'});
   });
   f.h.Type("<Right><Right><Right><Right><F10><Enter><Esc>");
-  ReadModal(f.h.console(), f.entries);
+  RunEntryForm(f.h.console(), f.entries);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(f.values[0].text, "key(NAME   )");
   f.h.console().SetKeyAction(key_code::kF10, {});
   f.h.Type("<F10><Esc>");
-  ReadModal(f.h.console(), f.entries);
+  RunEntryForm(f.h.console(), f.entries);
   EXPECT_EQ(runs, 1);
 }
 

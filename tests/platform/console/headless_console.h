@@ -45,6 +45,6 @@ class HeadlessConsole {
 };
 
 // Colours by their letters, for comparisons.
-inline Colour Pair(std::string_view pair) { return ParseColourSpec(pair).standard(); }
+inline Colour Pair(std::string_view pair) { return ParseColourSetting(pair).standard(); }
 
 }  // namespace quillon::testing_support

@@ -25,21 +25,21 @@ struct Place {
 
 class Grid {
  public:
-  Grid() : browser_(TBrowseNew(h_.console(), 2, 1, 22, 77)) {
-    browser_->goTopBlock = [this] { row_ = 0; };
-    browser_->goBottomBlock = [this] { row_ = kRows - 1; };
-    browser_->skipBlock = [this](long n) {
+  Grid() : browser_(MakeBrowser(h_.console(), 2, 1, 22, 77)) {
+    browser_->to_first_row = [this] { row_ = 0; };
+    browser_->to_last_row = [this] { row_ = kRows - 1; };
+    browser_->skip_rows = [this](long n) {
       const long target = std::clamp(row_ + n, 0L, kRows - 1);
       const long moved = target - row_;
       row_ = target;
       return moved;
     };
     for (const char* heading : {"NAME", "F2", "F3", "F4"}) {
-      browser_->addColumn(TBColumnNew(heading, [this](const std::optional<Value>&) {
+      browser_->AddColumn(MakeBrowserColumn(heading, [this](const std::optional<Value>&) {
         return Value::Character(("R" + std::to_string(row_ + 1) + std::string(30, ' ')).substr(0, 30));
       }));
     }
-    browser_->forceStable();
+    browser_->ForceStable();
   }
 
   // Types `keys` and moves the grid with each as the event wait reads it;
@@ -48,8 +48,8 @@ class Grid {
     h_.Type(keys);
     bool all_moved = true;
     while (h_.screen().pending_input() > 0) {
-      all_moved = TBMoveCursor(h_.console().WaitEvent().key, *browser_) && all_moved;
-      browser_->forceStable();
+      all_moved = MoveBrowserCursor(h_.console().WaitEvent().key, *browser_) && all_moved;
+      browser_->ForceStable();
     }
     return all_moved;
   }
@@ -59,19 +59,19 @@ class Grid {
     bool all_moved = true;
     while (h_.screen().pending_input() > 0) {
       const std::optional<Key> key = KeyFromKeyCode(h_.console().WaitKey());
-      all_moved = key && TBMoveCursor(*key, *browser_) && all_moved;
-      browser_->forceStable();
+      all_moved = key && MoveBrowserCursor(*key, *browser_) && all_moved;
+      browser_->ForceStable();
     }
     return all_moved;
   }
-  Place place() const { return {row_ + 1, browser_->colPos()}; }
+  Place place() const { return {row_ + 1, browser_->ColumnPos()}; }
   std::string HeadingRow() const { return h_.Row(2); }
 
  private:
   static constexpr long kRows = 60;
   HeadlessConsole h_;
   long row_ = 0;
-  std::unique_ptr<TBrowse> browser_;
+  std::unique_ptr<Browser> browser_;
 };
 
 TEST(MoveCursor, EachKeyMakesItsMove) {

@@ -25,7 +25,7 @@ namespace quillon {
 namespace {
 
 using testing::DbfBuilder;
-using testing::FieldSpec;
+using testing::FieldDefinition;
 using testing::OpenOk;
 using testing::ReadFile;
 using testing::WriteFile;
@@ -138,7 +138,7 @@ TEST_F(FileUnderUsTest, RemovedTheWriteIsRefused) {
 constexpr int kPassRecords = 20000;  // three read-ahead blocks and more
 
 std::string Names(int count, bool extra_field) {
-  std::vector<FieldSpec> fields = {{"NAME", 'C', 8}};
+  std::vector<FieldDefinition> fields = {{"NAME", 'C', 8}};
   if (extra_field) fields.push_back({"EXTRA", 'C', 4});
   DbfBuilder b(fields);
   for (int i = 1; i <= count; ++i) {
@@ -202,7 +202,7 @@ const PassRun kPassRuns[] = {
      "OUT.txt"},
     {"index build",
      [](Table& t, const std::string& dir) {
-       IndexSpec spec;
+       IndexBuildRequest spec;
        spec.file_name = dir + "/BYNAME.ntx";
        spec.key_text = "NAME";
        Result<Evaluator> key = Compile(t, "{||NAME}");

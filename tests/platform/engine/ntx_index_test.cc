@@ -34,7 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::DbfBuilder;
-using testing::FieldSpec;
+using testing::FieldDefinition;
 using testing::OpenOk;
 using testing::ReadFile;
 
@@ -44,10 +44,10 @@ Evaluator CompileOk(Table& table, const std::string& text) {
   return e.ok() ? *e : Evaluator::Constant(Value::Undefined());
 }
 
-IndexSpec IndexRequest(Table& table, const std::string& name, const std::string& key,
-                       const std::string& for_text = "", const std::string& while_text = "",
-                       bool unique = false) {
-  IndexSpec request;
+IndexBuildRequest IndexRequest(Table& table, const std::string& name, const std::string& key,
+                               const std::string& for_text = "", const std::string& while_text = "",
+                               bool unique = false) {
+  IndexBuildRequest request;
   request.file_name = name;
   request.key_text = key;
   request.key = CompileOk(table, key);
@@ -231,7 +231,7 @@ TEST(NtxIndex, RecordWritesAndAppendsKeepTheIndexTrue) {
   std::string dir = quillon::testing::ScratchDir();
   auto t = OpenOk(NamesTable(dir));
   ASSERT_TRUE(t);
-  IndexSpec request = IndexRequest(*t, "names", "NAME+STR(AMOUNT,7,2)", "!DELETED() .OR. AMOUNT < 0");
+  IndexBuildRequest request = IndexRequest(*t, "names", "NAME+STR(AMOUNT,7,2)", "!DELETED() .OR. AMOUNT < 0");
   request.max_keys = 2;
   ASSERT_TRUE(CreateIndex(*t, request).ok());
   const std::string ntx = dir + "/names.ntx";
@@ -424,7 +424,7 @@ TEST(NtxIndex, AFullDiskOrARefusedRenameLeavesEveryFileAsItWas) {
     for (uint64_t room : {uint64_t{0}, uint64_t{5000}, uint64_t{40000}}) {
       std::string what = "room " + std::to_string(room) + ", budget " + std::to_string(budget);
       FullDiskEnv env(room);
-      IndexSpec request = IndexRequest(*t, "codes", "CODE");
+      IndexBuildRequest request = IndexRequest(*t, "codes", "CODE");
       request.memory_budget = budget;
       Status s = CreateIndex(*t, request, &env);
       EXPECT_EQ(s.code(), Status::Code::kIOError) << what;
@@ -434,7 +434,7 @@ TEST(NtxIndex, AFullDiskOrARefusedRenameLeavesEveryFileAsItWas) {
     }
     testing::FaultyEnv env;
     env.fail_renames = true;
-    IndexSpec request = IndexRequest(*t, "codes", "CODE");
+    IndexBuildRequest request = IndexRequest(*t, "codes", "CODE");
     request.memory_budget = budget;
     Status s = CreateIndex(*t, request, &env);
     EXPECT_EQ(s.code(), Status::Code::kIOError) << s.message();
@@ -442,7 +442,7 @@ TEST(NtxIndex, AFullDiskOrARefusedRenameLeavesEveryFileAsItWas) {
     expect_unchanged("refused rename, budget " + std::to_string(budget));
   }
   // With room enough, the same build through run files succeeds.
-  IndexSpec request = IndexRequest(*t, "codes", "CODE");
+  IndexBuildRequest request = IndexRequest(*t, "codes", "CODE");
   request.memory_budget = 4096;
   ASSERT_TRUE(CreateIndex(*t, request).ok());
   ExpectValidTree(*t);
@@ -474,7 +474,7 @@ TEST(NtxIndex, SortRunsPassOverPlantedLinksAndClearAKilledBuildsRuns) {
 
   auto t = OpenOk(table_path);
   ASSERT_TRUE(t);
-  IndexSpec request = IndexRequest(*t, "codes", "CODE");
+  IndexBuildRequest request = IndexRequest(*t, "codes", "CODE");
   request.memory_budget = 4096;  // many runs
   ASSERT_TRUE(CreateIndex(*t, request).ok());
   ExpectValidTree(*t);

@@ -42,7 +42,7 @@ void BuildIndex(const std::string& table_path, const std::string& name, const st
                 bool unique = false, const std::string& for_text = "") {
   auto t = OpenOk(table_path);
   ASSERT_TRUE(t);
-  IndexSpec request;
+  IndexBuildRequest request;
   request.file_name = name;
   request.key_text = key;
   request.key = testing::BlockOk(*t, key);
@@ -170,7 +170,7 @@ TEST_F(OpenIndexTest, ANewIndexKeepsTheOrderItReplacesTrueUnlessItIsTheSameFile)
   auto t = OpenOk(table_path_);
   ASSERT_TRUE(t);
   ASSERT_TRUE(t->SetOrder(OpenIndex(*t, Path("byname"))).ok());
-  IndexSpec request;
+  IndexBuildRequest request;
   request.file_name = "byamount";
   request.key_text = "AMOUNT";
   request.key = testing::BlockOk(*t, "AMOUNT");

@@ -66,7 +66,7 @@ const IndexDef kLiveByAmount{"live", "STR(AMOUNT,7,2)+NAME", ".NOT. DELETED()", 
 void Build(const std::string& table_path, const IndexDef& def) {
   auto t = OpenOk(table_path);
   ASSERT_TRUE(t);
-  IndexSpec request;
+  IndexBuildRequest request;
   request.file_name = def.name;
   request.key_text = def.key;
   request.key = *Compile(*t, def.key);

@@ -14,7 +14,7 @@
 
 namespace quillon::testing {
 
-struct FieldSpec {
+struct FieldDefinition {
   std::string name;
   char type = 'C';
   int length = 10;
@@ -23,7 +23,7 @@ struct FieldSpec {
 
 class DbfBuilder {
  public:
-  explicit DbfBuilder(std::vector<FieldSpec> fields);
+  explicit DbfBuilder(std::vector<FieldDefinition> fields);
 
   // One record; values are given as they appear on screen and stored the
   // way dBase does: C left-aligned, N right-aligned, D as YYYYMMDD, L one
@@ -46,7 +46,7 @@ class DbfBuilder {
   std::string WriteTo(const std::string& dir, const std::string& name) const;
 
  private:
-  std::vector<FieldSpec> fields_;
+  std::vector<FieldDefinition> fields_;
   std::vector<std::string> records_;
   std::string dbt_;
   uint8_t version_;
@@ -57,7 +57,7 @@ class DbfBuilder {
 
 // The structure of the worked example used throughout the tests:
 // NAME C(10), AMOUNT N(8,2), PAID L, DUE D, NOTES M.
-std::vector<FieldSpec> SampleFields();
+std::vector<FieldDefinition> SampleFields();
 
 // dir/people.dbf (+ .dbt) with SampleFields and five records: SMITH (memo
 // "Paid by cheque"), ADAMS (deleted, -3.00), JONES (blank number and

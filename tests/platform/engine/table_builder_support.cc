@@ -11,7 +11,7 @@ void PutLe(std::string& bytes, size_t at, uint64_t value, int width) {
 
 }  // namespace
 
-std::vector<FieldSpec> SampleFields() {
+std::vector<FieldDefinition> SampleFields() {
   return {{"NAME", 'C', 10, 0},
           {"AMOUNT", 'N', 8, 2},
           {"PAID", 'L', 1, 0},
@@ -63,7 +63,7 @@ Status SequenceOrder::PrepareChange(Table& table, uint32_t recno) {
   return Status::Ok();
 }
 
-DbfBuilder::DbfBuilder(std::vector<FieldSpec> fields) : fields_(std::move(fields)) {
+DbfBuilder::DbfBuilder(std::vector<FieldDefinition> fields) : fields_(std::move(fields)) {
   version_ = has_memo() ? 0x83 : 0x03;
   if (has_memo()) {
     dbt_.assign(512, '\0');
@@ -81,7 +81,7 @@ bool DbfBuilder::has_memo() const {
 DbfBuilder& DbfBuilder::Row(std::vector<std::string> values, bool deleted) {
   std::string record(1, deleted ? '*' : ' ');
   for (size_t i = 0; i < fields_.size(); ++i) {
-    const FieldSpec& f = fields_[i];
+    const FieldDefinition& f = fields_[i];
     std::string v = i < values.size() ? values[i] : "";
     std::string cell;
     size_t width = static_cast<size_t>(f.length);
@@ -140,7 +140,7 @@ std::string DbfBuilder::DbfBytes() const {
   bytes[29] = static_cast<char>(ldid_);
   for (size_t i = 0; i < fields_.size(); ++i) {
     size_t at = 32 + 32 * i;
-    const FieldSpec& f = fields_[i];
+    const FieldDefinition& f = fields_[i];
     for (size_t c = 0; c < f.name.size() && c < 10; ++c) bytes[at + c] = f.name[c];
     bytes[at + 11] = f.type;
     bytes[at + 16] = static_cast<char>(f.length & 0xFF);

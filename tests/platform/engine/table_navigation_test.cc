@@ -134,7 +134,7 @@ TEST(TableNavigation, SkipStopsAtFirstRecordAndEndPosition) {
 }
 
 TEST(TableNavigation, SequentialPassSeesEveryRecordOnce) {
-  std::vector<testing::FieldSpec> fields = {{"N", 'N', 7, 0}, {"T", 'C', 300, 0}};
+  std::vector<testing::FieldDefinition> fields = {{"N", 'N', 7, 0}, {"T", 'C', 300, 0}};
   DbfBuilder b(fields);
   for (int i = 1; i <= 1000; ++i) b.Row({std::to_string(i), "row " + std::to_string(i)});
   auto t = OpenOk(b.WriteTo(testing::ScratchDir(), "many"));
@@ -211,11 +211,11 @@ TEST(TableNavigation, EmptyTableIsAtEndAndBeginning) {
   EXPECT_EQ(t->RecNo(), 1u);
 }
 
-TEST(TableNavigation, FieldBlockGetsAndSets) {
+TEST(TableNavigation, FieldAccessorGetsAndSets) {
   auto t = OpenOk(FiveRecordTable(testing::ScratchDir()));
   ASSERT_TRUE(t);
   std::vector<Status::Code> outcomes;
-  FieldBlock name = MakeFieldBlock(*t, "name", [&](const Status& s) { outcomes.push_back(s.code()); });
+  FieldAccessor name = MakeFieldAccessor(*t, "name", [&](const Status& s) { outcomes.push_back(s.code()); });
   EXPECT_EQ(name(std::nullopt).text, "SMITH     ");
   EXPECT_EQ(name(Value::Character("NEW")).text, "NEW");
   EXPECT_EQ(t->FieldGet(1).text, "NEW       ");
@@ -227,7 +227,8 @@ TEST(TableNavigation, FieldBlockGetsAndSets) {
   EXPECT_EQ(t->FieldGet(1).text, "WHITE     ");
   EXPECT_EQ(outcomes, (std::vector<Status::Code>{Status::Code::kOk, Status::Code::kInvalidArgument,
                                                  Status::Code::kOk}));
-  FieldBlock missing = MakeFieldBlock(*t, "NOSUCH", [&](const Status& s) { outcomes.push_back(s.code()); });
+  FieldAccessor missing =
+      MakeFieldAccessor(*t, "NOSUCH", [&](const Status& s) { outcomes.push_back(s.code()); });
   EXPECT_EQ(missing(std::nullopt).type, ValueType::kUndefined);
   EXPECT_EQ(missing(Value::Character("X")).type, ValueType::kUndefined);
   EXPECT_EQ(outcomes.size(), 3u);

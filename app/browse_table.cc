@@ -1,4 +1,4 @@
-#include "app/browse_dbf.h"
+#include "app/browse_table.h"
 
 #include <algorithm>
 
@@ -38,8 +38,8 @@ void DrawMainScreen(Console& console, const std::string& file_name) {
   console.ClearAll();
   console.Write(0, 0, std::string(console.MaxCol(), ' '), kTopRowColour);
   console.Write(0, 0, ".dbf View: " + file_name, kTopRowColour);
-  BottLine(console);
-  BottOptLine(console);
+  DrawKeyBar(console);
+  DrawMainKeyLabels(console);
   console.Box(1, 0, console.MaxRow() - 1, console.MaxCol() - 1, Console::kDoubleFrame, kFrameColour);
   console.DispEnd();
 }
@@ -56,11 +56,11 @@ GetSetBlock ColumnBlock(Table& table, int field) {
 
 // The main screen drawn again at the console's size, with a grid of that
 // size on the session grid's record, row and column.
-std::unique_ptr<TBrowse> RedrawMainScreen(Session& session) {
+std::unique_ptr<Browser> RedrawMainScreen(Session& session) {
   DrawMainScreen(session.console(), session.file_name());
-  std::unique_ptr<TBrowse> grid = MainBrowser(session.console(), session.table());
-  grid->colPos(std::min(session.browser().colPos(), std::max(grid->colCount(), 1)));
-  grid->rowPos(session.browser().rowPos());
+  std::unique_ptr<Browser> grid = MainBrowser(session.console(), session.table());
+  grid->ColumnPos(std::min(session.browser().ColumnPos(), std::max(grid->ColumnCount(), 1)));
+  grid->RowPos(session.browser().RowPos());
   return grid;
 }
 
@@ -75,8 +75,8 @@ void AdoptScreenSize(Session& session) { session.ReplaceBrowser(RedrawMainScreen
 void RedrawUnderWindows(Session& session) {
   Console& console = session.console();
   if (ScreenTooSmall(console)) return ShowScreenTooSmall(console);
-  RedrawMainScreen(session)->forceStable();
-  InfoFile(console, session.table());
+  RedrawMainScreen(session)->ForceStable();
+  ShowStatusFields(console, session.table());
 }
 
 // Whether the run has told that the memo file is missing or unreadable.
@@ -119,15 +119,15 @@ LoopStep WaitWhileTooSmall(Console& console) {
 
 }  // namespace
 
-std::unique_ptr<TBrowse> MainBrowser(Console& console, Table& table) {
-  auto browser = TBrowseDB(console, table, 2, 1, console.MaxRow() - 2, console.MaxCol() - 2);
-  browser->colorSpec = "BG+/B,N/W";
-  browser->headSep = "═╤═";
-  browser->colSep = " │ ";
+std::unique_ptr<Browser> MainBrowser(Console& console, Table& table) {
+  auto browser = MakeTableBrowser(console, table, 2, 1, console.MaxRow() - 2, console.MaxCol() - 2);
+  browser->colour_text = "BG+/B,N/W";
+  browser->heading_separator = "═╤═";
+  browser->column_separator = " │ ";
   for (int field = 1; field <= table.FieldCount(); ++field) {
     // Headings are screen text; the name's bytes are in the table's code page.
     std::string heading = DecodeToUtf8(table.FieldName(field), table.code_page());
-    browser->addColumn(TBColumnNew(std::move(heading), ColumnBlock(table, field)));
+    browser->AddColumn(MakeBrowserColumn(std::move(heading), ColumnBlock(table, field)));
   }
   return browser;
 }
@@ -152,16 +152,16 @@ void RunMainLoop(Session& session) {
       laid_out_rows = console.MaxRow(), laid_out_cols = console.MaxCol();
       laid_out_structure = session.table().structure_version();
     }
-    session.browser().forceStable();
-    InfoFile(console, session.table());
+    session.browser().ForceStable();
+    ShowStatusFields(console, session.table());
     TellMemoProblemOnce(session);
     Event event = WaitMainEvent(console);
     if (event.code == ec::kResize) continue;
     // The flags come from the stabilisation before the wait: running into
     // the first or last record sounds when the next event arrives.
-    if (session.browser().hitTop() || session.browser().hitBottom()) console.Tone(400, 3);
-    InfoFile(console, session.table());
-    TBHandleEvent(session.browser(), event);
+    if (session.browser().HitTop() || session.browser().HitBottom()) console.Tone(400, 3);
+    ShowStatusFields(console, session.table());
+    HandleBrowserEvent(session.browser(), event);
 
     LoopStep step = LoopStep::kContinue;
     if (event.key.name != KeyName::kNone) {
@@ -173,8 +173,8 @@ void RunMainLoop(Session& session) {
   }
 }
 
-int BrowseDBF(Console& console, std::string_view argument, std::optional<CodePage> code_page,
-              const std::vector<std::string>& indexes) {
+int BrowseTable(Console& console, std::string_view argument, std::optional<CodePage> code_page,
+                const std::vector<std::string>& indexes) {
   MakeGlobalSettings(console);
   std::optional<std::string> file_name = CheckTableArgument(console, argument);
   if (!file_name) return 1;
@@ -201,9 +201,9 @@ int BrowseDBF(Console& console, std::string_view argument, std::optional<CodePag
   DrawMainScreen(console, *file_name);
   console.SetMouse(true);
   Session session(console, table, *file_name, MainBrowser(console, table));
-  session.procedures().go_to_record = GOTOREC;
-  session.procedures().index_form = [](Session& s) { CreateInd(s); };
-  session.procedures().pick_field = [](Session& s) { return DispStru(s.console(), s.table()); };
+  session.procedures().go_to_record = RunGoToRecord;
+  session.procedures().index_form = [](Session& s) { AskAndBuildIndex(s); };
+  session.procedures().pick_field = [](Session& s) { return ShowFieldStructure(s.console(), s.table()); };
   RunMainLoop(session);
 
   table.Close();
@@ -229,7 +229,7 @@ int RunQuillon(Console& console, const std::vector<std::string>& args) {
     case CommandLine::Action::kBrowse:
       break;
   }
-  return BrowseDBF(console, line.table, line.code_page, line.indexes);
+  return BrowseTable(console, line.table, line.code_page, line.indexes);
 }
 
 }  // namespace quillon

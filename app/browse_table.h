@@ -1,4 +1,4 @@
-// BrowseDBF: the program from the command-line argument to the user's quit.
+// BrowseTable: the program from the command-line argument to the user's quit.
 // Start-up (global settings, the refusals, opening the table, the first
 // screen), then the main screen: the framed grid with one column per field
 // and the program's one event loop.
@@ -23,8 +23,8 @@ namespace quillon {
 // first controls the order) and kept true by its writes; one that is
 // missing or does not fit the table is refused like a bad table, before
 // the screen is taken.
-int BrowseDBF(Console& console, std::string_view argument, std::optional<CodePage> code_page = std::nullopt,
-              const std::vector<std::string>& indexes = {});
+int BrowseTable(Console& console, std::string_view argument, std::optional<CodePage> code_page = std::nullopt,
+                const std::vector<std::string>& indexes = {});
 
 // The whole program as main() runs it, on any console: "--help" writes the
 // usage text and the options, "--version" the version line (both exit 0);
@@ -34,7 +34,7 @@ int RunQuillon(Console& console, const std::vector<std::string>& args);
 
 // The browser of the main screen for the console's current size: rows 2 to
 // last row - 2, columns 1 to last column - 2, one column per field.
-std::unique_ptr<TBrowse> MainBrowser(Console& console, Table& table);
+std::unique_ptr<Browser> MainBrowser(Console& console, Table& table);
 
 // The event loop, until a quit.
 void RunMainLoop(Session& session);
