@@ -24,6 +24,13 @@ inline double CpuSeconds(int who) {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// The most memory this process has held at once, in kilobytes.
+inline long PeakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
 // Wall and processor time of one run; the best of several runs is kept.
 struct Timing {
   double wall = 1e9;

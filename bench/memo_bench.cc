@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/bench_timing.h"
 #include "platform/console/headless_backend.h"
 #include "platform/console/memo_view.h"
 #include "platform/engine/memo_block.h"
@@ -58,12 +59,6 @@ size_t MakeTable(const std::string& path, size_t megabytes) {
   return memo.size();
 }
 
-long PeakKilobytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -76,7 +71,7 @@ int main(int argc, char** argv) {
   if (maker == 0) _exit(MakeTable(path, megabytes) > 0 ? 0 : 1);
   int made = 0;
   if (maker < 0 || waitpid(maker, &made, 0) != maker || made != 0) return 1;
-  const long before = PeakKilobytes();
+  const long before = quillon::bench::PeakKilobytes();
 
   const auto start = std::chrono::steady_clock::now();
   auto table = quillon::Table::Open(path, quillon::OpenMode::kReadOnly);
@@ -98,7 +93,7 @@ int main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   const double memo_mb = static_cast<double>(memo->size()) / (1 << 20);
-  const double peak_mb = static_cast<double>(PeakKilobytes()) / 1024;
+  const double peak_mb = static_cast<double>(quillon::bench::PeakKilobytes()) / 1024;
   const double base_mb = static_cast<double>(before) / 1024;
   std::printf("memo %.1f MB of short lines: read and shown to its last line in %.2f s\n", memo_mb, seconds);
   std::printf("peak resident %.1f MB (%.1f MB before reading): %.2f times the memo (target within 4)\n",
