@@ -202,13 +202,13 @@ const PassRun kPassRuns[] = {
      "OUT.txt"},
     {"index build",
      [](Table& t, const std::string& dir) {
-       IndexBuildRequest spec;
-       spec.file_name = dir + "/BYNAME.ntx";
-       spec.key_text = "NAME";
+       IndexBuildRequest request;
+       request.file_name = dir + "/BYNAME.ntx";
+       request.key_text = "NAME";
        Result<Evaluator> key = Compile(t, "{||NAME}");
        if (!key.ok()) return key.status();
-       spec.key = *key;
-       return CreateIndex(t, spec);
+       request.key = *key;
+       return CreateIndex(t, request);
      },
      "BYNAME.ntx"},
 };
