@@ -48,10 +48,7 @@ void ShowMemoFileProblem(Console& console, const Status& problem) {
 }
 
 const RecordOrder* IndexOfFailure(const Table& table, const Status& status) {
-  std::vector<const RecordOrder*> indexes;
-  if (table.order()) indexes.push_back(table.order());
-  for (const std::unique_ptr<RecordOrder>& kept : table.kept_indexes()) indexes.push_back(kept.get());
-  for (const RecordOrder* index : indexes) {
+  for (const RecordOrder* index : table.OpenIndexes()) {
     const auto* file = dynamic_cast<const NtxOrder*>(index);
     if (file != nullptr && status.message().starts_with(file->path())) return index;
   }

@@ -5,26 +5,10 @@
 namespace quillon {
 namespace {
 
+// The same kind of failure, told with `message`.
 Status WithMessage(const Status& status, std::string message) {
-  switch (status.code()) {
-    case Status::Code::kOk:
-      return status;
-    case Status::Code::kNotFound:
-      return Status::NotFound(std::move(message));
-    case Status::Code::kCorruption:
-      return Status::Corruption(std::move(message));
-    case Status::Code::kIOError:
-      return Status::IOError(std::move(message));
-    case Status::Code::kInvalidArgument:
-      return Status::InvalidArgument(std::move(message));
-    case Status::Code::kReadOnly:
-      return Status::ReadOnly(std::move(message));
-    case Status::Code::kLocked:
-      return Status::Locked(std::move(message));
-    case Status::Code::kChanged:
-      return Status::Changed(std::move(message));
-  }
-  return status;
+  if (status.ok()) return status;
+  return Status(status.code(), std::move(message));
 }
 
 }  // namespace

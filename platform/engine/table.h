@@ -266,6 +266,8 @@ class Table : public RecordContext {
   // it was) when any open index refuses the change.
   void AddIndex(std::unique_ptr<RecordOrder> index);
   const std::vector<std::unique_ptr<RecordOrder>>& kept_indexes() const { return kept_; }
+  // Every open index: the controlling order first, then the kept ones.
+  std::vector<RecordOrder*> OpenIndexes() const;
   // Closes the kept indexes for which `drop` is true (an index file that a
   // new one has replaced).
   void DropIndexes(const std::function<bool(const RecordOrder&)>& drop);
@@ -322,10 +324,6 @@ class Table : public RecordContext {
   Status SetMark(char mark);
   Status AppendUnderHeaderLock();
   Status AppendRecord(uint32_t new_recno, std::string_view old_stamp);
-
-  // Every open index (table_indexes.cc): the controlling order first, then
-  // the kept ones.
-  std::vector<RecordOrder*> OpenIndexes() const;
 
   // Locking (table_locks.cc).
   LockKind Kind() const { return read_only_ ? LockKind::kRead : LockKind::kWrite; }
