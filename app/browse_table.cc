@@ -47,7 +47,7 @@ void DrawMainScreen(Console& console, const std::string& file_name) {
 // The value operation of a column: the field's value, or for
 // a memo field the constant "<Memo>", so that the grid never reads memos.
 GetSetBlock ColumnBlock(Table& table, int field) {
-  if (table.FieldType(field) == 'M' || table.FieldGet(field).type == ValueType::kMemo) {
+  if (table.TypeOfField(field) == FieldType::kMemo || table.FieldGet(field).type == ValueType::kMemo) {
     return [](const std::optional<Value>&) { return Value::Character("<Memo>"); };
   }
   // The grid only reads; an edit writes through a block of its own.
@@ -119,15 +119,21 @@ LoopStep WaitWhileTooSmall(Console& console) {
 
 }  // namespace
 
-std::unique_ptr<Browser> MainBrowser(Console& console, Table& table) {
+std::unique_ptr<Browser> MainBrowser(Console& console, Table& table, const std::vector<int>& fields) {
   auto browser = MakeTableBrowser(console, table, 2, 1, console.MaxRow() - 2, console.MaxCol() - 2);
   browser->colour_text = "BG+/B,N/W";
   browser->heading_separator = "═╤═";
   browser->column_separator = " │ ";
-  for (int field = 1; field <= table.FieldCount(); ++field) {
+  std::vector<int> shown = fields;
+  if (shown.empty()) {
+    for (int field = 1; field <= table.FieldCount(); ++field) shown.push_back(field);
+  }
+  for (int field : shown) {
     // Headings are screen text; the name's bytes are in the table's code page.
     std::string heading = DecodeToUtf8(table.FieldName(field), table.code_page());
-    browser->AddColumn(MakeBrowserColumn(std::move(heading), ColumnBlock(table, field)));
+    auto column = MakeBrowserColumn(std::move(heading), ColumnBlock(table, field));
+    column->field = field;
+    browser->AddColumn(std::move(column));
   }
   return browser;
 }

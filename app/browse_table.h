@@ -33,8 +33,11 @@ int BrowseTable(Console& console, std::string_view argument, std::optional<CodeP
 int RunQuillon(Console& console, const std::vector<std::string>& args);
 
 // The browser of the main screen for the console's current size: rows 2 to
-// last row - 2, columns 1 to last column - 2, one column per field.
-std::unique_ptr<Browser> MainBrowser(Console& console, Table& table);
+// last row - 2, columns 1 to last column - 2, one column for each field
+// numbered in `fields` (from 1), in that order; one for every field of the
+// table, in its order, when `fields` is empty. Each column says which field
+// it shows (BrowserColumn::field).
+std::unique_ptr<Browser> MainBrowser(Console& console, Table& table, const std::vector<int>& fields = {});
 
 // The event loop, until a quit.
 void RunMainLoop(Session& session);

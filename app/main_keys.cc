@@ -16,6 +16,7 @@
 #include "records/append_record.h"
 #include "records/cell_edit.h"
 #include "screens/deletion_toggle.h"
+#include "screens/table_browse.h"
 
 namespace quillon {
 namespace {
@@ -35,7 +36,7 @@ LoopStep GoToRecord(Session& session) {
   return LoopStep::kContinue;
 }
 LoopStep SearchColumn(Session& session) {
-  RunSearchForm(session, session.browser().ColumnPos());
+  RunSearchForm(session, CurrentField(session.browser()));
   return LoopStep::kContinue;
 }
 LoopStep PrintTable(Session& s) { return AskAndPrint(s), LoopStep::kContinue; }

@@ -17,7 +17,9 @@ using bench::Seconds;
 
 // Field texts of N(12,2), N(20,0) and N(20,18) shapes, right-aligned.
 std::vector<std::pair<FieldInfo, std::string>> MakeTexts(int count) {
-  const FieldInfo shapes[] = {{"A", 'N', 12, 2}, {"B", 'N', 20, 0}, {"C", 'N', 20, 18}};
+  const FieldInfo shapes[] = {{"A", FieldType::kNumeric, 12, 2},
+                              {"B", FieldType::kNumeric, 20, 0},
+                              {"C", FieldType::kNumeric, 20, 18}};
   std::vector<std::pair<FieldInfo, std::string>> texts;
   unsigned long long seed = 88172645463325252ull;
   for (int i = 0; i < count; ++i) {

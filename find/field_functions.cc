@@ -5,7 +5,7 @@ namespace quillon {
 char FieldTypeLetter(Table& table, int field) {
   if (!FieldExists(table, field)) return 'U';
   // A memo's type is known from the field; its text need not be read.
-  if (table.FieldType(field) == 'M') return 'M';
+  if (table.TypeOfField(field) == FieldType::kMemo) return 'M';
   return table.FieldGet(field).type_letter();
 }
 

@@ -27,13 +27,13 @@ bool IsSearchable(char type) { return type == 'C' || type == 'N' || type == 'D';
 
 bool IsBlank(const std::optional<std::string>& text) { return !text || IsBlankText(*text); }
 
-// The kept text is offered again only in the column it was typed for.
-void UpdateMemory(SearchMemory& memory, int column, int width) {
-  if (!memory.column) memory.column = column;
+// The kept text is offered again only in the field it was typed for.
+void UpdateMemory(SearchMemory& memory, int field, int width) {
+  if (!memory.field) memory.field = field;
   if (IsBlank(memory.text)) memory.text = std::string(static_cast<size_t>(width), ' ');
-  if (*memory.column != column) {
+  if (*memory.field != field) {
     memory.text = std::string(static_cast<size_t>(width), ' ');
-    memory.column = column;
+    memory.field = field;
   }
 }
 
@@ -65,19 +65,19 @@ bool AskText(Console& console, std::string& kept) {
 
 }  // namespace
 
-void RunSearchForm(Session& session, int column) {
+void RunSearchForm(Session& session, int field) {
   Console& console = session.console();
   Table& table = session.table();
-  if (!IsSearchable(FieldTypeLetter(table, column))) {
+  if (!IsSearchable(FieldTypeLetter(table, field))) {
     Alert(console, kNoSearchText);
     return;
   }
   SearchMemory& memory = session.run_state().Get<SearchMemory>();
-  UpdateMemory(memory, column, FieldTextLength(table, column, console.settings().date_format));
+  UpdateMemory(memory, field, FieldTextLength(table, field, console.settings().date_format));
 
   SavedScreen saved(console);
   console.SetColour(kDialogColour);
-  if (AskText(console, *memory.text)) SearchField(session, TrimmedText(*memory.text), column);
+  if (AskText(console, *memory.text)) SearchField(session, TrimmedText(*memory.text), field);
   saved.Restore();
 }
 

@@ -15,18 +15,18 @@
 namespace quillon {
 
 // What the search keeps for the whole run: the text typed last and the
-// column it was typed for. A search in the same column offers the text
-// again; one in another column offers blanks of its field's width.
+// field it was typed for. A search in the same field offers the text
+// again; one in another field offers blanks of its width.
 struct SearchMemory {
-  std::optional<int> column;
+  std::optional<int> field;
   std::optional<std::string> text;  // bytes in the table's code page
 };
 
-// The dialog, then the scan. `column` is the grid's column position, which
-// is the field number. A logical or memo field gets the alert "No search
+// The dialog, then the scan of field `field` (the one the grid's current
+// column shows). A logical or memo field gets the alert "No search
 // possible!" and nothing else. The screen, the colour and the cursor
 // position are put back.
-void RunSearchForm(Session& session, int column);
+void RunSearchForm(Session& session, int field);
 
 // The scan for `text` (taken as given: the dialog trims it) in field
 // `field`. Shows the record being examined in the record counter on row 0,

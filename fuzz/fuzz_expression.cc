@@ -31,7 +31,9 @@ class FuzzRecord : public quillon::RecordContext {
     }
     return 0;
   }
-  char FieldType(int pos) const override { return "CNDLM"[pos - 1]; }
+  quillon::FieldType TypeOfField(int pos) const override {
+    return quillon::FieldTypeOfLetter("CNDLM"[pos - 1]);
+  }
   int FieldLength(int pos) const override { return pos == 2 ? 8 : 10; }
   int FieldDecimals(int pos) const override { return pos == 2 ? 2 : 0; }
   Value FieldValue(int pos) override {

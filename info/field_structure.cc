@@ -71,8 +71,8 @@ void PutBarCell(Console& console, int row, int col, std::string_view colour) {
 }  // namespace
 
 std::string FieldStructureRow(const FieldInfo& field, CodePage page) {
-  return PadToWidth(field.name, 14, page) + field.type + std::string(5, ' ') + RightAligned(field.length, 4) +
-         std::string(9, ' ') + RightAligned(field.decimals, 3);
+  return PadToWidth(field.name, 14, page) + TypeLetter(field) + std::string(5, ' ') +
+         RightAligned(field.length, 4) + std::string(9, ' ') + RightAligned(field.decimals, 3);
 }
 
 std::optional<int> RunStructureList(Console& console, int top, int left, int bottom, int right,

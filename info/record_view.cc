@@ -27,27 +27,28 @@ constexpr double kEndToneHertz = 100, kEndToneTicks = 3;
 
 std::string ValueText(Table& table, int pos, const FieldInfo& field, const std::string& date_format) {
   switch (field.type) {
-    case 'C':
+    case FieldType::kCharacter:
       return table.FieldGet(pos).text;
-    case 'D': {
+    case FieldType::kDate: {
       // Text that is no date is shown as it is stored.
       const Value value = table.FieldGet(pos);
       return value.stored_text.empty() ? value.date.Format(date_format) : value.stored_text;
     }
-    case 'N':
+    case FieldType::kNumeric:
       return NumberFieldText(field, table.FieldBytes(pos));
-    case 'L':
+    case FieldType::kLogical:
       return table.FieldGet(pos).logical ? "Y" : "N";
-    case 'M': {
+    case FieldType::kMemo: {
       // A memo that cannot be read is no empty memo: it says so, and why.
       Result<std::string> memo = table.MemoText(pos);
       if (!memo.ok()) return std::string(kUnreadableMemoText) + " " + memo.status().message();
       return std::move(*memo);
     }
-    default:
-      // A type this engine does not read: its bytes, each shown as a glyph.
-      return table.FieldBytes(pos);
+    case FieldType::kUnknown:
+      break;
   }
+  // A type this engine does not read: its bytes, each shown as a glyph.
+  return table.FieldBytes(pos);
 }
 
 // ---- Keys of the view ------------------------------------------------------

@@ -40,19 +40,20 @@ HtmlRecordRows::HtmlRecordRows(const std::vector<FieldInfo>& fields, const HtmlC
   for (const FieldInfo& field : fields) {
     Kind kind = Kind::kGeneral;
     switch (field.type) {
-      case 'M':
+      case FieldType::kMemo:
         kind = Kind::kMemo;
         break;
-      case 'L':
+      case FieldType::kLogical:
         kind = Kind::kLogical;
         break;
-      case 'N':
+      case FieldType::kNumeric:
         if (numbers_as_is_) kind = Kind::kNumber;
         break;
-      case 'D':
+      case FieldType::kDate:
         if (field.length == 8) kind = Kind::kDate;
         break;
-      default:
+      case FieldType::kCharacter:
+      case FieldType::kUnknown:
         if (single_byte && byte_as_is_[' ']) kind = Kind::kText;
         break;
     }

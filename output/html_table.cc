@@ -129,13 +129,14 @@ bool WriteRows(Console& console, Browser& browser, StagedFile& page, uint64_t re
 }
 
 // Whether the rows can be made from `table`'s records in record-number
-// order: the browser's columns are its fields without pictures, and the
-// table has records and no index in control.
+// order: the browser's columns show its fields, each in its place, without
+// pictures, and the table has records and no index in control.
 bool RowsAreRecords(const Browser& browser, Table& table) {
   if (table.order() != nullptr || table.RecCount() == 0 || browser.ColumnCount() != table.FieldCount())
     return false;
   for (int i = 1; i <= browser.ColumnCount(); ++i) {
-    if (!IsBlankText(browser.GetColumn(i)->picture)) return false;
+    const std::shared_ptr<BrowserColumn> column = browser.GetColumn(i);
+    if (column->field != i || !IsBlankText(column->picture)) return false;
   }
   return true;
 }

@@ -39,11 +39,12 @@ inline constexpr std::string_view kDefaultHtmlFileName = "TB2HTML.htm";
 bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
                         const std::string& title, uint64_t record_total, Env* env = Env::Default());
 
-// The same for a browser whose columns are, one for one and in order, the
-// fields of `fields_of` without pictures (a memo field showing "<Memo>"),
-// as the main browser's are. While the table is in record-number order the
-// rows are then made from its records read in large blocks, never moving
-// the record pointer until the end; the page is the same.
+// The same for a browser whose columns may be the fields of `fields_of`.
+// When they are, one for one and in order (BrowserColumn::field), without
+// pictures (a memo field showing "<Memo>"), as the main browser's are, and
+// while the table is in record-number order, the rows are made from its
+// records read in large blocks, never moving the record pointer until the
+// end; the page is the same.
 bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
                         const std::string& title, uint64_t record_total, Table& fields_of,
                         Env* env = Env::Default());

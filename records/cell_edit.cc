@@ -61,7 +61,7 @@ size_t DigitsBeyondExact(const Value& value) {
 // type, a date of a width other than 8) would refuse whatever is typed.
 Status FieldWritable(Table& table, int field) {
   const FieldInfo* info = table.Field(field);
-  if (info == nullptr || info->type == 'M') return Status::Ok();
+  if (info == nullptr || info->type == FieldType::kMemo) return Status::Ok();
   const Value value = table.FieldGet(field);
   if (size_t digits = DigitsBeyondExact(value); digits > 0) {
     return Status::InvalidArgument(info->name + " holds " + std::to_string(digits) + " digits; at most " +
@@ -73,7 +73,7 @@ Status FieldWritable(Table& table, int field) {
 // The memo of a memo field, or why it cannot be shown; a character field
 // that holds the memo marker shows its own text.
 std::string MemoWindowText(Table& table, int field) {
-  if (table.FieldType(field) != 'M') return table.FieldGet(field).text;
+  if (table.TypeOfField(field) != FieldType::kMemo) return table.FieldGet(field).text;
   const Status& memo_file = table.memo_status();
   if (!memo_file.ok()) return std::string(kMemoFileProblemText) + ":\r\n" + memo_file.message();
   Result<std::string> memo = table.MemoText(field);
@@ -107,11 +107,11 @@ void EditCellInPlace(Session& session) {
   std::shared_ptr<BrowserColumn> column = browser.GetColumn(browser.ColumnPos());
   if (!column) return;
   const std::string picture = EntryPicture(column->block(std::nullopt).type);
-  // Columns are numbered as the fields are; the grid's own blocks only read.
-  // The field goes by its position: a table may repeat a name.
+  // The grid's own blocks only read. The field goes by its number, the one
+  // the column shows: a table may repeat a name.
   Status written_status;
   FieldAccessor field = MakeFieldAccessor(
-      table, browser.ColumnPos(), [&written_status](const Status& outcome) { written_status = outcome; });
+      table, column->field, [&written_status](const Status& outcome) { written_status = outcome; });
   std::vector<FieldEntry> entries;
   entries.emplace_back(console.row(), console.col(), field, column->heading, picture, "W+/BG,GR+/B");
   entries.back().right = browser.RightColumn();  // a wide field scrolls inside the grid, off the frame
@@ -137,18 +137,15 @@ void EnterCell(Session& session) {
   Table& table = session.table();
   Browser& browser = session.browser();
   std::shared_ptr<BrowserColumn> column = browser.GetColumn(browser.ColumnPos());
-  if (!column) return;
+  if (!column || column->field == 0) return;
 
   const Value value = column->block(std::nullopt);
   if (value.is_text() && value.text == kMemoMarker) {
-    // Columns are numbered as the fields are.
-    const int field = browser.ColumnPos();
-    ShowMemoWindow(session.console(), column->heading, MemoWindowText(table, field));
+    ShowMemoWindow(session.console(), column->heading, MemoWindowText(table, column->field));
     return;
   }
   if (!table.Eof() && !RefuseReadOnly(session.console(), table)) {
-    // Columns are numbered as the fields are.
-    if (Status writable = FieldWritable(table, browser.ColumnPos()); !writable.ok()) {
+    if (Status writable = FieldWritable(table, column->field); !writable.ok()) {
       ShowWriteFailure(session.console(), table, writable);
     } else if (Status locked = table.LockRecord(); locked.ok()) {
       EditCellInPlace(session);

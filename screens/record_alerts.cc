@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/console/alert.h"
-#include "platform/engine/ntx/ntx_order.h"
+#include "platform/engine/record_order.h"
 
 namespace quillon {
 namespace {
@@ -48,9 +48,9 @@ void ShowMemoFileProblem(Console& console, const Status& problem) {
 }
 
 const RecordOrder* IndexOfFailure(const Table& table, const Status& status) {
+  if (status.file().empty()) return nullptr;
   for (const RecordOrder* index : table.OpenIndexes()) {
-    const auto* file = dynamic_cast<const NtxOrder*>(index);
-    if (file != nullptr && status.message().starts_with(file->path())) return index;
+    if (index->path() == status.file()) return index;
   }
   return nullptr;
 }

@@ -43,8 +43,8 @@ void ShowMemoFileProblem(Console& console, const Status& problem);
 // removed under its name).
 void ShowWriteFailure(Console& console, const Table& table, const Status& status);
 
-// The open index of `table` that `status` is about (its message begins
-// with the index file's name); nothing when it is about none.
+// The open index of `table` that `status` is about (the file the failure
+// carries, Status::file); nothing when it is about none.
 const RecordOrder* IndexOfFailure(const Table& table, const Status& status);
 
 }  // namespace quillon

@@ -53,4 +53,9 @@ std::unique_ptr<Browser> MakeTableBrowser(Console& console, Table& table, int to
   return browser;
 }
 
+int CurrentField(const Browser& browser) {
+  const std::shared_ptr<BrowserColumn> column = browser.GetColumn(browser.ColumnPos());
+  return column ? column->field : 0;
+}
+
 }  // namespace quillon

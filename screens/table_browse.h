@@ -27,4 +27,8 @@ Result<long> SkipRecords(Table& table, long n);
 std::unique_ptr<Browser> MakeTableBrowser(Console& console, Table& table, int top, int left, int bottom,
                                           int right);
 
+// The table field the browser's current column shows (BrowserColumn::field);
+// 0 when there is no column or it shows no field.
+int CurrentField(const Browser& browser);
+
 }  // namespace quillon

@@ -46,10 +46,27 @@ class [[nodiscard]] Status {
   Code code() const { return code_; }
   // Plain English, fit for an alert box; empty when ok.
   const std::string& message() const { return message_; }
+  // The file that failed, when the layer that saw the failure said which
+  // (an index of a table written as one unit with it); empty otherwise.
+  const std::string& file() const { return file_; }
+
+  // The same failure, told to be about the file at `path`.
+  Status AboutFile(std::string path) const {
+    Status about = *this;
+    if (!about.ok()) about.file_ = std::move(path);
+    return about;
+  }
+  // The same failure (its kind and its file) told with `message`.
+  Status Retold(std::string message) const {
+    Status retold = *this;
+    if (!retold.ok()) retold.message_ = std::move(message);
+    return retold;
+  }
 
  private:
   Code code_ = Code::kOk;
   std::string message_;
+  std::string file_;
 };
 
 // A value or the status that explains why there is none. Reaching for the
@@ -87,8 +104,7 @@ class [[nodiscard]] Result {
 // old state is back when it is not.
 inline Status WithUndo(const Status& failure, const Status& undo) {
   if (undo.ok()) return failure;
-  return Status(failure.code(),
-                failure.message() + "; putting back what was there failed too: " + undo.message());
+  return failure.Retold(failure.message() + "; putting back what was there failed too: " + undo.message());
 }
 
 // Drops an outcome on purpose; `why` tells the reader why it cannot matter

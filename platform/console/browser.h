@@ -41,6 +41,9 @@ struct BrowserColumn {
   GetSetBlock block;    // read with nothing at the row to show
   std::string picture;  // empty: the value's default text
   int width = 0;        // 0: the wider of the heading and the first value read
+  // The field of the source's rows the column shows (from 1), for callers
+  // that act on the current cell; any column may show any field. 0: none.
+  int field = 0;
 };
 
 std::shared_ptr<BrowserColumn> MakeBrowserColumn(std::string heading, GetSetBlock block);

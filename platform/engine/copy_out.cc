@@ -89,7 +89,7 @@ class TableSink {
   Status Add(std::string_view record, Table& table) {
     record_.assign(1, record[0] == kDeletedMark ? kDeletedMark : kActiveMark);
     for (const Column& c : columns_) {
-      if (c.field.type != 'M') {
+      if (c.field.type != FieldType::kMemo) {
         record_ += c.In(record);
         continue;
       }
@@ -162,7 +162,7 @@ Result<std::vector<Column>> ChooseColumns(Table& table, const std::vector<std::s
     if (field == nullptr) continue;
     // Memos have no place in a text line; a new table holds only the five
     // dBase III types.
-    if (kind != CopyKind::kTable && field->type == 'M') continue;
+    if (kind != CopyKind::kTable && field->type == FieldType::kMemo) continue;
     if (kind == CopyKind::kTable && !IsEditableType(field->type)) continue;
     columns.push_back({pos, *field});
   }
@@ -296,8 +296,8 @@ Status StageSideFiles(Table& table, const std::string& target, bool has_memo, Ta
 
 Result<CopyResult> CopyTable(Table& table, const CopyOptions& options, const std::string& target,
                              std::vector<Column> columns, Env* env) {
-  bool has_memo =
-      std::any_of(columns.begin(), columns.end(), [](const Column& c) { return c.field.type == 'M'; });
+  bool has_memo = std::any_of(columns.begin(), columns.end(),
+                              [](const Column& c) { return c.field.type == FieldType::kMemo; });
   if (has_memo) {
     std::string memo_target = ReplaceExtension(target, ".dbt");
     if (memo_target == target) {

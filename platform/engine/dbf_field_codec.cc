@@ -41,27 +41,29 @@ Value DecodeDate(std::string_view bytes) {
 
 Value DecodeFieldValue(const FieldInfo& field, std::string_view bytes) {
   switch (field.type) {
-    case 'N':
+    case FieldType::kNumeric:
       return DecodeNumber(field, bytes);
-    case 'D':
+    case FieldType::kDate:
       return DecodeDate(bytes);
-    case 'L': {
+    case FieldType::kLogical: {
       char c = bytes.empty() ? ' ' : bytes[0];
       return Value::Logical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
     }
-    case 'M':
+    case FieldType::kMemo:
       return Value::Memo("");
-    default: {
-      std::string text(bytes);
-      for (size_t i = text.size(); i > 0 && text[i - 1] == '\0'; --i) text[i - 1] = ' ';
-      return Value::Character(std::move(text));
-    }
+    case FieldType::kCharacter:
+    case FieldType::kUnknown:
+      break;
   }
+  // Text, and the raw bytes of a type this engine does not read.
+  std::string text(bytes);
+  for (size_t i = text.size(); i > 0 && text[i - 1] == '\0'; --i) text[i - 1] = ' ';
+  return Value::Character(std::move(text));
 }
 
 Result<std::string> EncodeFieldValue(const FieldInfo& field, const Value& value) {
   auto wrong_type = [&] {
-    return Status::InvalidArgument("field " + field.name + " of type " + std::string(1, field.type) +
+    return Status::InvalidArgument("field " + field.name + " of type " + std::string(1, TypeLetter(field)) +
                                    " cannot hold a value of type " + std::string(1, value.type_letter()));
   };
   auto wrong_width = [&] {
@@ -69,35 +71,37 @@ Result<std::string> EncodeFieldValue(const FieldInfo& field, const Value& value)
                                    std::to_string(field.length));
   };
   switch (field.type) {
-    case 'C': {
+    case FieldType::kCharacter: {
       if (value.type != ValueType::kCharacter && value.type != ValueType::kMemo) return wrong_type();
       std::string bytes = value.text.substr(0, static_cast<size_t>(field.length));
       bytes.resize(static_cast<size_t>(field.length), ' ');
       return bytes;
     }
-    case 'N': {
+    case FieldType::kNumeric: {
       if (value.type != ValueType::kNumeric) return wrong_type();
       if (field.length < 1) return wrong_width();
       std::string text = NumberText(value, field.length, field.decimals);
       if (static_cast<int>(text.size()) != field.length) text.assign(static_cast<size_t>(field.length), '*');
       return text;
     }
-    case 'D': {
+    case FieldType::kDate: {
       if (value.type != ValueType::kDate) return wrong_type();
       if (field.length != 8) return wrong_width();
       return value.date.Dtos();
     }
-    case 'L': {
+    case FieldType::kLogical: {
       if (value.type != ValueType::kLogical) return wrong_type();
       if (field.length < 1) return wrong_width();
       std::string bytes(static_cast<size_t>(field.length), ' ');
       bytes[0] = value.logical ? 'T' : 'F';
       return bytes;
     }
-    default:
-      return Status::InvalidArgument("field " + field.name + " of type " + std::string(1, field.type) +
-                                     " cannot be edited");
+    case FieldType::kMemo:  // written through the memo file
+    case FieldType::kUnknown:
+      break;
   }
+  return Status::InvalidArgument("field " + field.name + " of type " + std::string(1, TypeLetter(field)) +
+                                 " cannot be edited");
 }
 
 std::string BlankRecord(size_t record_length) { return std::string(record_length, ' '); }

@@ -11,9 +11,8 @@ FieldDescriptor DecodeFieldDescriptor(std::string_view bytes) {
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   d.name = std::string(name);
-  char type = bytes[11];
-  char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(type)));
-  d.type = IsEditableType(upper) ? upper : type;
+  d.letter = bytes[11];
+  d.type = FieldTypeOfLetter(d.letter);
   d.length = static_cast<uint8_t>(bytes[16]);
   d.decimals = static_cast<uint8_t>(bytes[17]);
   return d;
@@ -23,9 +22,10 @@ std::string EncodeFieldDescriptor(const FieldInfo& field) {
   std::string bytes(kFieldDescriptorSize, '\0');
   for (size_t i = 0; i < field.name.size() && i < kMaxFieldNameLength; ++i)
     bytes[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(field.name[i])));
-  bytes[11] = field.type;
+  bytes[11] = TypeLetter(field);
   bytes[16] = static_cast<char>(field.length & 0xFF);
-  bytes[17] = static_cast<char>(field.type == 'C' ? (field.length >> 8) & 0xFF : field.decimals);
+  bytes[17] =
+      static_cast<char>(field.type == FieldType::kCharacter ? (field.length >> 8) & 0xFF : field.decimals);
   return bytes;
 }
 
@@ -48,7 +48,7 @@ Result<std::vector<FieldInfo>> DecodeFieldLayout(std::string_view header_bytes, 
   uint64_t plain_sum = 1, wide_sum = 1;
   for (const auto& d : descriptors) {
     plain_sum += d.length;
-    wide_sum += d.length + (d.type == 'C' ? 256u * d.decimals : 0u);
+    wide_sum += d.length + (d.type == FieldType::kCharacter ? 256u * d.decimals : 0u);
   }
   bool wide = wide_sum == record_length || (plain_sum != record_length && wide_sum <= record_length);
   uint64_t needed = wide ? wide_sum : plain_sum;
@@ -73,8 +73,9 @@ Result<std::vector<FieldInfo>> DecodeFieldLayout(std::string_view header_bytes, 
     FieldInfo f;
     f.name = d.name;
     f.type = d.type;
-    f.length = d.length + (wide && d.type == 'C' ? 256 * d.decimals : 0);
-    f.decimals = d.type == 'C' ? 0 : d.decimals;
+    if (d.type == FieldType::kUnknown) f.unknown_letter = d.letter;
+    f.length = d.length + (wide && d.type == FieldType::kCharacter ? 256 * d.decimals : 0);
+    f.decimals = d.type == FieldType::kCharacter ? 0 : d.decimals;
     f.offset = offset;
     offset += f.length;
     fields.push_back(std::move(f));

@@ -21,8 +21,9 @@ inline constexpr size_t kMaxFieldNameLength = 10;
 // One descriptor as stored: the length and decimal bytes are left raw
 // because character fields may use the decimal byte as a length high byte.
 struct FieldDescriptor {
-  std::string name;  // bytes up to the first NUL, trimmed of blanks
-  char type = 'C';   // upper-cased when it is one of C N D L M
+  std::string name;                        // bytes up to the first NUL, trimmed of blanks
+  char letter = 'C';                       // the type letter as stored, in either case
+  FieldType type = FieldType::kCharacter;  // what the letter stands for
   uint8_t length = 0;
   uint8_t decimals = 0;
 };

@@ -3,15 +3,6 @@
 #include <string>
 
 namespace quillon {
-namespace {
-
-// The same kind of failure, told with `message`.
-Status WithMessage(const Status& status, std::string message) {
-  if (status.ok()) return status;
-  return Status(status.code(), std::move(message));
-}
-
-}  // namespace
 
 IndexUnit::~IndexUnit() {
   for (size_t i = 0; i < begun_; ++i) indexes_[i]->EndChange();
@@ -19,28 +10,30 @@ IndexUnit::~IndexUnit() {
 
 Status IndexUnit::Before(Table& table, uint32_t recno) {
   for (; begun_ < indexes_.size(); ++begun_) {
-    if (Status s = indexes_[begun_]->BeforeChange(table, recno); !s.ok()) return s;
+    if (Status s = indexes_[begun_]->BeforeChange(table, recno); !s.ok())
+      return s.AboutFile(indexes_[begun_]->path());
   }
   return Status::Ok();
 }
 
 Status IndexUnit::Prepare(Table& table, uint32_t recno) {
   for (RecordOrder* index : indexes_) {
-    if (Status s = index->PrepareChange(table, recno); !s.ok()) return s;
+    if (Status s = index->PrepareChange(table, recno); !s.ok()) return s.AboutFile(index->path());
   }
   return Status::Ok();
 }
 
 Status IndexUnit::Write() {
   for (RecordOrder* index : indexes_) {
-    if (Status s = index->WriteChange(); !s.ok()) return s;
+    if (Status s = index->WriteChange(); !s.ok()) return s.AboutFile(index->path());
   }
   return Status::Ok();
 }
 
 Status IndexUnit::Publish() {
   for (; published_ < indexes_.size(); ++published_) {
-    if (Status s = indexes_[published_]->PublishChange(); !s.ok()) return s;
+    if (Status s = indexes_[published_]->PublishChange(); !s.ok())
+      return s.AboutFile(indexes_[published_]->path());
   }
   return Status::Ok();
 }
@@ -49,16 +42,15 @@ Status IndexUnit::Withdraw() {
   Status first;
   for (; published_ > 0; --published_) {
     Status s = indexes_[published_ - 1]->WithdrawChange();
-    if (first.ok() && !s.ok()) first = s;
+    if (first.ok() && !s.ok()) first = s.AboutFile(indexes_[published_ - 1]->path());
   }
   return first;
 }
 
 Status UnitFailure(const Status& cause, const Status& undo) {
-  if (undo.ok()) return WithMessage(cause, cause.message() + "; nothing was written");
-  return WithMessage(cause, cause.message() + "; the old values could not all be put back (" +
-                                undo.message() +
-                                "), so the table and its indexes may not agree: build the indexes again");
+  if (undo.ok()) return cause.Retold(cause.message() + "; nothing was written");
+  return cause.Retold(cause.message() + "; the old values could not all be put back (" + undo.message() +
+                      "), so the table and its indexes may not agree: build the indexes again");
 }
 
 }  // namespace quillon

@@ -25,7 +25,7 @@ class IndexUnit {
   bool empty() const { return indexes_.empty(); }
 
   // Each stage goes through the indexes in turn and stops at the first
-  // failure, which it gives.
+  // failure, which it gives, about the file of the index that failed.
   Status Before(Table& table, uint32_t recno);
   Status Prepare(Table& table, uint32_t recno);
   Status Write();

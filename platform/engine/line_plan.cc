@@ -69,16 +69,18 @@ char LogicalLetter(std::string_view raw) {
 LinePlan::Step LinePlan::StepFor(const FieldInfo& field, bool sdf) {
   Step step{Step::kRaw, static_cast<size_t>(field.offset), static_cast<size_t>(field.length), &field};
   switch (field.type) {
-    case 'N':
+    case FieldType::kNumeric:
       step.kind = Step::kNumber;
       break;
-    case 'D':
+    case FieldType::kDate:
       step.kind = Step::kDate;
       break;
-    case 'L':
+    case FieldType::kLogical:
       step.kind = Step::kLogical;
       break;
-    default:
+    case FieldType::kCharacter:
+    case FieldType::kMemo:
+    case FieldType::kUnknown:
       step.kind = sdf ? Step::kRaw : Step::kDelimitedText;
       break;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/base/value.h"
+#include "platform/engine/field_type.h"
 
 namespace quillon {
 
@@ -19,9 +20,9 @@ class RecordContext {
   virtual std::string Alias() const = 0;
   // Field number from 1 by name, any case; 0 when there is no such field.
   virtual int FieldPos(std::string_view name) const = 0;
-  // Type letter of field n ('C', 'N', 'D', 'L', 'M', or another letter for a
-  // field type this engine only shows as raw text, which reads as 'C').
-  virtual char FieldType(int pos) const = 0;
+  // Type of field n; kUnknown for a type this engine only shows as raw
+  // text, which reads as character, and for no field.
+  virtual FieldType TypeOfField(int pos) const = 0;
   virtual int FieldLength(int pos) const = 0;
   virtual int FieldDecimals(int pos) const = 0;
   // Value of field n of the current record.

@@ -20,6 +20,9 @@ class RecordOrder {
 
   // Key expression text, as stored in the index.
   virtual std::string KeyText() const = 0;
+  // The file the order is kept in, which its failures are about; empty for
+  // an order kept only in memory.
+  virtual std::string path() const { return {}; }
 
   // A move gives a record number, nothing when there is none that way, or
   // the status of a damaged (kCorruption) or unreadable (kIOError) index.

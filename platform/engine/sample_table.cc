@@ -54,11 +54,12 @@ const char* const kNotes[] = {
 };
 
 std::vector<FieldInfo> SampleFields(const SampleTableOptions& options) {
-  std::vector<FieldInfo> fields = {{"NAME", 'C', 20, 0, 0},   {"CITY", 'C', 15, 0, 0},
-                                   {"AMOUNT", 'N', 10, 2, 0}, {"QTY", 'N', 5, 0, 0},
-                                   {"BORN", 'D', 8, 0, 0},    {"ACTIVE", 'L', 1, 0, 0}};
-  if (options.narrow) fields = {{"NAME", 'C', 20, 0, 0}, {"AMOUNT", 'N', 10, 2, 0}};
-  if (options.with_memo && !options.narrow) fields.push_back({"NOTES", 'M', 10, 0, 0});
+  using enum FieldType;
+  std::vector<FieldInfo> fields = {{"NAME", kCharacter, 20},    {"CITY", kCharacter, 15},
+                                   {"AMOUNT", kNumeric, 10, 2}, {"QTY", kNumeric, 5},
+                                   {"BORN", kDate, 8},          {"ACTIVE", kLogical, 1}};
+  if (options.narrow) fields = {{"NAME", kCharacter, 20}, {"AMOUNT", kNumeric, 10, 2}};
+  if (options.with_memo && !options.narrow) fields.push_back({"NOTES", kMemo, 10});
   int offset = 1;
   for (auto& f : fields) {
     f.offset = offset;
@@ -71,7 +72,7 @@ std::vector<FieldInfo> SampleFields(const SampleTableOptions& options) {
 
 Status WriteSampleTable(const std::string& path, const SampleTableOptions& options, Env* env) {
   std::vector<FieldInfo> fields = SampleFields(options);
-  bool has_memo = fields.back().type == 'M';
+  bool has_memo = fields.back().type == FieldType::kMemo;
   DbfHeader header;
   header.version = has_memo ? DbfHeader::kVersionWithMemo : DbfHeader::kVersionPlain;
   header.SetLastUpdate(*Date::FromYmd(2026, 1, 15));
@@ -121,7 +122,7 @@ Status WriteSampleTable(const std::string& path, const SampleTableOptions& optio
                 ? Date()
                 : Date::FromDayNumber(base.day_number() + static_cast<int64_t>(random.Below(25000))));
       if (f.name == "ACTIVE") v = Value::Logical(random.Below(3) != 0);
-      if (f.type == 'M') {
+      if (f.type == FieldType::kMemo) {
         std::optional<uint32_t> block;
         if (random.Below(3) == 0) {
           std::string text = random.Pick(kNotes);

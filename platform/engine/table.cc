@@ -55,9 +55,9 @@ int Table::FieldPos(std::string_view name) const {
   return 0;
 }
 
-char Table::FieldType(int pos) const {
+FieldType Table::TypeOfField(int pos) const {
   const FieldInfo* f = Field(pos);
-  return f ? f->type : '\0';
+  return f ? f->type : FieldType::kUnknown;
 }
 int Table::FieldLength(int pos) const {
   const FieldInfo* f = Field(pos);
@@ -82,14 +82,15 @@ Value Table::FieldGet(int pos) {
   // Decoded straight from the record's bytes: a pass reads a field per record.
   std::string_view bytes =
       RecordView().substr(static_cast<size_t>(f->offset), static_cast<size_t>(f->length));
-  if (f->type != 'M') return DecodeFieldValue(*f, bytes);
+  if (f->type != FieldType::kMemo) return DecodeFieldValue(*f, bytes);
   Result<std::string> text = MemoText(pos);
   return text.ok() ? Value::Memo(std::move(*text)) : Value::UnreadableMemo();
 }
 
 Result<std::optional<uint32_t>> Table::MemoBlock(int pos) const {
   const FieldInfo* f = Field(pos);
-  if (!f || f->type != 'M') return Status::InvalidArgument("field " + std::to_string(pos) + " holds no memo");
+  if (!f || f->type != FieldType::kMemo)
+    return Status::InvalidArgument("field " + std::to_string(pos) + " holds no memo");
   auto block =
       ParseMemoPointer(RecordView().substr(static_cast<size_t>(f->offset), static_cast<size_t>(f->length)));
   if (!block || memo_) return block;

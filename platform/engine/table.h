@@ -274,7 +274,7 @@ class Table : public RecordContext {
 
   // ---- RecordContext ---------------------------------------------------------------
   std::string Alias() const override { return alias_; }
-  char FieldType(int pos) const override;
+  FieldType TypeOfField(int pos) const override;
   int FieldLength(int pos) const override;
   int FieldDecimals(int pos) const override;
   Value FieldValue(int pos) override { return FieldGet(pos); }

@@ -142,8 +142,8 @@ Status Table::OpenFiles(const std::string& path, OpenMode mode, Env* env) {
                                          "writing under the usual lock scheme");
   }
 
-  bool has_memo_fields =
-      std::any_of(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return f.type == 'M'; });
+  bool has_memo_fields = std::any_of(fields_.begin(), fields_.end(),
+                                     [](const FieldInfo& f) { return f.type == FieldType::kMemo; });
   // A memo file that is missing or unreadable costs the memos, not the
   // table: its other fields are all there.
   if (has_memo_fields || header_.version == DbfHeader::kVersionWithMemo)

@@ -100,8 +100,8 @@ Status Table::Reopen() {
 
   memo_.reset();
   memo_status_ = Status::Ok();
-  const bool has_memo_fields =
-      std::any_of(fields_.begin(), fields_.end(), [](const FieldInfo& f) { return f.type == 'M'; });
+  const bool has_memo_fields = std::any_of(fields_.begin(), fields_.end(),
+                                           [](const FieldInfo& f) { return f.type == FieldType::kMemo; });
   if (has_memo_fields || header_.version == DbfHeader::kVersionWithMemo)
     memo_status_ = OpenMemo(has_memo_fields);
   // Another station that opened the new file exclusively is told after the

@@ -96,7 +96,7 @@ Status Table::FieldPut(int pos, const Value& value) {
   if (at_end_ || !file_) return Status::Ok();  // the end position holds nothing to write
   if (read_only_) return RefuseReadOnly();
   if (Status s = CheckUnchanged(recno_); !s.ok()) return s;
-  auto bytes = field->type == 'M' ? EncodeMemo(*field, value) : EncodeFieldValue(*field, value);
+  auto bytes = field->type == FieldType::kMemo ? EncodeMemo(*field, value) : EncodeFieldValue(*field, value);
   if (!bytes.ok()) return bytes.status();
   return WriteRecordBytes(static_cast<size_t>(field->offset), *bytes);
 }

@@ -106,11 +106,12 @@ class OddNumbers {
 
 // The record of every case: a mark, "abc", the number, "xyz".
 struct Layout {
-  FieldInfo before{"A", 'C', 3, 0, 1};
+  FieldInfo before{"A", FieldType::kCharacter, 3, 0, 1};
   FieldInfo number;
   FieldInfo after;
   Layout(int length, int decimals)
-      : number{"N", 'N', length, decimals, 4}, after{"Z", 'C', 3, 0, 4 + length} {}
+      : number{"N", FieldType::kNumeric, length, decimals, 4},
+        after{"Z", FieldType::kCharacter, 3, 0, 4 + length} {}
   std::string Record(const std::string& bytes) const { return " abc" + bytes + "xyz"; }
 };
 

@@ -22,7 +22,9 @@ struct Case {
   bool found;
 };
 
-FieldInfo Field(char type, int length, int decimals = 0) { return FieldInfo{"F", type, length, decimals, 1}; }
+FieldInfo Field(char type, int length, int decimals = 0) {
+  return FieldInfo{"F", FieldTypeOfLetter(type), length, decimals, 1};
+}
 
 TEST(ColumnMatchTest, TextOccursInTheComparisonTextOfItsType) {
   const std::vector<Case> cases = {
@@ -87,12 +89,15 @@ TEST(ColumnMatchTest, TextOccursInTheComparisonTextOfItsType) {
 
 TEST(ColumnMatchTest, OnlyTheFieldsOwnBytesAreSearched) {
   // The field is "xSMIT" at offset 1; "H" belongs to the next field.
-  EXPECT_FALSE(
-      ColumnMatch(FieldInfo{"F", 'C', 5, 0, 1}, 'C', "smith", CodePage{437}, "").Matches(" xSMITHxx"));
-  EXPECT_TRUE(ColumnMatch(FieldInfo{"F", 'C', 5, 0, 1}, 'C', "smit", CodePage{437}, "").Matches(" xSMITHxx"));
+  EXPECT_FALSE(ColumnMatch(FieldInfo{"F", FieldType::kCharacter, 5, 0, 1}, 'C', "smith", CodePage{437}, "")
+                   .Matches(" xSMITHxx"));
+  EXPECT_TRUE(ColumnMatch(FieldInfo{"F", FieldType::kCharacter, 5, 0, 1}, 'C', "smit", CodePage{437}, "")
+                  .Matches(" xSMITHxx"));
   // A field further in: the deletion mark and the field before are not part of it.
-  EXPECT_FALSE(ColumnMatch(FieldInfo{"G", 'C', 3, 0, 4}, 'C', "a", CodePage{437}, "").Matches("*aaabbb"));
-  EXPECT_TRUE(ColumnMatch(FieldInfo{"G", 'C', 3, 0, 4}, 'C', "B", CodePage{437}, "").Matches("*aaabbb"));
+  EXPECT_FALSE(ColumnMatch(FieldInfo{"G", FieldType::kCharacter, 3, 0, 4}, 'C', "a", CodePage{437}, "")
+                   .Matches("*aaabbb"));
+  EXPECT_TRUE(ColumnMatch(FieldInfo{"G", FieldType::kCharacter, 3, 0, 4}, 'C', "B", CodePage{437}, "")
+                  .Matches("*aaabbb"));
 }
 
 TEST(ColumnMatchTest, ComparisonTextsByType) {

@@ -86,6 +86,20 @@ TEST_F(SearchTest, FindsTheFirstRecordFromTheCurrentOneWhoseValueHoldsTheText) {
   }
 }
 
+// A grid whose columns show other fields than their numbers say: F7
+// searches the field the current column shows, and keeps the text for that
+// field.
+TEST_F(SearchTest, SearchesTheFieldTheCurrentColumnShows) {
+  Station s(path_);
+  s.Start();
+  s.session().ReplaceBrowser(MainBrowser(s.console(), s.table(), {4, 1}));  // DUE, NAME
+  EXPECT_FALSE(s.Run("<Right><F7>jones<Enter>"));
+  EXPECT_FALSE(s.ScreenHas("No matching data found!"));
+  EXPECT_EQ(s.table().RecNo(), 3u);
+  EXPECT_FALSE(s.Run("<F7>"));
+  EXPECT_TRUE(s.ScreenHas("jones"));  // the same field's text is offered again
+}
+
 TEST_F(SearchTest, NothingFoundIsToldAndTheTableStaysOnTheStartRecord) {
   for (const std::string keys : {"<Down><Down><F7>adams<Enter>", "<Down><Down><F7>s ith<Enter>",
                                  "<Down><Down><Right><Right><Right><F7>12-01-1998<Enter>"}) {

@@ -18,17 +18,21 @@ using testing::TestField;
 
 TEST(FieldStructureRowTest, LaysOutNameTypeSizeAndDecimals) {
   const std::vector<std::pair<FieldInfo, std::string>> cases = {
-      {{"AMOUNT", 'N', 12, 2}, "AMOUNT        N       12           2"},
-      {{"BORN", 'D', 8, 0}, "BORN          D        8           0"},
-      {{"LONGESTNAM", 'C', 254, 0}, "LONGESTNAM    C      254           0"},
-      {{"NOTES", 'M', 10, 0}, "NOTES         M       10           0"},
+      {{"AMOUNT", FieldType::kNumeric, 12, 2}, "AMOUNT        N       12           2"},
+      {{"BORN", FieldType::kDate, 8, 0}, "BORN          D        8           0"},
+      {{"LONGESTNAM", FieldType::kCharacter, 254, 0}, "LONGESTNAM    C      254           0"},
+      {{"NOTES", FieldType::kMemo, 10, 0}, "NOTES         M       10           0"},
+      {{"OK", FieldType::kLogical, 1, 0}, "OK            L        1           0"},
+      // A type the program does not read shows the letter the file stores.
+      {{"PICTURE", FieldType::kUnknown, 10, 0, 0, 'G'}, "PICTURE       G       10           0"},
+      {{"ODD", FieldType::kUnknown, 4, 0, 0, 'x'}, "ODD           x        4           0"},
   };
   for (const auto& [field, row] : cases) {
     EXPECT_EQ(FieldStructureRow(field), row) << field.name;
     EXPECT_EQ(FieldStructureRow(field).size(), 36u) << field.name;
   }
   // Columns counted from 1: the length ends in column 24, the decimals in 36.
-  const std::string amount = FieldStructureRow({"AMOUNT", 'N', 12, 2});
+  const std::string amount = FieldStructureRow({"AMOUNT", FieldType::kNumeric, 12, 2});
   EXPECT_EQ(amount.substr(14, 1), "N");
   EXPECT_EQ(amount.substr(20, 4), "  12");
   EXPECT_EQ(amount.substr(33, 3), "  2");
@@ -93,9 +97,9 @@ TEST_F(FieldStructureTest, DrawsTheWindowTheListAndTheBar) {
   EXPECT_EQ(c_->Slice(17, 18, 45), "╚" + repeat("═", 43) + "╝");
   // The 37-character rows stand in the 39 columns of the list; whatever
   // the browser's placement, each row shows its field and nothing else.
-  const std::vector<std::string> expected = {FieldStructureRow({"F1", 'C', 1, 0}),
-                                             FieldStructureRow({"F2", 'C', 2, 0}),
-                                             FieldStructureRow({"F3", 'C', 3, 0})};
+  const std::vector<std::string> expected = {FieldStructureRow({"F1", FieldType::kCharacter, 1, 0}),
+                                             FieldStructureRow({"F2", FieldType::kCharacter, 2, 0}),
+                                             FieldStructureRow({"F3", FieldType::kCharacter, 3, 0})};
   for (int i = 0; i < 3; ++i) {
     const std::string row = c_->Slice(10 + i, 21, 39);
     EXPECT_NE(row.find(expected[i]), std::string::npos) << row;

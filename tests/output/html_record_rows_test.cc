@@ -114,6 +114,22 @@ TEST(HtmlRecordRowsTest, RecordPagesEqualRowPagesForEveryKindOfContent) {
   }
 }
 
+// Columns that show the fields in another order, or only some of them:
+// the page follows the columns, as the rows give them, not the records.
+TEST(HtmlRecordRowsTest, ColumnsThatAreNotTheFieldsInOrderAreWrittenAsShown) {
+  const std::string dir = testing::ScratchDir();
+  const std::string path = WriteEveryKindTable(dir);
+  for (const std::vector<int>& shown :
+       {std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1}, {1, 2, 3}, {1, 1, 3, 4, 5, 6, 7, 8}}) {
+    Station s(path);
+    s.Start();
+    s.session().ReplaceBrowser(MainBrowser(s.console(), s.table(), shown));
+    const PagePair pages = WriteBothWays(s, dir);
+    EXPECT_EQ(pages.by_records, pages.by_rows) << shown.size() << " columns, first " << shown[0];
+    EXPECT_GT(pages.record_path_skips, 0);
+  }
+}
+
 // A table of many records: rows from more than one block, and the page
 // still the same.
 TEST(HtmlRecordRowsTest, RecordPagesSpanBlocks) {

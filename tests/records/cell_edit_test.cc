@@ -86,6 +86,35 @@ TEST_F(CellEditTest, EachFieldTypeIsWrittenToTheFile) {
   }
 }
 
+// A grid whose columns show other fields than their numbers say: Enter
+// edits the field the current column shows, or opens its memo.
+TEST_F(CellEditTest, EnterActsOnTheFieldTheColumnShows) {
+  const std::vector<int> shown = {3, 1, 5};  // PAID, NAME, NOTES
+  struct Case {
+    std::string keys;
+    int field;
+    Value expected;
+  };
+  const Case cases[] = {
+      {"<Enter>N<Enter>", 3, Value::Logical(false)},
+      {"<Right><Enter>BROWN<Enter>", 1, Value::Character("BROWN     ")},
+  };
+  for (const Case& c : cases) {
+    WriteSample();
+    Station s(path_);
+    s.Start();
+    s.session().ReplaceBrowser(MainBrowser(s.console(), s.table(), shown));
+    EXPECT_FALSE(s.Run(c.keys));
+    EXPECT_EQ(FileValue(1, c.field), c.expected) << c.keys;
+    EXPECT_EQ(FileValue(1, 2), Value::Numeric(12.5, 8, 2)) << c.keys;  // AMOUNT, shown nowhere
+  }
+  Station s(path_);
+  s.Start();
+  s.session().ReplaceBrowser(MainBrowser(s.console(), s.table(), shown));
+  EXPECT_FALSE(s.Run("<Right><Right><Enter>"));
+  EXPECT_TRUE(s.ScreenHas("Paid by cheque"));
+}
+
 TEST_F(CellEditTest, TheLeavingKeyDecidesTheWriteAndTheNextMove) {
   struct Case {
     std::string keys;

@@ -148,8 +148,8 @@ TEST_F(ExactNumbersTest, RetypingAFixturesLongFractionKeepsTheFile) {
 }
 
 TEST_F(ExactNumbersTest, NumericKeysAreTheTextOfEveryDigit) {
-  const FieldInfo wide{"N", 'N', 20, 0};
-  const FieldInfo fraction{"F", 'N', 20, 18};
+  const FieldInfo wide{"N", FieldType::kNumeric, 20, 0};
+  const FieldInfo fraction{"F", FieldType::kNumeric, 20, 18};
   EXPECT_EQ(NtxKeyText(DecodeFieldValue(wide, "12345678901234567890"), 20, 0), "12345678901234567890");
   EXPECT_EQ(NtxKeyText(DecodeFieldValue(wide, "   -9999999999999997"), 20, 0), ",,,,###############%");
   EXPECT_EQ(NtxKeyText(DecodeFieldValue(fraction, "0.307856815564430900"), 20, 18), "0.307856815564430900");

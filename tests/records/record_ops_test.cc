@@ -376,6 +376,52 @@ TEST_F(RecordOpsTest, AnEditAnIndexRefusesNamesTheIndexAndWritesNothing) {
   }
 }
 
+// A failed write is put on the file it carries, not on the words of its
+// reason: a full disk says only "disk full", whether the index's pages or
+// the record were being written. An edit of NAME with the names index open
+// writes the index's new pages first, then the record.
+TEST_F(RecordOpsTest, AFailedWriteIsToldForTheFileThatFailed) {
+  struct Case {
+    int write;
+    std::string first_line;
+  };
+  const Case cases[] = {{0, "Can't write the index"}, {1, "Can't write the table"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first_line);
+    SetUp();
+    {
+      Station maker(path_);
+      ASSERT_TRUE(CreateIndex(maker.table(), IndexRequest(maker.table(), "names", "NAME")).ok());
+    }
+    testing::FaultyEnv env;
+    Station s(path_, OpenMode::kShared, &env);
+    auto names = NtxOrder::Open(s.table(), dir_ + "/names.ntx", &env);
+    ASSERT_TRUE(names.ok()) << names.status().message();
+    ASSERT_TRUE(s.table().SetOrder(std::move(*names)).ok());
+    env.writes_until_failure = c.write;
+    EXPECT_FALSE(s.Run("<Enter>BAKER<Enter>"));
+    EXPECT_TRUE(s.ScreenHas(c.first_line));
+    EXPECT_TRUE(s.ScreenHas("disk full"));
+    EXPECT_TRUE(s.ScreenHas("nothing was written"));
+  }
+}
+
+// The open index a failure is about is the one whose file it carries;
+// a failure that carries no file is about none, whatever its message says.
+TEST_F(RecordOpsTest, AFailureIsPutOnTheOpenIndexWhoseFileItCarries) {
+  Station s(path_);
+  ASSERT_TRUE(CreateIndex(s.table(), IndexRequest(s.table(), "names", "NAME")).ok());
+  ASSERT_TRUE(CreateIndex(s.table(), IndexRequest(s.table(), "amounts", "AMOUNT")).ok());
+  const std::vector<RecordOrder*> open = s.table().OpenIndexes();
+  ASSERT_EQ(open.size(), 2u);
+  for (const RecordOrder* index : open) {
+    EXPECT_EQ(IndexOfFailure(s.table(), Status::IOError("disk full").AboutFile(index->path())), index);
+    EXPECT_EQ(IndexOfFailure(s.table(), Status::IOError(index->path() + ": cannot write")), nullptr);
+  }
+  EXPECT_EQ(IndexOfFailure(s.table(), Status::IOError("disk full").AboutFile(dir_ + "/other.ntx")), nullptr);
+  EXPECT_EQ(IndexOfFailure(s.table(), Status::IOError("disk full").AboutFile(path_)), nullptr);
+}
+
 TEST_F(RecordOpsTest, IndependentReadersSeeEditsMarksAndAppends) {
   Station s(path_);
   IndexBuildRequest request;

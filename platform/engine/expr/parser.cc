@@ -17,6 +17,11 @@ namespace {
 
 char Concrete(char type) { return type == 'M' ? 'C' : type; }
 
+// The type letter a field gives an expression: a type this engine does
+// not read is its raw text. (A type added later whose values are numbers,
+// dates or logicals gives the letter of those here.)
+char ExpressionType(FieldType type) { return type == FieldType::kUnknown ? 'C' : KnownTypeLetter(type); }
+
 // Result type when both operand types are known.
 char KnownOperatorType(Op op, char l, char r) {
   switch (op) {
@@ -338,11 +343,10 @@ class Parser {
     int pos = context_.FieldPos(name);
     if (pos == 0 && name.size() > 10) pos = context_.FieldPos(name.substr(0, 10));
     if (pos == 0) return Unknown(Status::NotFound("unknown name " + std::string(name)));
-    char type = context_.FieldType(pos);
     Node node;
     node.op = Op::kField;
     node.index = pos;
-    node.type = (type == 'N' || type == 'D' || type == 'L' || type == 'M') ? type : 'C';
+    node.type = ExpressionType(context_.TypeOfField(pos));
     return AddNode(node, {});
   }
 

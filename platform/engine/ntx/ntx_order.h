@@ -46,7 +46,7 @@ class NtxOrder final : public RecordOrder {
   Status WithdrawChange() override;
   void EndChange() override;
 
-  const std::string& path() const { return path_; }
+  std::string path() const override { return path_; }
   ntx::NtxTree& tree() { return *tree_; }
   // False when the file could only be opened for reading.
   bool writable() const { return writable_; }

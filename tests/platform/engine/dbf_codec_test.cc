@@ -64,17 +64,47 @@ std::string HeaderWith(const std::vector<std::string>& descriptors, bool termina
 TEST(DbfCodec, DescriptorNamesStopAtNulAndTrim) {
   FieldDescriptor d = DecodeFieldDescriptor(Descriptor("amount", 'n', 8, 2));
   EXPECT_EQ(d.name, "amount");
-  EXPECT_EQ(d.type, 'N');  // a known type letter in lower case
+  EXPECT_EQ(d.type, FieldType::kNumeric);  // a known type letter in lower case
   std::string junk = Descriptor("NAME", 'C', 10, 0);
   junk.replace(5, 3, "XYZ");  // garbage after the first NUL
   EXPECT_EQ(DecodeFieldDescriptor(junk).name, "NAME");
   EXPECT_EQ(DecodeFieldDescriptor(Descriptor("ELEVENCHARS", 'C', 1, 0)).name, "ELEVENCHARS");
-  EXPECT_EQ(DecodeFieldDescriptor(Descriptor("PIC", 'G', 10, 0)).type, 'G');
-  FieldInfo f{"note", 'C', 300, 0, 1};
+  const FieldDescriptor picture = DecodeFieldDescriptor(Descriptor("PIC", 'G', 10, 0));
+  EXPECT_EQ(picture.type, FieldType::kUnknown);
+  EXPECT_EQ(picture.letter, 'G');
+  FieldInfo f{"note", FieldType::kCharacter, 300, 0, 1};
   std::string encoded = EncodeFieldDescriptor(f);
   EXPECT_EQ(encoded.substr(0, 5), std::string("NOTE\0", 5));
   EXPECT_EQ(static_cast<unsigned char>(encoded[16]), 300 % 256);
   EXPECT_EQ(static_cast<unsigned char>(encoded[17]), 1);
+}
+
+// A known type letter reads in either case and is written back in upper
+// case; any other letter is kept as it was stored and written back so.
+TEST(DbfCodec, TypeLettersReadAndWriteBack) {
+  struct Case {
+    char stored;
+    FieldType type;
+    char written;
+  };
+  const Case cases[] = {
+      {'C', FieldType::kCharacter, 'C'}, {'c', FieldType::kCharacter, 'C'},
+      {'N', FieldType::kNumeric, 'N'},   {'n', FieldType::kNumeric, 'N'},
+      {'D', FieldType::kDate, 'D'},      {'d', FieldType::kDate, 'D'},
+      {'L', FieldType::kLogical, 'L'},   {'l', FieldType::kLogical, 'L'},
+      {'M', FieldType::kMemo, 'M'},      {'m', FieldType::kMemo, 'M'},
+      {'G', FieldType::kUnknown, 'G'},   {'x', FieldType::kUnknown, 'x'},
+      {'@', FieldType::kUnknown, '@'},   {'\x01', FieldType::kUnknown, '\x01'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.stored));
+    auto fields = DecodeFieldLayout(HeaderWith({Descriptor("F", c.stored, 4, 0)}), 5, "x.dbf");
+    ASSERT_TRUE(fields.ok()) << fields.status().message();
+    const FieldInfo& field = (*fields)[0];
+    EXPECT_EQ(field.type, c.type);
+    EXPECT_EQ(TypeLetter(field), c.written);
+    EXPECT_EQ(EncodeFieldDescriptor(field), Descriptor("F", c.written, 4, 0));
+  }
 }
 
 TEST(DbfCodec, LayoutGivesOffsetsAndTheStructure) {
@@ -124,7 +154,7 @@ TEST(DbfCodec, LayoutOfDamagedOrOddHeaders) {
 }
 
 TEST(DbfCodec, FieldValuesDecode) {
-  FieldInfo n{"N", 'N', 8, 2, 1};
+  FieldInfo n{"N", FieldType::kNumeric, 8, 2, 1};
   struct NumberCase {
     const char* bytes;
     double number;
@@ -137,39 +167,40 @@ TEST(DbfCodec, FieldValuesDecode) {
     EXPECT_EQ(v.width, 8);
     EXPECT_EQ(v.decimals, 2);
   }
-  FieldInfo d{"D", 'D', 8, 0, 1};
+  FieldInfo d{"D", FieldType::kDate, 8, 0, 1};
   EXPECT_EQ(DecodeFieldValue(d, "20240229").date, *Date::FromYmd(2024, 2, 29));
   for (const char* empty : {"        ", "00000000", "20231301", "2024 1 1", "garbage!"})
     EXPECT_TRUE(DecodeFieldValue(d, empty).date.empty()) << empty;
-  FieldInfo l{"L", 'L', 1, 0, 1};
+  FieldInfo l{"L", FieldType::kLogical, 1, 0, 1};
   for (char c : std::string("TtYy")) EXPECT_TRUE(DecodeFieldValue(l, std::string(1, c)).logical);
   for (char c : std::string("FfNn? x")) EXPECT_FALSE(DecodeFieldValue(l, std::string(1, c)).logical);
-  FieldInfo c{"C", 'C', 6, 0, 1};
+  FieldInfo c{"C", FieldType::kCharacter, 6, 0, 1};
   EXPECT_EQ(DecodeFieldValue(c, std::string("ab\0\0\0\0", 6)).text, "ab    ");
   EXPECT_EQ(DecodeFieldValue(c, std::string("a\0b   ", 6)).text, std::string("a\0b   ", 6));
-  FieldInfo g{"G", 'G', 4, 0, 1};
+  FieldInfo g{"G", FieldType::kUnknown, 4, 0, 1, 'G'};
   Value raw = DecodeFieldValue(g, "\x01\x02\x03\x04");
   EXPECT_EQ(raw.type, ValueType::kCharacter);
   EXPECT_EQ(raw.text, "\x01\x02\x03\x04");
 }
 
 TEST(DbfCodec, FieldValuesEncode) {
-  FieldInfo n{"N", 'N', 8, 2, 1};
+  FieldInfo n{"N", FieldType::kNumeric, 8, 2, 1};
   EXPECT_EQ(*EncodeFieldValue(n, Value::Numeric(12.5)), "   12.50");
   EXPECT_EQ(*EncodeFieldValue(n, Value::Numeric(-3)), "   -3.00");
   EXPECT_EQ(*EncodeFieldValue(n, Value::Numeric(123456.789)), "********");
-  FieldInfo c{"C", 'C', 4, 0, 1};
+  FieldInfo c{"C", FieldType::kCharacter, 4, 0, 1};
   EXPECT_EQ(*EncodeFieldValue(c, Value::Character("ab")), "ab  ");
   EXPECT_EQ(*EncodeFieldValue(c, Value::Character("abcdef")), "abcd");
-  FieldInfo d{"D", 'D', 8, 0, 1};
+  FieldInfo d{"D", FieldType::kDate, 8, 0, 1};
   EXPECT_EQ(*EncodeFieldValue(d, Value::OfDate(*Date::FromYmd(1999, 12, 31))), "19991231");
   EXPECT_EQ(*EncodeFieldValue(d, Value::OfDate(Date())), "        ");
-  FieldInfo l{"L", 'L', 1, 0, 1};
+  FieldInfo l{"L", FieldType::kLogical, 1, 0, 1};
   EXPECT_EQ(*EncodeFieldValue(l, Value::Logical(true)), "T");
   EXPECT_EQ(*EncodeFieldValue(l, Value::Logical(false)), "F");
   EXPECT_FALSE(EncodeFieldValue(n, Value::Character("1")).ok());
-  EXPECT_FALSE(EncodeFieldValue(FieldInfo{"D", 'D', 6, 0, 1}, Value::OfDate(Date())).ok());
-  EXPECT_FALSE(EncodeFieldValue(FieldInfo{"G", 'G', 4, 0, 1}, Value::Character("x")).ok());
+  EXPECT_FALSE(EncodeFieldValue(FieldInfo{"D", FieldType::kDate, 6, 0, 1}, Value::OfDate(Date())).ok());
+  EXPECT_FALSE(
+      EncodeFieldValue(FieldInfo{"G", FieldType::kUnknown, 4, 0, 1, 'G'}, Value::Character("x")).ok());
   EXPECT_FALSE(EncodeFieldValue(l, Value::Undefined()).ok());
 }
 

@@ -55,7 +55,7 @@ class MemoryRecord : public RecordContext {
     }
     return 0;
   }
-  char FieldType(int pos) const override { return fields_[pos - 1].type; }
+  FieldType TypeOfField(int pos) const override { return FieldTypeOfLetter(fields_[pos - 1].type); }
   int FieldLength(int pos) const override { return fields_[pos - 1].length; }
   int FieldDecimals(int pos) const override { return fields_[pos - 1].decimals; }
   Value FieldValue(int pos) override {

@@ -140,7 +140,7 @@ std::vector<std::string> EngineView(Table& table) {
       }
       std::string raw = table.FieldBytes(pos);
       Value v = table.FieldGet(pos);
-      switch (fields[i].type) {
+      switch (TypeLetter(fields[i])) {
         case 'C':
           line += Hex(Trimmed(v.text, std::string(" \0", 2).c_str()));
           break;

@@ -13,11 +13,11 @@ namespace {
 
 // The record layout of every case: the deletion mark, then these fields.
 std::vector<FieldInfo> Layout() {
-  std::vector<FieldInfo> fields = {{"NAME", 'C', 5, 0, 0},
-                                   {"AMOUNT", 'N', 7, 2, 0},
-                                   {"DUE", 'D', 8, 0, 0},
-                                   {"OK", 'L', 1, 0, 0},
-                                   {"CODE", 'C', 3, 0, 0}};
+  std::vector<FieldInfo> fields = {{"NAME", FieldType::kCharacter, 5, 0, 0},
+                                   {"AMOUNT", FieldType::kNumeric, 7, 2, 0},
+                                   {"DUE", FieldType::kDate, 8, 0, 0},
+                                   {"OK", FieldType::kLogical, 1, 0, 0},
+                                   {"CODE", FieldType::kCharacter, 3, 0, 0}};
   int offset = 1;
   for (FieldInfo& f : fields) {
     f.offset = offset;

@@ -16,7 +16,9 @@ namespace {
 
 using namespace std::string_literals;
 
-FieldInfo Number(int length, int decimals) { return FieldInfo{"N", 'N', length, decimals, 1}; }
+FieldInfo Number(int length, int decimals) {
+  return FieldInfo{"N", FieldType::kNumeric, length, decimals, 1};
+}
 
 TEST(NumberFieldTextTest, TheValueAtTheFieldsWidthAndDecimals) {
   struct Case {

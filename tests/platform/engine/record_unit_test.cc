@@ -187,7 +187,9 @@ class RecordUnitTest : public ::testing::Test {
 // A full disk at every write of a change in turn, with one index open and
 // with two: after each failure the table's bytes and every index's entries
 // are as before, and the table then takes the change as if nothing had
-// happened. Without failure each index holds what a fresh build holds.
+// happened. Without failure each index holds what a fresh build holds. Each
+// failure carries the file that failed: the index whose pages or header
+// were being written, none for the record and the date.
 TEST_F(RecordUnitTest, AFailureAtAnyWriteLeavesTheTableAndEveryIndexAsTheyWere) {
   const Entries names_before = WalkFile(files_.index(kByName));
   const Entries live_before = WalkFile(files_.index(kLiveByAmount));
@@ -195,6 +197,7 @@ TEST_F(RecordUnitTest, AFailureAtAnyWriteLeavesTheTableAndEveryIndexAsTheyWere) 
     for (const std::vector<IndexDef>& open : {std::vector<IndexDef>{kByName}, {kLiveByAmount, kByName}}) {
       for (size_t partial : {size_t{0}, size_t{3}}) {
         int failures = 0;
+        std::vector<std::string> failed_files;
         for (int write = 0;; ++write) {
           SCOPED_TRACE(change.what + ", " + std::to_string(open.size()) + " indexes, write " +
                        std::to_string(write) + ", partial " + std::to_string(partial));
@@ -207,6 +210,7 @@ TEST_F(RecordUnitTest, AFailureAtAnyWriteLeavesTheTableAndEveryIndexAsTheyWere) 
           Status made = change.make(*t);
           if (made.ok()) break;  // past the change's last write
           ++failures;
+          failed_files.push_back(made.file());
           EXPECT_EQ(made.code(), Status::Code::kIOError) << made.message();
           EXPECT_NE(made.message().find("disk full"), std::string::npos) << made.message();
           EXPECT_NE(made.message().find("nothing was written"), std::string::npos) << made.message();
@@ -225,9 +229,18 @@ TEST_F(RecordUnitTest, AFailureAtAnyWriteLeavesTheTableAndEveryIndexAsTheyWere) 
         // the pages and the header of each index whose key changed each had
         // their turn to fail.
         int changed_indexes = 0;
-        for (const IndexDef& def : open)
-          changed_indexes += def.name == kByName.name ? change.changes_name_key : 1;
+        std::vector<std::string> changed_files;
+        for (const IndexDef& def : open) {
+          if (def.name == kByName.name && !change.changes_name_key) continue;
+          ++changed_indexes;
+          changed_files.push_back(files_.index(def));
+        }
         EXPECT_EQ(failures, 2 + 2 * changed_indexes) << change.what << ", " << open.size() << " indexes";
+        // The pages of each index, the record and the date, each index's header.
+        std::vector<std::string> expected_files = changed_files;
+        expected_files.insert(expected_files.end(), {"", ""});
+        expected_files.insert(expected_files.end(), changed_files.begin(), changed_files.end());
+        EXPECT_EQ(failed_files, expected_files) << change.what << ", " << open.size() << " indexes";
       }
       pristine_.Restore(files_);
       auto t = OpenWith(files_, Env::Default(), open);

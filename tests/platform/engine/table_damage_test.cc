@@ -109,7 +109,8 @@ TEST(TableDamage, UnknownTypesShowRawTextAndCannotBeEdited) {
   WriteFile(path, bytes);
   auto t = Table::Open(path);
   ASSERT_TRUE(t.ok());
-  EXPECT_EQ((*t)->FieldType(1), 'X');
+  EXPECT_EQ((*t)->TypeOfField(1), FieldType::kUnknown);
+  EXPECT_EQ(TypeLetter(*(*t)->Field(1)), 'X');
   EXPECT_EQ((*t)->FieldGet(1), Value::Character("ALPHA "));
   EXPECT_EQ((*t)->FieldPut(1, Value::Character("NEW")).code(), Status::Code::kInvalidArgument);
   EXPECT_EQ(ReadFile(path), bytes);

@@ -36,13 +36,13 @@ TEST(TableNavigation, OpensOnFirstRecordWithStructure) {
   EXPECT_EQ(t->FieldPos(""), 0);
   EXPECT_EQ(t->FieldPos("NOPE"), 0);
   EXPECT_EQ(t->Field(0), nullptr);
-  EXPECT_EQ(t->FieldType(5), 'M');
+  EXPECT_EQ(t->TypeOfField(5), FieldType::kMemo);
   EXPECT_EQ(t->FieldLength(2), 8);
   EXPECT_EQ(t->FieldDecimals(2), 2);
   const auto& s = t->Structure();
   ASSERT_EQ(s.size(), 5u);
   EXPECT_EQ(s[3].name, "DUE");
-  EXPECT_EQ(s[3].type, 'D');
+  EXPECT_EQ(s[3].type, FieldType::kDate);
   EXPECT_EQ(s[3].offset, 1 + 10 + 8 + 1);
   EXPECT_EQ(t->HeaderSize(), 32u + 5 * 32 + 1);
   EXPECT_EQ(t->RecordSize(), 38u);

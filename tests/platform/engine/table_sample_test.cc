@@ -73,7 +73,7 @@ TEST(TableSample, DemoHasEveryTypeDeletedRecordsMemosAndCodePage437Text) {
   EXPECT_EQ(table.RecCount(), 300u);
   EXPECT_EQ(table.code_page().number, 437);
   std::string types;
-  for (const auto& f : table.Structure()) types += f.type;
+  for (const auto& f : table.Structure()) types += TypeLetter(f);
   EXPECT_EQ(types, "CCNNDLM");
   int deleted = 0, memos = 0, non_ascii = 0, empty_dates = 0;
   for (EXPECT_OK(table.GoTop()); !table.Eof(); EXPECT_OK(table.Skip())) {
