@@ -236,13 +236,13 @@ Leave EditEntry(Console& console, FieldEntry& entry, FormState& form) {
 
 }  // namespace
 
-FieldEntry::FieldEntry(int row, int col, GetSetBlock block, std::string name, std::string picture,
-                       std::string colour_setting)
-    : row(row),
-      col(col),
-      block(std::move(block)),
-      name(std::move(name)),
-      picture(std::move(picture)),
+FieldEntry::FieldEntry(int at_row, int at_col, GetSetBlock get_set, std::string entry_name,
+                       std::string entry_picture, std::string colour_setting)
+    : row(at_row),
+      col(at_col),
+      block(std::move(get_set)),
+      name(std::move(entry_name)),
+      picture(std::move(entry_picture)),
       colour_text(std::move(colour_setting)) {}
 
 void FieldEntry::Display(Console& console) const {

@@ -46,8 +46,8 @@ class FieldEntry {
   // Decides, each time the cursor reaches the entry, whether it is entered.
   using WhenCheck = std::function<bool()>;
 
-  FieldEntry(int row, int col, GetSetBlock block, std::string name, std::string picture = {},
-             std::string colour_setting = {});
+  FieldEntry(int at_row, int at_col, GetSetBlock get_set, std::string entry_name,
+             std::string entry_picture = {}, std::string colour_setting = {});
 
   int row;
   int col;

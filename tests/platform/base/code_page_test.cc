@@ -119,7 +119,6 @@ TEST(CodePageTest, EncodesTypedGlyphs) {
 // "É" in 1252), but a typed letter is stored as the page's own byte, the
 // one other programs read as that letter.
 TEST(CodePageTest, TypedLettersTakeThePagesOwnByteNotAnUndefinedOnesLook) {
-  const CodePage k1252{1252};
   EXPECT_EQ(GlyphOf(0x90, k1252), U'É');
   struct Case {
     char32_t glyph;

@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"AlphaPlaceRefusesDigits", "", "@R AA", "1ab", "ab", 1, 1},
         TextCase{"AlnumPlaceRefusesPunctuation", "", "@R NN", "-a1", "a1", 1, 1},
         TextCase{"TemplateLongerThanTheValue", "ab", "@R XX-XX", "<End>c", "ab-c ", 4, 0}),
-    [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TextCase>& param_info) { return param_info.param.name; });
 
 TEST(EditBuffer, ChangedOnlyByAnEdit) {
   EditBuffer buffer(Value::Character("abc"), Picture{}, EditSettings{});
@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"TemplateKeepsItsLiterals", 0, 7, 0, "@R 99-99", "1234", "12-34", 1234},
                     // "@9": the value's own width, the point typed.
                     NumberCase{"PlainNumberFunction", 0, 5, 1, "@9", "2.5", "2.5  ", 2.5}),
-    [](const testing::TestParamInfo<NumberCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<NumberCase>& param_info) { return param_info.param.name; });
 
 // ---- Dates ------------------------------------------------------------------------------
 
@@ -410,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"ImpossibleDate", "dd-mm-yyyy", "31022023", "31-02-2023", std::nullopt},
         DateCase{"BlankIsTheEmptyDate", "dd-mm-yyyy", "", "  -  -    ", Date()},
         DateCase{"BlankedAgainIsTheEmptyDate", "dd-mm-yyyy", "12<Home><C-y>", "  -  -    ", Date()}),
-    [](const testing::TestParamInfo<DateCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<DateCase>& param_info) { return param_info.param.name; });
 
 // ---- Logicals ---------------------------------------------------------------------------
 

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"ScrollingUpperCase", "          ", "hello world<Enter>", "@S5!", "HELLO WORD"},
                     TextCase{"TemplateLiterals", "          ", "ab12x<Enter>", "@R !!-99", "AB-12"},
                     TextCase{"EscWritesNothing", "smith     ", "jones<Esc>", "", "smith     "}),
-    [](const testing::TestParamInfo<TextCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<TextCase>& param_info) { return param_info.param.name; });
 
 TEST(FieldEntry, DisplayAndEditColours) {
   OneEntry e;
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NumberCase{"Template", 5, 6, 0, "999", "12<Enter>", 12},
                     NumberCase{"TemplatePoint", 0, 7, 2, "999.99", "12.5<Enter>", 12.5},
                     NumberCase{"DefaultWidth", 0, 0, 0, "", "25<Enter>", 25}),
-    [](const testing::TestParamInfo<NumberCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<NumberCase>& param_info) { return param_info.param.name; });
 
 TEST(FieldEntry, NumberShownInItsWidth) {
   OneEntry e;
@@ -493,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FormCase{"PgDnEnds", "1<Enter>2<PgDn>", "12cd"},
                     FormCase{"PgUpEnds", "<Down>2<PgUp>", "a2cd"},
                     FormCase{"EscKeepsEarlierEntries", "1<Enter>2<Esc>", "1bcd"}),
-    [](const testing::TestParamInfo<FormCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<FormCase>& param_info) { return param_info.param.name; });
 
 TEST(RunEntryForm, WhenFalseSkipsTheEntryEachTimeItIsReached) {
   Form f;

@@ -186,11 +186,11 @@ TEST(InputDecoderTest, TheEscDelayIsSettable) {
 }
 
 TEST(InputDecoderTest, EscDelaySettingIsReadAsCursesDoes) {
-  struct Case {
+  struct DelayCase {
     const char* setting;
     int ms;
   };
-  const Case cases[] = {
+  const DelayCase cases[] = {
       {nullptr, InputDecoder::kEscTimeoutMs},
       {"", InputDecoder::kEscTimeoutMs},
       {"250", 250},
@@ -199,7 +199,7 @@ TEST(InputDecoderTest, EscDelaySettingIsReadAsCursesDoes) {
       {"-5", InputDecoder::kEscTimeoutMs},
       {"99999999999999999999", InputDecoder::kMaxEscTimeoutMs},
   };
-  for (const Case& c : cases)
+  for (const DelayCase& c : cases)
     EXPECT_EQ(EscDelayFromSetting(c.setting), c.ms) << (c.setting ? c.setting : "unset");
   EXPECT_GE(InputDecoder::kEscTimeoutMs, 80);  // a 40 ms gap inside a key is common over SSH
 }

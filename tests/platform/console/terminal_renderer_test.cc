@@ -189,9 +189,9 @@ TEST(TerminalRendererTest, RandomChangesKeepTheTerminalInStep) {
   TerminalRenderer renderer;
   MiniTerminal terminal(6, 9);
   for (int round = 0; round < 200; ++round) {
-    int changes = random() % 20;
+    const int changes = static_cast<int>(random() % 20);
     for (int i = 0; i < changes; ++i) {
-      Cell& cell = grid.at(random() % 6, random() % 9);
+      Cell& cell = grid.at(static_cast<int>(random() % 6), static_cast<int>(random() % 9));
       cell.glyph = glyphs[random() % 8];
       cell.colour = Colour{static_cast<uint8_t>(random() % 16), static_cast<uint8_t>(random() % 16)};
     }

@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "NAME       = " + std::string(70, 'x'),
                  77,
                  {"NAME       =", std::string(70, 'x')}}),
-    [](const testing::TestParamInfo<WrapCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<WrapCase>& param_info) { return param_info.param.name; });
 
 TEST(WrapLine, PaddedToWidth) {
   const std::string text = "the quick brown fox";

@@ -189,10 +189,7 @@ TEST(Expr, FieldNumbersAreReadComparedAndShownExactly) {
   const Value share = Value::Numeric(*Decimal::Parse("0.307856815564430900"), 20, 18);
   MemoryRecord table({{"BIG", 'N', 20, 0}, {"SHARE", 'N', 20, 18}}, {{big, share}});
   table.GoTo(1);
-  struct Case {
-    const char* text;
-    const char* shown;
-  } cases[] = {
+  const Case cases[] = {
       {"STR(BIG, 20)", "C:    9999999999999997"},
       {"STR(SHARE, 20, 18)", "C:0.307856815564430900"},
       {"TRANSFORM(BIG, \"@9\")", "C:    9999999999999997"},
@@ -208,7 +205,7 @@ TEST(Expr, FieldNumbersAreReadComparedAndShownExactly) {
   for (const Case& c : cases) {
     Result<Evaluator> e = Compile(table, c.text);
     ASSERT_TRUE(e.ok()) << c.text;
-    EXPECT_EQ(Show(e->Evaluate(table)), c.shown) << c.text;
+    EXPECT_EQ(Show(e->Evaluate(table)), c.expected) << c.text;
   }
 }
 

@@ -241,7 +241,8 @@ TEST(NtxIndex, RecordWritesAndAppendsKeepTheIndexTrue) {
     if (step % 4 == 0) {
       ASSERT_TRUE(t->AppendBlank().ok());
     } else {
-      EXPECT_OK(t->GoTo(1 + random() % t->RecCount()));
+      // A remainder of a division by the 32-bit count fits in 32 bits.
+      EXPECT_OK(t->GoTo(1 + static_cast<uint32_t>(random() % t->RecCount())));
     }
     uint32_t recno = t->RecNo();
     if (step % 3 == 0) {
