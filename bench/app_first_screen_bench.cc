@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   WriteTable(big, 10000000);
   std::printf("tables written in %.1f s (10M records: %.0f MB)\n",
               std::chrono::duration<double>(Clock::now() - t0).count(),
-              std::filesystem::file_size(big) / 1e6);
+              static_cast<double>(std::filesystem::file_size(big)) / 1e6);
 
   RunUntilIdle(big, "");  // the file's first pages into the cache, as for small
   const double small_s = MedianFirstScreen(small, 21);

@@ -93,7 +93,7 @@ int main() {
               unchanged_bytes);
   std::printf("reference: full repaint of the same screen:          %zu bytes\n", full_bytes);
   std::printf("reference: memcpy of the screen's text (6000 bytes): %.2f us CPU\n", copy_seconds * 1e6);
-  std::printf("PgDn bytes / full repaint: %.2f; PgDn CPU / 1 ms: %.3f\n", pgdn_bytes / full_bytes,
-              pgdn_seconds / 1e-3);
+  std::printf("PgDn bytes / full repaint: %.2f; PgDn CPU / 1 ms: %.3f\n",
+              pgdn_bytes / static_cast<double>(full_bytes), pgdn_seconds / 1e-3);
   return 0;
 }

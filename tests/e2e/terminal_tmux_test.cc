@@ -162,7 +162,7 @@ TEST_P(TerminalSignalTest, TheConsoleIsRestored) {
 INSTANTIATE_TEST_SUITE_P(Signals, TerminalSignalTest,
                          ::testing::Values(SignalCase{"CtrlC", 0}, SignalCase{"Term", SIGTERM},
                                            SignalCase{"Hup", SIGHUP}, SignalCase{"Segv", SIGSEGV}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(TerminalTmuxTest, SuspendAndResumeWithCtrlZ) {
   // An interactive shell, so that Ctrl+Z stops the job and fg resumes it.

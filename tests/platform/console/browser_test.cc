@@ -16,7 +16,7 @@ using testing_support::Pair;
 // A data source of `count` rows whose cells are computed from the row
 // number, counting what the browser reads.
 struct Rows {
-  explicit Rows(long count) : count(count) {}
+  explicit Rows(long row_count) : count(row_count) {}
   long count;
   long pos = 0;  // 0-based current row
   long reads = 0;
