@@ -105,7 +105,7 @@ TEST_F(FileUnderUsTest, TruncatedWhileTheEntryIsOpenNothingIsWritten) {
   Station s(path_);
   const std::string header = ReadFile(path_).substr(0, 32 + 32 + 1);
   // F2 inside the entry stands for the other program, acting mid-edit.
-  s.console().SetKeyAction(key_code::kF2, [&] { WriteFile(path_, header); });
+  s.console().SetKeyAction(FunctionKey(2), [&] { WriteFile(path_, header); });
   EXPECT_FALSE(s.Run("<Down><Down><Enter>BR<F2>OWN<Enter>"));
   EXPECT_TRUE(s.ScreenHas(kChangedLine));
   EXPECT_EQ(ReadFile(path_), header) << "no hole, no record fragment";

@@ -96,7 +96,7 @@ TEST(Alert, PutsScreenColourAndCursorBack) {
   EXPECT_EQ(h.screen().cursor().row, 3);
   EXPECT_EQ(h.screen().cursor().col, 4);
   EXPECT_EQ(h.screen().cursor().shape, 1);
-  EXPECT_EQ(c.last_key(), 27);
+  EXPECT_EQ(c.last_key(), Key{KeyName::kEsc});
 }
 
 }  // namespace

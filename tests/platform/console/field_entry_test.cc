@@ -95,7 +95,7 @@ TEST(FieldEntry, EnterWritesAndTellsLastKey) {
   OneEntry e;
   e.value = Value::Character("abc");
   EXPECT_TRUE(e.Run("x<Enter>"));
-  EXPECT_EQ(e.h.console().last_key(), key_code::kEnter);
+  EXPECT_EQ(e.h.console().last_key(), Key{KeyName::kEnter});
   EXPECT_EQ(e.h.Text(5, 10, 12), "xbc");
   EXPECT_EQ(e.h.ColourAt(5, 10), Pair("W+/BG")) << "shown as not edited again";
 }
@@ -119,7 +119,7 @@ TEST(FieldEntry, UnchangedEntryIsNotWritten) {
 
 struct LeaveCase {
   const char* keys;
-  int last_key;
+  KeyName last_key;
 };
 
 class LeaveKeys : public testing::TestWithParam<LeaveCase> {};
@@ -129,14 +129,16 @@ TEST_P(LeaveKeys, WriteAndLeaveAOneEntryForm) {
   e.value = Value::Character("abc");
   EXPECT_TRUE(e.Run(GetParam().keys));
   EXPECT_EQ(e.value.text, "xbc");
-  EXPECT_EQ(e.h.console().last_key(), GetParam().last_key);
+  EXPECT_EQ(e.h.console().last_key(), Key{GetParam().last_key});
   EXPECT_EQ(e.h.screen().pending_input(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeaveKeys,
-                         testing::Values(LeaveCase{"x<Enter>", 13}, LeaveCase{"x<Up>", 5},
-                                         LeaveCase{"x<Down>", 24}, LeaveCase{"x<PgUp>", 18},
-                                         LeaveCase{"x<PgDn>", 3}));
+                         testing::Values(LeaveCase{"x<Enter>", KeyName::kEnter},
+                                         LeaveCase{"x<Up>", KeyName::kUp},
+                                         LeaveCase{"x<Down>", KeyName::kDown},
+                                         LeaveCase{"x<PgUp>", KeyName::kPgUp},
+                                         LeaveCase{"x<PgDn>", KeyName::kPgDn}));
 
 // An Esc typed just before a key that leaves the entry arrives with it as
 // one Alt-modified key: the edit is cancelled, nothing is written, and the
@@ -318,7 +320,8 @@ TEST(FieldEntry, CharactersOutsideTheCodePageAreRefusedWithAnAlert) {
       {CodePage::kUtf8, U"a漢", "U+6F22 cannot be typed: it does not take one screen column", "az  "},
   };
   for (const Case& c : cases) {
-    const std::vector<int> typed(c.typed.begin(), c.typed.end());
+    std::vector<Key> typed;
+    for (char32_t glyph : c.typed) typed.push_back(Key{KeyName::kChar, glyph});
     OneEntry alerted;
     alerted.h.console().SetTextCodePage(CodePage{c.page});
     alerted.value = Value::Character("    ");
@@ -447,7 +450,7 @@ TEST(FieldEntry, ValidHoldsTheCursorUntilItPasses) {
   EXPECT_FALSE(RunEntryForm(e.h.console(), entries)) << "untouched 0 passes and is not written";
   e.h.Type("0<Enter><Esc>");
   EXPECT_FALSE(RunEntryForm(e.h.console(), entries)) << "a typed 0 is a change and is refused";
-  EXPECT_EQ(e.h.console().last_key(), key_code::kEsc);
+  EXPECT_EQ(e.h.console().last_key(), Key{KeyName::kEsc});
 }
 
 // A form of four text entries A..D on rows 6..9.
@@ -543,15 +546,15 @@ TEST(RunEntryForm, KeyActionRunsAndItsPushedKeysAreTyped) {
   Form f;
   f.values[0] = Value::Character("key(       )");
   int runs = 0;
-  f.h.console().SetKeyAction(key_code::kF10, [&] {
+  f.h.console().SetKeyAction(FunctionKey(10), [&] {
     ++runs;
-    f.h.console().PushKeys({'N', 'A', 'M', 'E'});
+    f.h.console().PushKeys(*ParseKeys("NAME"));
   });
   f.h.Type("<Right><Right><Right><Right><F10><Enter><Esc>");
   RunEntryForm(f.h.console(), f.entries);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(f.values[0].text, "key(NAME   )");
-  f.h.console().SetKeyAction(key_code::kF10, {});
+  f.h.console().SetKeyAction(FunctionKey(10), {});
   f.h.Type("<F10><Esc>");
   RunEntryForm(f.h.console(), f.entries);
   EXPECT_EQ(runs, 1);

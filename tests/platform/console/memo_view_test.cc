@@ -63,7 +63,7 @@ TEST(MemoView, EmptyTextShowsAnEmptyRegionAndLeavesOnEsc) {
   View(h, "");
   EXPECT_EQ(h.Text(12, 10, 21), "            ");
   EXPECT_EQ(h.console().cursor_shape(), 2);
-  EXPECT_EQ(h.console().last_key(), key_code::kEsc);
+  EXPECT_EQ(h.console().last_key(), Key{KeyName::kEsc});
 }
 
 TEST(MemoView, TextFitsWithoutScrolling) {

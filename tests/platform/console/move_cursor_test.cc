@@ -58,8 +58,7 @@ class Grid {
     h_.Type(keys);
     bool all_moved = true;
     while (h_.screen().pending_input() > 0) {
-      const std::optional<Key> key = KeyFromKeyCode(h_.console().WaitKey());
-      all_moved = key && MoveBrowserCursor(*key, *browser_) && all_moved;
+      all_moved = MoveBrowserCursor(h_.console().WaitKey(), *browser_) && all_moved;
       browser_->ForceStable();
     }
     return all_moved;
