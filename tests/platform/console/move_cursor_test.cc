@@ -9,12 +9,12 @@
 
 #include <algorithm>
 
-#include "platform/console/headless_console.h"
+#include "support/headless_console.h"
 
 namespace quillon {
 namespace {
 
-using testing_support::HeadlessConsole;
+using testing::HeadlessConsole;
 
 // Where the grid stands: its 1-based row in the data and its column.
 struct Place {

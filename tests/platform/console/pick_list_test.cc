@@ -6,13 +6,13 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/console/headless_console.h"
+#include "support/headless_console.h"
 
 namespace quillon {
 namespace {
 
-using testing_support::HeadlessConsole;
-using testing_support::Pair;
+using testing::HeadlessConsole;
+using testing::Pair;
 
 std::vector<std::string> Numbered(int count) {
   std::vector<std::string> items;
@@ -31,7 +31,7 @@ struct KeysCase {
   int chosen;
 };
 
-class PickWithoutHandler : public testing::TestWithParam<KeysCase> {};
+class PickWithoutHandler : public ::testing::TestWithParam<KeysCase> {};
 
 TEST_P(PickWithoutHandler, Keys) {
   HeadlessConsole h;
@@ -42,12 +42,12 @@ TEST_P(PickWithoutHandler, Keys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PickWithoutHandler,
-    testing::Values(KeysCase{"<Enter>", 1}, KeysCase{"<Esc>", 0}, KeysCase{"<Down><Down><Enter>", 3},
-                    KeysCase{"<Up><Enter>", 1}, KeysCase{"<PgDn><Enter>", 6},
-                    KeysCase{"<PgDn><PgDn><PgDn><Enter>", 12}, KeysCase{"<End><PgUp><Enter>", 7},
-                    KeysCase{"<End><Down><Enter>", 12}, KeysCase{"<C-PgDn><C-PgUp><Enter>", 1},
-                    KeysCase{"<PgDn><C-Home><Enter>", 6}, KeysCase{"<C-End><Enter>", 5},
-                    KeysCase{"<Right><Left><Enter>", 1}));
+    ::testing::Values(KeysCase{"<Enter>", 1}, KeysCase{"<Esc>", 0}, KeysCase{"<Down><Down><Enter>", 3},
+                      KeysCase{"<Up><Enter>", 1}, KeysCase{"<PgDn><Enter>", 6},
+                      KeysCase{"<PgDn><PgDn><PgDn><Enter>", 12}, KeysCase{"<End><PgUp><Enter>", 7},
+                      KeysCase{"<End><Down><Enter>", 12}, KeysCase{"<C-PgDn><C-PgUp><Enter>", 1},
+                      KeysCase{"<PgDn><C-Home><Enter>", 6}, KeysCase{"<C-End><Enter>", 5},
+                      KeysCase{"<Right><Left><Enter>", 1}));
 
 TEST(PickList, ShowsItemsAndHighlightScrolling) {
   HeadlessConsole h;
