@@ -52,7 +52,7 @@ void RunGoToRecord(Session& session) {
   RunEntryForm(console, entries);
   console.SetCursor(0);
 
-  if (console.last_key() != key_code::kEsc) {
+  if (!console.last_key().Is(KeyName::kEsc)) {
     // 0 (the untouched entry) is the end position.
     ShowReadFailure(console, session.table().GoTo(static_cast<uint32_t>(record_number.number)));
   }

@@ -58,7 +58,7 @@ bool AskText(Console& console, std::string& kept) {
   console.SetCursor(1);
   RunEntryForm(console, entries);
   console.SetCursor(0);
-  if (console.last_key() == key_code::kEsc) return false;
+  if (console.last_key().Is(KeyName::kEsc)) return false;
   kept = text.text;
   return true;
 }
@@ -92,7 +92,7 @@ void SearchField(Session& session, std::string_view text, int field) {
   ScanWatch watch;
   watch.tick = [&](uint32_t recno) {
     RecordCounter(console, recno, table.RecCount());
-    return console.PollKey() == key_code::kEsc;
+    return console.PollKey().Is(KeyName::kEsc);
   };
   Result<ScanOutcome> scanned = ScanForward(
       table, [&match](std::string_view record) { return match.Matches(record); }, watch);

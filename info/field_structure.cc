@@ -123,7 +123,7 @@ std::optional<int> RunStructureList(Console& console, int top, int left, int bot
         last_offset = offset;
       }
       // The key as the key wait reads it: Ctrl+E moves up like Up.
-      key = KeyFromKeyCode(console.WaitKey());
+      key = console.WaitKey();
     }
     if (!key) continue;
     if (MoveBrowserCursor(*key, *browser)) continue;

@@ -17,11 +17,6 @@
 namespace quillon {
 namespace {
 
-namespace kc = key_code;
-
-// The key behind a key code the list read; the empty key when none.
-Key KeyOfCode(int key_code) { return KeyFromKeyCode(key_code).value_or(Key{}); }
-
 constexpr std::string_view kViewColour = "BG+/B,N/W";
 constexpr double kEndToneHertz = 100, kEndToneTicks = 3;
 
@@ -108,8 +103,7 @@ constexpr std::array<ViewKey, 8> kViewKeys = {{
     {FunctionKey(8), pick_answer::kGoOn, &ToggleMark},
 }};
 
-int AnswerKey(Session& session, int key_code) {
-  const Key key = KeyOfCode(key_code);
+int AnswerKey(Session& session, const Key& key) {
   for (const ViewKey& view_key : kViewKeys) {
     if (view_key.key != key) continue;
     if (view_key.run != nullptr) view_key.run(session);
@@ -123,13 +117,13 @@ int AnswerKey(Session& session, int key_code) {
 // past either end with another key sounds a tone.
 int RecordListStep(Session& session, int mode) {
   Console& console = session.console();
-  const int key = console.last_key();
+  const Key& key = console.last_key();
   switch (mode) {
     case pick_mode::kIdle:
-      return key == kc::kPgUp || key == kc::kPgDn ? pick_answer::kChoose : pick_answer::kGoOn;
+      return key.Is(KeyName::kPgUp) || key.Is(KeyName::kPgDn) ? pick_answer::kChoose : pick_answer::kGoOn;
     case pick_mode::kTop:
     case pick_mode::kBottom:
-      if (key == (mode == pick_mode::kTop ? kc::kPgUp : kc::kPgDn)) return pick_answer::kChoose;
+      if (key.Is(mode == pick_mode::kTop ? KeyName::kPgUp : KeyName::kPgDn)) return pick_answer::kChoose;
       console.Tone(kEndToneHertz, kEndToneTicks);
       return pick_answer::kGoOn;
     case pick_mode::kKey:
@@ -183,7 +177,7 @@ bool RunRecordView(Session& session) {
     console.Clear(2, 1, bottom, right);
     if (PickList(console, 2, 1, bottom, right, lines, handler) == 0) break;
 
-    const Key key = KeyOfCode(console.last_key());
+    const Key key = console.last_key();
     if (key.Is(KeyName::kPgDn)) {
       Page(session, 1);
     } else if (key.Is(KeyName::kPgUp)) {

@@ -16,9 +16,9 @@ void PickFieldName(Session& session) {
   std::optional<int> chosen = session.procedures().pick_field(session);
   if (chosen && *chosen >= 1 && *chosen <= static_cast<int>(names.size())) {
     // Keys are characters: the name's bytes are in the table's code page.
-    std::vector<int> keys;
+    std::vector<Key> keys;
     for (char32_t glyph : DecodeToGlyphs(names[static_cast<size_t>(*chosen - 1)], console.text_code_page()))
-      keys.push_back(static_cast<int>(glyph));
+      keys.push_back(Key{KeyName::kChar, glyph});
     console.PushKeys(keys);
   }
   saved.Restore();

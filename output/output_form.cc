@@ -33,13 +33,13 @@ bool RunOutputForm(Session& session, std::vector<FieldEntry>& entries) {
   Console& console = session.console();
   const WindowImageLayer form(console, kFormTop, kFormLeft, kFormBottom, kFormRight);
   console.SetCursor(1);
-  console.SetKeyAction(key_code::kF10, [&session] { PickFieldName(session); });
+  console.SetKeyAction(FunctionKey(10), [&session] { PickFieldName(session); });
   // Up on the first entry and Down on the last keep the cursor: only
   // Enter on the last entry, PgUp and PgDn confirm the form.
   RunEntryForm(console, entries, ReadOptions{.exit_at_edges = false});
-  console.SetKeyAction(key_code::kF10, {});
+  console.SetKeyAction(FunctionKey(10), {});
   console.SetCursor(0);
-  return console.last_key() != key_code::kEsc;
+  return !console.last_key().Is(KeyName::kEsc);
 }
 
 Value BlankText(int width) { return Value::Character(std::string(static_cast<size_t>(width), ' ')); }

@@ -117,7 +117,7 @@ Status HandToSpooler(Console& console, OutputSwitches& out) {
   console.Write(18, kLabelCol, "Esc stops waiting for the spooler.");
   SpoolerWait wait;
   wait.limit = kSpoolerTimeLimit;
-  wait.cancelled = [&console] { return console.PollKey() == key_code::kEsc; };
+  wait.cancelled = [&console] { return console.PollKey().Is(KeyName::kEsc); };
   return out.PrintJob(wait);
 }
 

@@ -20,8 +20,8 @@ namespace {
 constexpr std::string_view kMemoMarker = "<Memo>";
 constexpr std::string_view kUnreadableMemoWindowText = "This memo cannot be read";
 
-bool IsMoveKey(int key) {
-  return key == key_code::kUp || key == key_code::kDown || key == key_code::kPgUp || key == key_code::kPgDn;
+bool IsMoveKey(const Key& key) {
+  return key.Is(KeyName::kUp) || key.Is(KeyName::kDown) || key.Is(KeyName::kPgUp) || key.Is(KeyName::kPgDn);
 }
 
 // After an edit that moved the record in the index order: the grid is read
@@ -119,7 +119,7 @@ void EditCellInPlace(Session& session) {
   const IndexKeyProbe key(table, console.settings().date_format);
   const std::optional<Value> key_before = key.Current();
   const bool written = RunEntryForm(console, entries);
-  const int leaving_key = console.last_key();  // before an alert reads keys of its own
+  const Key leaving_key = console.last_key();  // before an alert reads keys of its own
   console.SetCursor(0);
   if (written) ReportWriteOutcome(session, written_status);
   const std::optional<Value> key_after = key.Current();

@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     std::string entry;
     bool quit = false;
     if (keys) {
-      int code = console.WaitKey();
+      // The log shows the key wait's keys by their key codes.
+      const int code = quillon::KeyCodeOf(console.WaitKey());
       entry = std::to_string(code);
       quit = code == 'q';
     } else {

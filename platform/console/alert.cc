@@ -133,7 +133,7 @@ int Alert(Console& console, std::string_view message, const std::vector<std::str
         break;
       default: {
         if (event.code >= event_code::kMouseFirst) break;  // motion, resize
-        const Key& key = console.last_key_full();
+        const Key& key = console.last_typed_key();
         if (key.name == KeyName::kTab) {
           selected =
               key.shift ? (selected > 1 ? selected - 1 : count) : (selected < count ? selected + 1 : 1);

@@ -266,8 +266,8 @@ void Console::Flush() {
 // ---- Input ----------------------------------------------------------------------------
 
 void Console::NoteKey(const Key& key) {
-  last_key_ = KeyCodeOf(key);
-  last_key_full_ = key;
+  last_key_ = KeyWaitForm(key).value_or(Key{});
+  last_typed_key_ = key;
 }
 
 std::optional<Key> Console::TakePushedKey() {
@@ -322,18 +322,22 @@ void Console::SetMouse(bool on, bool report_motion) {
   backend_->SetMouse(mouse_on_, mouse_motion_);
 }
 
-int Console::WaitKey() { return ReadKey(-1); }
+Key Console::WaitKey() {
+  std::optional<Key> key;
+  while (!key) key = ReadKey(-1);
+  return *key;
+}
 
-int Console::PollKey() { return ReadKey(0); }
+Key Console::PollKey() { return ReadKey(0).value_or(Key{}); }
 
-int Console::ReadKey(int timeout_ms) {
+std::optional<Key> Console::ReadKey(int timeout_ms) {
   Flush();
   if (TakePushedKey()) return last_key_;
   for (;;) {
     std::optional<InputEvent> input = backend_->ReadInput(timeout_ms);
     if (!input) {
       if (timeout_ms < 0) continue;
-      return 0;
+      return std::nullopt;
     }
     if (input->kind == InputEvent::Kind::kResize) {
       Resize();
@@ -341,32 +345,29 @@ int Console::ReadKey(int timeout_ms) {
     }
     std::optional<Key> key = WheelKey(*input);
     if (input->kind == InputEvent::Kind::kKey) key = input->key;
-    if (!key) continue;
-    int code = KeyCodeOf(*key);
-    if (code == 0) continue;
+    if (!key || !KeyWaitForm(*key)) continue;
     NoteKey(*key);
-    return code;
+    return last_key_;
   }
 }
 
-void Console::PushKeys(const std::vector<int>& key_codes) {
-  for (int code : key_codes) {
-    std::optional<Key> key = KeyFromKeyCode(code);
-    if (key) pushed_.push_back(*key);
+void Console::PushKeys(const std::vector<Key>& keys) {
+  for (const Key& key : keys) {
+    if (std::optional<Key> read = KeyWaitForm(key)) pushed_.push_back(*read);
   }
 }
 
-void Console::SetKeyAction(int key_code, std::function<void()> action) {
-  if (action) {
-    key_actions_[key_code] = std::move(action);
-  } else {
-    key_actions_.erase(key_code);
-  }
+void Console::SetKeyAction(const Key& key, std::function<void()> action) {
+  auto bound = std::find_if(key_actions_.begin(), key_actions_.end(),
+                            [&key](const auto& entry) { return entry.first == key; });
+  if (bound != key_actions_.end()) key_actions_.erase(bound);
+  if (action) key_actions_.emplace_back(key, std::move(action));
 }
 
-const std::function<void()>* Console::KeyAction(int key_code) const {
-  auto found = key_actions_.find(key_code);
-  return found == key_actions_.end() ? nullptr : &found->second;
+const std::function<void()>* Console::KeyAction(const Key& key) const {
+  for (const auto& [bound_key, action] : key_actions_)
+    if (bound_key == key) return &action;
+  return nullptr;
 }
 
 // ---- Sound -------------------------------------------------------------------------------

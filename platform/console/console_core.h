@@ -9,10 +9,11 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/base/code_page.h"
@@ -156,20 +157,24 @@ class Console {
   // Motion events are reported only when report_motion is set.
   void SetMouse(bool on, bool report_motion = false);
   bool mouse() const { return mouse_on_; }
-  // Next key as a key code, no time limit (pushed keys first). Pointer
-  // events are passed over, a wheel step is read as for the event wait.
-  int WaitKey();
-  // A pending key (which becomes the last key), or 0.
-  int PollKey();
-  int last_key() const { return last_key_; }
-  // The key (with modifiers and character) behind the last key code.
-  const Key& last_key_full() const { return last_key_full_; }
-  // Pushes keys (key codes) to be read back as typed by the key and event waits.
-  void PushKeys(const std::vector<int>& key_codes);
-  // Binds an action to a key code; an empty action removes it.
-  // Field entries run the action when the key is pressed.
-  void SetKeyAction(int key_code, std::function<void()> action);
-  const std::function<void()>* KeyAction(int key_code) const;
+  // Next key as the key wait reads it (KeyWaitForm), no time limit (pushed
+  // keys first). Pointer events are passed over, a wheel step is read as for
+  // the event wait.
+  Key WaitKey();
+  // A pending key (which becomes the last key), or Key{} when none is pending.
+  Key PollKey();
+  // The last key either wait read, in the key wait's form.
+  const Key& last_key() const { return last_key_; }
+  // The last key as it was typed, with the modifiers it came with (the key
+  // wait drops an Alt that only a typed key still shows).
+  const Key& last_typed_key() const { return last_typed_key_; }
+  // Pushes keys to be read back by the key and event waits as the key wait
+  // reads them; keys the key wait passes over are dropped.
+  void PushKeys(const std::vector<Key>& keys);
+  // Binds an action to a key (in the key wait's form); an empty action
+  // removes it. Field entries run the action when the key is pressed.
+  void SetKeyAction(const Key& key, std::function<void()> action);
+  const std::function<void()>* KeyAction(const Key& key) const;
 
   // ---- Sound -------------------------------------------------------------------------------
   // A tone; ticks are 1/18.2 s.
@@ -190,8 +195,9 @@ class Console {
   std::optional<Key> WheelKey(const InputEvent& input) const;
   // The first pushed key, taken off the queue and noted as the last key.
   std::optional<Key> TakePushedKey();
-  // Next key code, waiting up to timeout_ms (-1: no limit); 0 when none came.
-  int ReadKey(int timeout_ms);
+  // Next key in the key wait's form, waiting up to timeout_ms (-1: no
+  // limit); nothing when none came.
+  std::optional<Key> ReadKey(int timeout_ms);
   std::unique_ptr<Backend> backend_;
   ConsoleSettings settings_;
   CellGrid grid_;
@@ -202,10 +208,10 @@ class Console {
   bool mouse_motion_ = false;
   bool taken_over_ = false;
   bool mouse_on_ = false;
-  int last_key_ = 0;
-  Key last_key_full_;
+  Key last_key_;
+  Key last_typed_key_;
   std::vector<Key> pushed_;
-  std::map<int, std::function<void()>> key_actions_;
+  std::vector<std::pair<Key, std::function<void()>>> key_actions_;
   std::vector<std::pair<int, std::function<void()>>> repaint_layers_;
   int next_repaint_layer_ = 1;
 };

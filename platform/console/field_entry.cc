@@ -178,20 +178,19 @@ Leave EditEntry(Console& console, FieldEntry& entry, FormState& form) {
   const RepaintLayer layer(console, redraw);
   for (;;) {
     redraw();
-    const int code = console.WaitKey();
+    // The key as the key wait reads it (Ctrl+E is Up); the Alt it came with apart.
+    const Key key = console.WaitKey();
     form.error_notice.Hide();
-    if (const std::function<void()>* bound = console.KeyAction(code)) {
+    if (const std::function<void()>* bound = console.KeyAction(key)) {
       std::function<void()> action = *bound;  // the action may rebind keys
       action();
       continue;
     }
-    // The key as its code reads (Ctrl+E is Up); the Alt it came with apart.
-    const Key key = KeyFromKeyCode(code).value_or(Key{});
     // An Esc typed just before Enter, an arrow, Tab, PgUp or PgDn reaches us
     // with that key as one Alt-modified key (typeahead, a link that batches
     // keys): it cancels, and no Alt-modified key ever ends an entry with a
     // write or edits it.
-    const bool alt = console.last_key_full().alt;
+    const bool alt = console.last_typed_key().alt;
     if (alt && IsEscPair(key)) {
       entry.Display(console);
       return Leave::kEsc;

@@ -235,6 +235,13 @@ std::optional<Key> KeyFromKeyCode(int code) {
   return std::nullopt;
 }
 
+std::optional<Key> KeyWaitForm(const Key& typed) {
+  // The key wait's forms are the keys its codes stand for.
+  const int code = KeyCodeOf(typed);
+  if (code == 0) return std::nullopt;
+  return KeyFromKeyCode(code).value_or(Key{});
+}
+
 std::optional<std::vector<Key>> ParseKeys(std::string_view notation) {
   std::vector<Key> keys;
   size_t pos = 0;

@@ -69,6 +69,13 @@ constexpr Key AltKey(Key key) {
 // terminal sends as the byte of Enter, Tab or Backspace is that key.
 Key EventWaitForm(const Key& typed);
 
+// The key as the key wait reads it: the named key a Ctrl+letter stands for
+// (Ctrl+E is Up, Ctrl+S Left, Ctrl+H Backspace, ...), an Alt on a key that
+// has no Alt form of its own dropped (Alt+Up is Up). Nothing for a key the
+// key wait passes over (an Alt+letter); Key{} for one it reads without
+// naming it (Ctrl+Backspace).
+std::optional<Key> KeyWaitForm(const Key& typed);
+
 // A button press, the pointer moved, or the wheel turned a step.
 enum class MouseAction : uint8_t { kLeftPress, kMiddlePress, kRightPress, kMove, kWheelUp, kWheelDown };
 

@@ -31,32 +31,23 @@ void MemoView(Console& console, int top, int left, int bottom, int right, std::s
           line < line_count ? PadToWidth(lines.Line(static_cast<size_t>(line)), width, page) : blank_line);
     }
     console.DispEnd();
-    switch (console.WaitKey()) {
-      case key_code::kEsc:
-        console.SetCursor(saved_shape);
-        return;
-      case key_code::kUp:
-        first -= 1;
-        break;
-      case key_code::kDown:
-        first += 1;
-        break;
-      case key_code::kPgUp:
-        first -= height;
-        break;
-      case key_code::kPgDn:
-        first += height;
-        break;
-      case key_code::kHome:
-      case key_code::kCtrlHome:
-        first = 0;
-        break;
-      case key_code::kEnd:
-      case key_code::kCtrlEnd:
-        first = last_first;
-        break;
-      default:
-        break;
+    const Key key = console.WaitKey();
+    if (key.Is(KeyName::kEsc)) {
+      console.SetCursor(saved_shape);
+      return;
+    }
+    if (key.Is(KeyName::kUp)) {
+      first -= 1;
+    } else if (key.Is(KeyName::kDown)) {
+      first += 1;
+    } else if (key.Is(KeyName::kPgUp)) {
+      first -= height;
+    } else if (key.Is(KeyName::kPgDn)) {
+      first += height;
+    } else if (key.Is(KeyName::kHome) || key == CtrlKey(KeyName::kHome)) {
+      first = 0;
+    } else if (key.Is(KeyName::kEnd) || key == CtrlKey(KeyName::kEnd)) {
+      first = last_first;
     }
     first = std::clamp(first, 0, last_first);
   }

@@ -88,10 +88,9 @@ int PickList(Console& console, int top, int left, int bottom, int right,
       case pick_answer::kChoose:
         return state.current() + 1;
       case pick_answer::kNextLetter: {
-        const int key = console.last_key();
-        if (key > 0x20) {
-          const int next =
-              NextByLetter(items, state.current(), static_cast<char32_t>(key), console.text_code_page());
+        const Key& key = console.last_key();
+        if (key.name == KeyName::kChar && !key.ctrl && key.ch > 0x20) {
+          const int next = NextByLetter(items, state.current(), key.ch, console.text_code_page());
           if (next >= 0) state.MoveTo(next);
         }
         return std::nullopt;
@@ -103,22 +102,17 @@ int PickList(Console& console, int top, int left, int bottom, int right,
   auto call = [&](int mode) {
     if (handler) return act(handler(mode, state.current() + 1, state.current() - state.first_shown()));
     if (mode != pick_mode::kKey) return std::optional<int>();
-    switch (console.last_key()) {
-      case key_code::kEnter:
-        return act(pick_answer::kChoose);
-      case key_code::kEsc:
-        return act(pick_answer::kQuit);
-      default:
-        return act(pick_answer::kNextLetter);
-    }
+    if (console.last_key().Is(KeyName::kEnter)) return act(pick_answer::kChoose);
+    if (console.last_key().Is(KeyName::kEsc)) return act(pick_answer::kQuit);
+    return act(pick_answer::kNextLetter);
   };
 
   const RepaintLayer layer(console, [&] { Draw(console, top, left, bottom, right, items, state); });
   std::optional<int> result;
   while (!result) {
     Draw(console, top, left, bottom, right, items, state);
-    // The key as its code reads: Ctrl+E is Up, Shift+Up too.
-    const Key pressed = KeyFromKeyCode(console.WaitKey()).value_or(Key{});
+    // The key as the key wait reads it: Ctrl+E is Up, Shift+Up too.
+    const Key pressed = console.WaitKey();
     const bool up = pressed.Is(KeyName::kUp), down = pressed.Is(KeyName::kDown);
     bool moved = true;
     if (up || pressed.Is(KeyName::kPgUp)) {

@@ -6,10 +6,10 @@
 #include <set>
 
 #include "app/command_line.h"
-#include "app/headless_session.h"
 #include "support/file_bytes.h"
+#include "support/headless_session.h"
 #include "support/run_command.h"
-#include "support/test_table.h"
+#include "support/table_builder.h"
 
 namespace quillon {
 namespace {
@@ -83,7 +83,7 @@ TEST_F(CodePageOptionTest, TheTableIsShownInTheGivenPage) {
 
 TEST_F(CodePageOptionTest, TypedLettersAreStoredInTheGivenPage) {
   HeadlessSession session;
-  session.backend->Type("<Down><Enter>МИР<Enter><Esc>");
+  session.screen().Type("<Down><Enter>МИР<Enter><Esc>");
   EXPECT_EQ(session.Run({"--codepage", "866", "t"}), 0);
   std::string bytes = ReadFile("t.dbf");
   const size_t record2 = bytes.size() - 1 - 11;  // before the end-of-file mark
@@ -97,7 +97,7 @@ TEST_F(CodePageOptionTest, TypedLettersAreStoredInTheGivenPage) {
 
 TEST_F(CodePageOptionTest, OpeningWithThePageChangesNothingOfTheTable) {
   HeadlessSession session;
-  session.backend->Type("<Down><Esc>");
+  session.screen().Type("<Down><Esc>");
   EXPECT_EQ(session.Run({"--codepage", "866", "t"}), 0);
   EXPECT_EQ(ReadFile("t.dbf"), bytes_before_);
   EXPECT_EQ(Files(), (std::set<std::string>{"t.dbf"}));  // no .cpg beside it
@@ -106,12 +106,12 @@ TEST_F(CodePageOptionTest, OpeningWithThePageChangesNothingOfTheTable) {
 TEST_F(CodePageOptionTest, AnUnknownPageIsRefusedBeforeTheTableIsOpened) {
   HeadlessSession session;
   EXPECT_EQ(session.Run({"--codepage", "999", "t"}), 1);
-  std::string text = session.backend->line_output();
+  std::string text = session.screen().line_output();
   EXPECT_NE(text.find("Unknown code page \"999\". Known code pages: 437, 737, 850"), std::string::npos)
       << text;
   EXPECT_NE(text.find("866"), std::string::npos) << text;
   EXPECT_NE(text.find("utf-8"), std::string::npos) << text;
-  EXPECT_FALSE(session.backend->taken_over());
+  EXPECT_FALSE(session.screen().taken_over());
   EXPECT_EQ(ReadFile("t.dbf"), bytes_before_);
 }
 

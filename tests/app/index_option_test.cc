@@ -7,13 +7,13 @@
 #include <filesystem>
 
 #include "app/command_line.h"
-#include "app/headless_session.h"
 #include "app/open_indexes.h"
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
 #include "support/file_bytes.h"
+#include "support/headless_session.h"
 #include "support/run_command.h"
-#include "support/test_table.h"
+#include "support/table_builder.h"
 
 namespace quillon {
 namespace {
@@ -94,7 +94,7 @@ TEST_F(IndexOptionTest, AKeyEditedToSortFirstTakesTheHighlightToTheTop) {
   // The fifth row in key order is record 1 ("10"); "0" sorts before all,
   // and the grid shows the record where the index now has it.
   HeadlessSession session;
-  session.backend->Type("<Down><Down><Down><Down><Enter>0 <Enter>");
+  session.screen().Type("<Down><Down><Down><Down><Enter>0 <Enter>");
   EXPECT_EQ(session.Run({"--index", "ntx-char.ntx", "ntx-char"}), std::nullopt);
   EXPECT_EQ(session.Row(4).find("║0 "), 0u) << session.Row(4);
   EXPECT_EQ(session.ColourAt(4, 1), testing::kBlackOnWhite);
@@ -110,7 +110,7 @@ TEST_F(IndexOptionTest, AnEditAndAnAppendKeepTheFixtureIndexInTheOrderOfTheValue
   // follows it to its new place (the index names its key under an alias
   // the table does not have), between the keys "7" and "7w".
   HeadlessSession edit;
-  edit.backend->Type("<Enter>77<Enter>");
+  edit.screen().Type("<Enter>77<Enter>");
   EXPECT_EQ(edit.Run({"--index", "ntx-char.ntx", "ntx-char"}), std::nullopt);
   int edited_row = 0;
   for (int row = 4; row < 23 && edited_row == 0; ++row) {
@@ -124,7 +124,7 @@ TEST_F(IndexOptionTest, AnEditAndAnAppendKeepTheFixtureIndexInTheOrderOfTheValue
 
   // A new record 69 gets "45".
   HeadlessSession session;
-  session.backend->Type("<F12><Enter>45<Enter><Esc>");
+  session.screen().Type("<F12><Enter>45<Enter><Esc>");
   EXPECT_EQ(session.Run({"--index", "ntx-char.ntx", "ntx-char"}), 0);
 
   testing::CommandResult dump = testing::RunCommand(testing::ToolsDir() + "/dbf-dump ntx-char.dbf");
@@ -169,7 +169,7 @@ TEST_F(TwoIndexesTest, BothOpenedIndexesAreKeptTrueAndTheFirstSetsTheOrder) {
   // In name order the first row is ADAMS (record 2): it becomes ZED with
   // 50.00; then a record is appended with 1.00 and no name.
   // (typing overwrites the name in place).
-  session.backend->Type("<Enter>ZED  <Enter><Right><Enter>50<Enter><F12><Enter>1<Enter>");
+  session.screen().Type("<Enter>ZED  <Enter><Right><Enter>50<Enter><F12><Enter>1<Enter>");
   EXPECT_EQ(session.Run({"--index", "byname", "--index", "byamount.ntx", "t"}), std::nullopt);
   // The grid runs in name order: the blank name first, ZED last.
   EXPECT_EQ(session.Row(4).find("║           │"), 0u) << session.Row(4);
@@ -228,11 +228,11 @@ TEST_F(TwoIndexesTest, RefusalsAtStartNameTheIndexAndWriteNothing) {
     for (const auto& arg : c.args) shown += "[" + arg + "]";
     HeadlessSession session;
     EXPECT_EQ(session.Run(c.args), 1) << shown;
-    const std::string text = session.backend->line_output();
+    const std::string text = session.screen().line_output();
     EXPECT_EQ(text.find("\n Index " + c.index_shown + c.reason_part), 0u) << shown << text;
     EXPECT_EQ(text.back(), '\n') << shown;
-    EXPECT_FALSE(session.backend->taken_over()) << shown;
-    EXPECT_EQ(session.backend->present_count(), 0) << shown;
+    EXPECT_FALSE(session.screen().taken_over()) << shown;
+    EXPECT_EQ(session.screen().present_count(), 0) << shown;
     EXPECT_EQ(ReadFile("t.dbf"), table_before) << shown;
     EXPECT_EQ(ReadFile("byname.ntx"), name_before) << shown;
   }
@@ -241,7 +241,7 @@ TEST_F(TwoIndexesTest, RefusalsAtStartNameTheIndexAndWriteNothing) {
 TEST_F(TwoIndexesTest, HelpNamesTheOption) {
   HeadlessSession session;
   EXPECT_EQ(session.Run({"--help"}), 0);
-  EXPECT_NE(session.backend->line_output().find("--index NAME"), std::string::npos);
+  EXPECT_NE(session.screen().line_output().find("--index NAME"), std::string::npos);
 }
 
 }  // namespace

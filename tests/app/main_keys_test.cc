@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "records/station.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {

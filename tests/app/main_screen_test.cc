@@ -6,36 +6,29 @@
 
 #include <fstream>
 
-#include "app/headless_session.h"
 #include "screens/key_bar.h"
+#include "support/headless_session.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
 
+using testing::FieldDefinition;
 using testing::HeadlessSession;
 using testing::kBlackOnCyan;
 using testing::kBlackOnWhite;
 using testing::kFrameColour;
 using testing::kWhiteOnBlack;
-using testing::TestField;
 
-const std::vector<TestField> kFields = {
+const std::vector<FieldDefinition> kFields = {
     {"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}, {"PAID", 'L', 1}, {"DUE", 'D', 8}, {"NOTES", 'M', 10}};
 
 // The code points of a row from a column on (the screen text is UTF-8).
 std::u32string Glyphs(const HeadlessSession& s, int row) {
   std::u32string out;
-  const CellGrid& grid = s.backend->screen();
+  const CellGrid& grid = s.screen().screen();
   for (int col = 0; col < grid.cols(); ++col) out += grid.at(row, col).glyph;
-  return out;
-}
-
-std::string Slice(const HeadlessSession& s, int row, int col, int length) {
-  std::string out;
-  const CellGrid& grid = s.backend->screen();
-  for (int c = col; c < col + length; ++c) AppendUtf8(out, grid.at(row, c).glyph);
   return out;
 }
 
@@ -55,9 +48,9 @@ class MainScreenTest : public testing::InScratchFolder {
   // The screen after typing `keys` (the run stops at the next wait).
   CellGrid ScreenAfter(const std::string& keys) {
     HeadlessSession session;
-    session.backend->Type(keys);
+    session.screen().Type(keys);
     EXPECT_EQ(session.Run({"t"}), std::nullopt) << keys;
-    return session.backend->screen();
+    return session.screen().screen();
   }
 };
 
@@ -66,7 +59,7 @@ TEST_F(MainScreenTest, FirstScreenTopRowAndStatusFields) {
   ASSERT_EQ(s.Run({"t"}), std::nullopt);
   EXPECT_EQ(s.Row(0), ".dbf View: t.dbf" + std::string(43, ' ') + "Record:      1/     3");
   for (int col = 0; col <= 79; ++col) EXPECT_EQ(s.ColourAt(0, col), kBlackOnCyan) << col;
-  EXPECT_EQ(s.backend->cursor().shape, 0);
+  EXPECT_EQ(s.screen().cursor().shape, 0);
 }
 
 TEST_F(MainScreenTest, FirstScreenKeyBar) {
@@ -80,7 +73,7 @@ TEST_F(MainScreenTest, FirstScreenKeyBar) {
   }
   // Column 79 of the last row is never written.
   EXPECT_EQ(s.ColourAt(24, 79), kWhiteOnBlack);
-  EXPECT_EQ(Slice(s, 24, 79, 1), " ");
+  EXPECT_EQ(s.Slice(24, 79, 1), " ");
 }
 
 TEST_F(MainScreenTest, FirstScreenFrameHeadingsAndGrid) {
@@ -97,19 +90,19 @@ TEST_F(MainScreenTest, FirstScreenFrameHeadingsAndGrid) {
                                                    {12, 0, "║"},
                                                    {12, 78, "║"},
                                                    {1, 40, "═"}}) {
-    EXPECT_EQ(Slice(s, f.row, f.col, 1), f.glyph) << f.row << "," << f.col;
+    EXPECT_EQ(s.Slice(f.row, f.col, 1), f.glyph) << f.row << "," << f.col;
     EXPECT_EQ(s.ColourAt(f.row, f.col), kFrameColour) << f.row << "," << f.col;
   }
   // Column 79 of rows 1 to 23 stays as cleared.
   for (int row = 1; row <= 23; ++row) {
-    EXPECT_EQ(Slice(s, row, 79, 1), " ");
+    EXPECT_EQ(s.Slice(row, 79, 1), " ");
     EXPECT_EQ(s.ColourAt(row, 79), kWhiteOnBlack) << row;
   }
   // Headings on row 2, the heading separator on row 3, "═" with "╤" under
   // each column separator "│".
-  EXPECT_EQ(Slice(s, 2, 1, 11), "NAME       ");
-  EXPECT_EQ(Slice(s, 3, 1, 13), "═══════════╤═");
-  EXPECT_EQ(Slice(s, 4, 1, 13), "SMITH      │ ");
+  EXPECT_EQ(s.Slice(2, 1, 11), "NAME       ");
+  EXPECT_EQ(s.Slice(3, 1, 13), "═══════════╤═");
+  EXPECT_EQ(s.Slice(4, 1, 13), "SMITH      │ ");
   EXPECT_EQ(s.ColourAt(2, 1), kFrameColour);
   EXPECT_EQ(s.ColourAt(4, 1), kBlackOnWhite);  // the highlighted cell
   EXPECT_EQ(s.ColourAt(5, 1), kFrameColour);   // "BG+/B" cells
@@ -120,11 +113,11 @@ TEST_F(MainScreenTest, FirstScreenFrameHeadingsAndGrid) {
 
 TEST_F(MainScreenTest, StatusFieldsFollowTheRecordAndItsMark) {
   HeadlessSession s;
-  s.backend->Type("<Down>");
+  s.screen().Type("<Down>");
   ASSERT_EQ(s.Run({"t"}), std::nullopt);
   EXPECT_EQ(s.Row(0).substr(49), "<Deleted> Record:      2/     3");
   HeadlessSession t;
-  t.backend->Type("<Down><Down>");
+  t.screen().Type("<Down><Down>");
   ASSERT_EQ(t.Run({"t"}), std::nullopt);
   EXPECT_EQ(t.Row(0).substr(49), "          Record:      3/     3");
 }
@@ -144,13 +137,13 @@ TEST_F(MainScreenTest, EveryWayOutRestoresTheScreenAndTheCursor) {
   for (const Way& way :
        std::vector<Way>{{"<Esc>", -1}, {"<F10>", -1}, {"", 72}, {"", 79}, {"<Down><F10>", -1}}) {
     HeadlessSession s;
-    s.backend->Type(way.keys);
-    if (way.click_col >= 0) s.backend->Click(24, way.click_col);
+    s.screen().Type(way.keys);
+    if (way.click_col >= 0) s.screen().Click(24, way.click_col);
     ASSERT_EQ(s.Run({"t", "more", "args"}), 0) << way.keys << way.click_col;
-    EXPECT_EQ(s.backend->screen(), CellGrid(25, 80)) << way.keys << way.click_col;
-    EXPECT_EQ(s.backend->cursor().shape, 1);
-    EXPECT_FALSE(s.backend->taken_over());
-    EXPECT_EQ(s.backend->pending_input(), 0u);
+    EXPECT_EQ(s.screen().screen(), CellGrid(25, 80)) << way.keys << way.click_col;
+    EXPECT_EQ(s.screen().cursor().shape, 1);
+    EXPECT_FALSE(s.screen().taken_over());
+    EXPECT_EQ(s.screen().pending_input(), 0u);
   }
 }
 
@@ -164,7 +157,7 @@ TEST_F(MainScreenTest, FormsLeftWithEscAndUnboundKeysChangeNothing) {
 
 TEST_F(MainScreenTest, HtmlKeyAsksFirstAndNoChangesNothing) {
   HeadlessSession s;
-  s.backend->Type("<F6>");
+  s.screen().Type("<F6>");
   ASSERT_EQ(s.Run({"t"}), std::nullopt);
   bool asked = false;
   for (int row = 0; row < 25; ++row) asked |= s.Row(row).find("Generate HTML table?") != std::string::npos;
@@ -178,7 +171,7 @@ TEST_F(MainScreenTest, HtmlKeyNeedsTheFileLock) {
   ASSERT_TRUE(other.ok());
   ASSERT_TRUE((*other)->LockRecord(2).ok());
   HeadlessSession refused;
-  refused.backend->Type("<F6>y");
+  refused.screen().Type("<F6>y");
   ASSERT_EQ(refused.Run({"t"}), std::nullopt);
   bool told = false, second_line = false;
   for (int row = 0; row < 25; ++row) {
@@ -195,7 +188,7 @@ TEST_F(MainScreenTest, HtmlKeyNeedsTheFileLock) {
 
 TEST_F(MainScreenTest, NavigationKeysReachTheBrowser) {
   HeadlessSession s;
-  s.backend->Type("<C-PgDn><Right>");
+  s.screen().Type("<C-PgDn><Right>");
   ASSERT_EQ(s.Run({"t"}), std::nullopt);
   EXPECT_EQ(s.Row(0).substr(59), "Record:      3/     3");
   EXPECT_EQ(s.ColourAt(6, 14), kBlackOnWhite);  // JONES's AMOUNT
@@ -215,41 +208,41 @@ TEST_F(MainScreenTest, KeyBarClicksActAsTheirFunctionKeys) {
                                            {24, 40, false}}) {  // Html: a click does nothing
     WriteSample();
     HeadlessSession s;
-    s.backend->Click(c.row, c.col);
+    s.screen().Click(c.row, c.col);
     ASSERT_EQ(s.Run({"t"}), std::nullopt);
     EXPECT_EQ(s.Row(0).substr(49, 9), c.toggles ? "<Deleted>" : "         ") << c.row << "," << c.col;
   }
   // The Html slot neither asks nor draws.
   HeadlessSession html;
-  html.backend->Click(24, 44);
+  html.screen().Click(24, 44);
   ASSERT_EQ(html.Run({"t"}), std::nullopt);
-  EXPECT_EQ(html.backend->screen(), ScreenAfter(""));
+  EXPECT_EQ(html.screen().screen(), ScreenAfter(""));
   // Outside the screen nothing is under the pointer: no slot, no quit.
   for (auto [row, col] :
        std::vector<std::pair<int, int>>{{24, 80}, {24, 81}, {24, 500}, {25, 75}, {400, 3}, {5, 80}}) {
     HeadlessSession s;
-    s.backend->Click(row, col);
+    s.screen().Click(row, col);
     EXPECT_EQ(s.Run({"t"}), std::nullopt) << row << "," << col;
-    EXPECT_EQ(s.backend->screen(), ScreenAfter("")) << row << "," << col;
+    EXPECT_EQ(s.screen().screen(), ScreenAfter("")) << row << "," << col;
   }
 }
 
 TEST_F(MainScreenTest, OnlyALeftPressMovesTheHighlight) {
   // Row 6 is JONES, column 14 its AMOUNT.
   HeadlessSession left;
-  left.backend->Click(6, 14);
+  left.screen().Click(6, 14);
   ASSERT_EQ(left.Run({"t"}), std::nullopt);
   EXPECT_EQ(left.Row(0).substr(59), "Record:      3/     3");
   EXPECT_EQ(left.ColourAt(6, 14), kBlackOnWhite);
   for (MouseAction button : {MouseAction::kRightPress, MouseAction::kMiddlePress}) {
     HeadlessSession s;
-    s.backend->Click(6, 14, button);
+    s.screen().Click(6, 14, button);
     ASSERT_EQ(s.Run({"t"}), std::nullopt);
-    EXPECT_EQ(s.backend->screen(), ScreenAfter("")) << static_cast<int>(button);
+    EXPECT_EQ(s.screen().screen(), ScreenAfter("")) << static_cast<int>(button);
     // The key bar acts on any button: the Delete slot marks the record.
     WriteSample();
     HeadlessSession bar;
-    bar.backend->Click(24, 56, button);
+    bar.screen().Click(24, 56, button);
     ASSERT_EQ(bar.Run({"t"}), std::nullopt);
     EXPECT_EQ(bar.Row(0).substr(49, 9), "<Deleted>") << static_cast<int>(button);
     WriteSample();
@@ -258,8 +251,8 @@ TEST_F(MainScreenTest, OnlyALeftPressMovesTheHighlight) {
 
 TEST_F(MainScreenTest, PointerMotionIsSkipped) {
   HeadlessSession s;
-  s.console->SetMouse(true, true);
-  s.backend->MoveMouse(24, 56);
+  s.console().SetMouse(true, true);
+  s.screen().MoveMouse(24, 56);
   ASSERT_EQ(s.Run({"t"}), std::nullopt);
   EXPECT_EQ(s.Row(0).substr(49, 9), "         ");
 }
@@ -277,38 +270,38 @@ TEST_F(MainScreenTest, ToneSoundsOnTheEventAfterRunningIntoAnEnd) {
                                          {"<Down><Down><Down><Left>", 1},
                                          {"<PgUp><A-F1>", 1}}) {
     HeadlessSession s;
-    s.backend->Type(c.keys);
+    s.screen().Type(c.keys);
     ASSERT_EQ(s.Run({"t"}), std::nullopt);
-    ASSERT_EQ(s.backend->tones().size(), c.tones) << c.keys;
+    ASSERT_EQ(s.screen().tones().size(), c.tones) << c.keys;
     if (c.tones) {
-      EXPECT_EQ(s.backend->tones()[0].hertz, 400);
-      EXPECT_EQ(s.backend->tones()[0].ticks, 3);
+      EXPECT_EQ(s.screen().tones()[0].hertz, 400);
+      EXPECT_EQ(s.screen().tones()[0].ticks, 3);
     }
   }
   // An empty table has no record to move to in either direction.
   testing::WriteTestTable("empty.dbf", kFields, {});
   for (const char* key : {"<Up>", "<PgUp>", "<Down>", "<PgDn>"}) {
     HeadlessSession s;
-    s.backend->Type(std::string(key) + "<Right>");
+    s.screen().Type(std::string(key) + "<Right>");
     ASSERT_EQ(s.Run({"empty"}), std::nullopt);
-    EXPECT_EQ(s.backend->tones().size(), 1u) << key;
+    EXPECT_EQ(s.screen().tones().size(), 1u) << key;
   }
 }
 
 TEST_F(MainScreenTest, KeyHelpWindowAndExactRestore) {
   HeadlessSession s;
-  s.backend->Type("<A-F1>");
+  s.screen().Type("<A-F1>");
   ASSERT_EQ(s.Run({"t"}), std::nullopt);
   // The title is centred in 42 columns from column 18; columns 60 and 61
   // keep the frame's line.
-  EXPECT_EQ(Slice(s, 2, 17, 46), "╔══════════Quillon available keys════════════╗");
-  EXPECT_EQ(Slice(s, 3, 17, 46), "║" + std::string(44, ' ') + "║");
-  EXPECT_EQ(Slice(s, 4, 18, 44), "          F1  File info                     ");
-  EXPECT_EQ(Slice(s, 13, 22, 38), "      F10 Quit Quillon                ");
-  EXPECT_EQ(Slice(s, 15, 22, 38), "      F11 Export SDF/Delimited/Dbf    ");
-  EXPECT_EQ(Slice(s, 19, 22, 38), "      Esc   Quit Quillon              ");
-  EXPECT_EQ(Slice(s, 22, 17, 1), "╚");
-  EXPECT_EQ(Slice(s, 22, 62, 1), "╝");
+  EXPECT_EQ(s.Slice(2, 17, 46), "╔══════════Quillon available keys════════════╗");
+  EXPECT_EQ(s.Slice(3, 17, 46), "║" + std::string(44, ' ') + "║");
+  EXPECT_EQ(s.Slice(4, 18, 44), "          F1  File info                     ");
+  EXPECT_EQ(s.Slice(13, 22, 38), "      F10 Quit Quillon                ");
+  EXPECT_EQ(s.Slice(15, 22, 38), "      F11 Export SDF/Delimited/Dbf    ");
+  EXPECT_EQ(s.Slice(19, 22, 38), "      Esc   Quit Quillon              ");
+  EXPECT_EQ(s.Slice(22, 17, 1), "╚");
+  EXPECT_EQ(s.Slice(22, 62, 1), "╝");
   for (int row = 2; row <= 22; ++row) {
     for (int col = 17; col <= 62; ++col) ASSERT_EQ(s.ColourAt(row, col), kBlackOnWhite) << row << "," << col;
   }
@@ -318,9 +311,9 @@ TEST_F(MainScreenTest, KeyHelpWindowAndExactRestore) {
   // exactly, without a redraw by the browser.
   for (std::string key : {"<Esc>", "<F10>", "a"}) {
     HeadlessSession closed;
-    closed.backend->Type("<A-F1>" + key);
+    closed.screen().Type("<A-F1>" + key);
     ASSERT_EQ(closed.Run({"t"}), std::nullopt) << key;
-    EXPECT_EQ(closed.backend->screen(), ScreenAfter("")) << key;
+    EXPECT_EQ(closed.screen().screen(), ScreenAfter("")) << key;
   }
 }
 
@@ -328,18 +321,18 @@ TEST_F(MainScreenTest, TableTextIsShownInTheTablesCodePage) {
   testing::WriteTestTable("cp.dbf", {{"NAME", 'C', 10}}, {{{"caf\xE9"}}});
   HeadlessSession dos;
   ASSERT_EQ(dos.Run({"cp"}), std::nullopt);
-  EXPECT_EQ(Slice(dos, 4, 1, 4), "cafΘ");  // code page 437 when nothing says otherwise
+  EXPECT_EQ(dos.Slice(4, 1, 4), "cafΘ");  // code page 437 when nothing says otherwise
   std::ofstream("cp.cpg") << "1252";
   HeadlessSession windows;
   ASSERT_EQ(windows.Run({"cp"}), std::nullopt);
-  EXPECT_EQ(Slice(windows, 4, 1, 4), "café");
+  EXPECT_EQ(windows.Slice(4, 1, 4), "café");
   // A field name is decoded like the cells beside it.
   testing::WriteTestTable("names.dbf", {{"N\xE9", 'C', 4}, {"CAF\xC9", 'C', 4}}, {{{"\xE9t\xE9", "x"}}});
   std::ofstream("names.cpg") << "1252";
   HeadlessSession named;
   ASSERT_EQ(named.Run({"names"}), std::nullopt);
-  EXPECT_EQ(Slice(named, 2, 1, 2), "Né");
-  EXPECT_EQ(Slice(named, 4, 1, 3), "été");
+  EXPECT_EQ(named.Slice(2, 1, 2), "Né");
+  EXPECT_EQ(named.Slice(4, 1, 3), "été");
   EXPECT_NE(named.Row(2).find("CAFÉ"), std::string::npos) << named.Row(2);
 }
 
@@ -368,41 +361,41 @@ TEST_F(MainScreenTest, ControlBytesOfTheTableNeverReachTheScreenAsControls) {
   HeadlessSession s;
   ASSERT_EQ(s.Run({"esc"}), std::nullopt);
   for (char32_t glyph : Glyphs(s, 4)) EXPECT_GE(glyph, U' ');
-  EXPECT_EQ(Slice(s, 4, 1, 4), "←[2J");
+  EXPECT_EQ(s.Slice(4, 1, 4), "←[2J");
 }
 
 TEST_F(MainScreenTest, KeyBarSlotsFollowTheScreenWidth) {
   HeadlessSession s80;
-  for (int col = 0; col < 80; ++col) EXPECT_EQ(KeyBarSlotAt(*s80.console, col), col / 8) << col;
+  for (int col = 0; col < 80; ++col) EXPECT_EQ(KeyBarSlotAt(s80.console(), col), col / 8) << col;
   HeadlessSession s132(25, 132);
-  ASSERT_EQ(s132.console->TakeOver().ok(), true);
-  EXPECT_EQ(KeyBarSlotAt(*s132.console, 0), 0);
-  EXPECT_EQ(KeyBarSlotAt(*s132.console, 13), 0);
-  EXPECT_EQ(KeyBarSlotAt(*s132.console, 14), 1);
-  EXPECT_EQ(KeyBarSlotAt(*s132.console, 131), 9);
-  for (int col : {-1, 80, 81, 1000}) EXPECT_EQ(KeyBarSlotAt(*s80.console, col), -1) << col;
-  EXPECT_EQ(KeyBarSlotAt(*s132.console, 132), -1);
+  ASSERT_EQ(s132.console().TakeOver().ok(), true);
+  EXPECT_EQ(KeyBarSlotAt(s132.console(), 0), 0);
+  EXPECT_EQ(KeyBarSlotAt(s132.console(), 13), 0);
+  EXPECT_EQ(KeyBarSlotAt(s132.console(), 14), 1);
+  EXPECT_EQ(KeyBarSlotAt(s132.console(), 131), 9);
+  for (int col : {-1, 80, 81, 1000}) EXPECT_EQ(KeyBarSlotAt(s80.console(), col), -1) << col;
+  EXPECT_EQ(KeyBarSlotAt(s132.console(), 132), -1);
 }
 
 TEST_F(MainScreenTest, WideScreenSpreadsTheKeyBar) {
   HeadlessSession s(25, 132);
   ASSERT_EQ(s.Run({"t"}), std::nullopt);
   // Step 13.1: digit 10 at column 117, its label at 119.
-  EXPECT_EQ(Slice(s, 24, 117, 6), "10Quit");
-  EXPECT_EQ(Slice(s, 24, 13, 7), "2Fields");
-  EXPECT_EQ(Slice(s, 1, 130, 1), "╗");
+  EXPECT_EQ(s.Slice(24, 117, 6), "10Quit");
+  EXPECT_EQ(s.Slice(24, 13, 7), "2Fields");
+  EXPECT_EQ(s.Slice(1, 130, 1), "╗");
   EXPECT_EQ(s.Row(0).substr(49), std::string(10, ' ') + "Record:      1/     3" + std::string(52, ' '));
 }
 
 TEST_F(MainScreenTest, ResizeRedrawsEverythingOnTheSameRecordAndColumn) {
   HeadlessSession s;
-  s.backend->Type("<Down><Right>");
-  s.backend->Resize(30, 100);
+  s.screen().Type("<Down><Right>");
+  s.screen().Resize(30, 100);
   ASSERT_EQ(s.Run({"t"}), std::nullopt);
-  EXPECT_EQ(Slice(s, 29, 0, 7), "1Info  ");
-  EXPECT_EQ(Slice(s, 29, 89, 6), "10Quit");  // step 9.9
-  EXPECT_EQ(Slice(s, 1, 98, 1), "╗");
-  EXPECT_EQ(Slice(s, 28, 0, 1), "╚");
+  EXPECT_EQ(s.Slice(29, 0, 7), "1Info  ");
+  EXPECT_EQ(s.Slice(29, 89, 6), "10Quit");  // step 9.9
+  EXPECT_EQ(s.Slice(1, 98, 1), "╗");
+  EXPECT_EQ(s.Slice(28, 0, 1), "╚");
   EXPECT_EQ(s.Row(0).substr(59, 21), "Record:      2/     3");
   int adams_row = -1;
   for (int row = 4; row < 28; ++row) {
@@ -414,41 +407,41 @@ TEST_F(MainScreenTest, ResizeRedrawsEverythingOnTheSameRecordAndColumn) {
   // acts on nothing but the quitting keys; growing back shows everything
   // again, even at the very size it had.
   HeadlessSession tiny;
-  tiny.backend->Resize(20, 70);
-  tiny.backend->Type("<Down>");
-  tiny.backend->Resize(25, 80);
+  tiny.screen().Resize(20, 70);
+  tiny.screen().Type("<Down>");
+  tiny.screen().Resize(25, 80);
   ASSERT_EQ(tiny.Run({"t"}), std::nullopt);
   EXPECT_EQ(tiny.Row(0).substr(59), "Record:      1/     3");
   for (int row = 0; row < 25; ++row) EXPECT_EQ(tiny.Row(row), ScreenAfter("").RowText(row)) << row;
   HeadlessSession small;
-  small.backend->Resize(20, 79);
+  small.screen().Resize(20, 79);
   ASSERT_EQ(small.Run({"t"}), std::nullopt);
   EXPECT_EQ(small.Row(0).rfind("The terminal is 79x20; Quillon needs at least 80x24. ", 0), 0u)
       << small.Row(0);
   for (int row = 1; row < 20; ++row) EXPECT_EQ(small.Row(row), std::string(79, ' ')) << row;
   for (const char* quit : {"<Esc>", "<F10>"}) {
     HeadlessSession gone;
-    gone.backend->Resize(10, 40);
-    gone.backend->Type(quit);
+    gone.screen().Resize(10, 40);
+    gone.screen().Type(quit);
     EXPECT_EQ(gone.Run({"t"}), 0) << quit;
   }
   // A resize while the key help window waits is caught up on its return.
   HeadlessSession modal;
-  modal.backend->Type("<A-F1>");
-  modal.backend->Resize(30, 100);
-  modal.backend->Type("<Esc>");
+  modal.screen().Type("<A-F1>");
+  modal.screen().Resize(30, 100);
+  modal.screen().Type("<Esc>");
   ASSERT_EQ(modal.Run({"t"}), std::nullopt);
-  EXPECT_EQ(Slice(modal, 29, 89, 6), "10Quit");
-  EXPECT_EQ(Slice(modal, 28, 0, 1), "╚");
+  EXPECT_EQ(modal.Slice(29, 89, 6), "10Quit");
+  EXPECT_EQ(modal.Slice(28, 0, 1), "╚");
   // A click on the last row acts on the slot under it: column 95 is Quit.
   HeadlessSession quit;
-  quit.backend->Resize(30, 100);
-  quit.backend->Click(29, 95);
+  quit.screen().Resize(30, 100);
+  quit.screen().Click(29, 95);
   EXPECT_EQ(quit.Run({"t"}), 0);
 }
 
 bool Has(const HeadlessSession& s, const std::string& text) {
-  for (int row = 0; row < s.backend->screen().rows(); ++row) {
+  for (int row = 0; row < s.screen().screen().rows(); ++row) {
     if (s.Row(row).find(text) != std::string::npos) return true;
   }
   return false;
@@ -459,8 +452,8 @@ bool Has(const HeadlessSession& s, const std::string& text) {
 TEST_F(MainScreenTest, ResizeWhileAWindowIsOpenRedrawsTheScreenUnderIt) {
   const auto main_screen_at_new_size = [](const HeadlessSession& s, const std::string& key_bar) {
     EXPECT_NE(s.Row(29).find(key_bar), std::string::npos) << s.Row(29);
-    EXPECT_EQ(Slice(s, 1, 98, 1), "╗");
-    EXPECT_EQ(Slice(s, 28, 0, 1), "╚");
+    EXPECT_EQ(s.Slice(1, 98, 1), "╗");
+    EXPECT_EQ(s.Slice(28, 0, 1), "╚");
     EXPECT_EQ(s.Row(0).substr(59, 21), "Record:      1/     3");
   };
   struct OpenWindow {
@@ -484,8 +477,8 @@ TEST_F(MainScreenTest, ResizeWhileAWindowIsOpenRedrawsTheScreenUnderIt) {
   };
   for (const OpenWindow& window : windows) {
     HeadlessSession session;
-    session.backend->Type(window.keys);
-    session.backend->Resize(30, 100);
+    session.screen().Type(window.keys);
+    session.screen().Resize(30, 100);
     ASSERT_EQ(session.Run({"t"}), std::nullopt) << window.keys;
     SCOPED_TRACE(window.keys);
     main_screen_at_new_size(session, window.key_bar);
@@ -494,9 +487,9 @@ TEST_F(MainScreenTest, ResizeWhileAWindowIsOpenRedrawsTheScreenUnderIt) {
 
   // The entry still writes what was typed before and after the resize.
   HeadlessSession written;
-  written.backend->Type("<Enter>BRO");
-  written.backend->Resize(30, 100);
-  written.backend->Type("WN<Enter>");
+  written.screen().Type("<Enter>BRO");
+  written.screen().Resize(30, 100);
+  written.screen().Type("WN<Enter>");
   ASSERT_EQ(written.Run({"t"}), std::nullopt);
   EXPECT_TRUE(Has(written, "BROWN"));
   EXPECT_FALSE(Has(written, "SMITH"));

@@ -23,11 +23,11 @@
 #include "platform/engine/expr/text_util.h"
 #include "platform/engine/line_plan.h"
 #include "platform/engine/number_field_text.h"
-#include "records/station.h"
 #include "support/file_bytes.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
 #include "support/test_seed.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <filesystem>
 
-#include "records/station.h"
 #include "support/file_bytes.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {

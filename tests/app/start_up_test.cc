@@ -9,9 +9,9 @@
 
 #include <fstream>
 
-#include "app/headless_session.h"
+#include "support/headless_session.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
@@ -60,9 +60,9 @@ const std::vector<std::string>& UsagePieces() {
 
 // Nothing but line output: the screen was neither taken over nor drawn.
 void ExpectScreenUntouched(const HeadlessSession& session) {
-  EXPECT_FALSE(session.backend->taken_over());
-  EXPECT_EQ(session.backend->present_count(), 0);
-  EXPECT_FALSE(session.backend->mouse_on());
+  EXPECT_FALSE(session.screen().taken_over());
+  EXPECT_EQ(session.screen().present_count(), 0);
+  EXPECT_FALSE(session.screen().mouse_on());
 }
 
 using StartUpTest = testing::InScratchFolder;
@@ -72,7 +72,7 @@ TEST_F(StartUpTest, MissingEmptyOrBlankArgumentWritesTheUsageText) {
        {std::vector<std::string>{}, std::vector<std::string>{""}, std::vector<std::string>{"   "}}) {
     HeadlessSession session;
     EXPECT_EQ(session.Run(args), 1);
-    EXPECT_EQ(Pieces(*session.backend), UsagePieces());
+    EXPECT_EQ(Pieces(session.screen()), UsagePieces());
     ExpectScreenUntouched(session);
   }
 }
@@ -80,11 +80,11 @@ TEST_F(StartUpTest, MissingEmptyOrBlankArgumentWritesTheUsageText) {
 TEST_F(StartUpTest, HelpWritesTheUsageTextThenTheOptionsAndSucceeds) {
   HeadlessSession session;
   EXPECT_EQ(session.Run({"--help"}), 0);
-  std::vector<std::string> pieces = Pieces(*session.backend);
+  std::vector<std::string> pieces = Pieces(session.screen());
   ASSERT_GT(pieces.size(), UsagePieces().size());
   pieces.resize(UsagePieces().size());
   EXPECT_EQ(pieces, UsagePieces());
-  const std::string text = session.backend->line_output();
+  const std::string text = session.screen().line_output();
   EXPECT_NE(text.find("--codepage PAGE"), std::string::npos) << text;
   EXPECT_NE(text.find("man quillon"), std::string::npos) << text;
   ExpectScreenUntouched(session);
@@ -93,7 +93,7 @@ TEST_F(StartUpTest, HelpWritesTheUsageTextThenTheOptionsAndSucceeds) {
 TEST_F(StartUpTest, VersionWritesTheVersionLine) {
   HeadlessSession session;
   EXPECT_EQ(session.Run({"--version"}), 0);
-  EXPECT_EQ(session.backend->line_output(), "Quillon version " QUILLON_VERSION "\n");
+  EXPECT_EQ(session.screen().line_output(), "Quillon version " QUILLON_VERSION "\n");
   ExpectScreenUntouched(session);
 }
 
@@ -103,7 +103,7 @@ TEST_F(StartUpTest, MissingFileIsNamedAsTyped) {
     EXPECT_EQ(session.Run({argument}), 1);
     std::vector<std::string> expected = {"\n", " File |15/0", argument + "|10/0",
                                          " doesn't exist. Check it out.|15/0", "\n"};
-    EXPECT_EQ(Pieces(*session.backend), expected) << argument;
+    EXPECT_EQ(Pieces(session.screen()), expected) << argument;
     ExpectScreenUntouched(session);
   }
 }
@@ -117,7 +117,7 @@ TEST_F(StartUpTest, NotATableNamesTheCompletedName) {
     EXPECT_EQ(session.Run({argument, "ignored"}), 1);
     std::vector<std::string> expected = {"\n", " File |15/0", shown + "|10/0",
                                          " isn't a dBase file. Check it out.|15/0", "\n"};
-    EXPECT_EQ(Pieces(*session.backend), expected) << argument;
+    EXPECT_EQ(Pieces(session.screen()), expected) << argument;
     ExpectScreenUntouched(session);
   }
 }
@@ -137,11 +137,11 @@ TEST_F(StartUpTest, ArgumentWithADotInTheFolderIsOpenedAsGiven) {
   std::string base = dir_.substr(dir_.rfind('/') + 1);
   HeadlessSession session;
   EXPECT_EQ(session.Run({"../" + base + "/sub/t"}), 1);
-  EXPECT_NE(session.backend->line_output().find("doesn't exist"), std::string::npos);
+  EXPECT_NE(session.screen().line_output().find("doesn't exist"), std::string::npos);
 
   HeadlessSession opened;
   EXPECT_EQ(opened.Run({"../" + base + "/sub/t.dbf"}), std::nullopt);  // ran until the input ran out
-  EXPECT_TRUE(opened.backend->taken_over());
+  EXPECT_TRUE(opened.screen().taken_over());
 }
 
 TEST_F(StartUpTest, TableTheEngineCannotOpenIsRefusedWithTheReason) {
@@ -149,7 +149,7 @@ TEST_F(StartUpTest, TableTheEngineCannotOpenIsRefusedWithTheReason) {
   WriteBytes("damaged.dbf", std::string("\x03\x7C\x01\x1F", 4));
   HeadlessSession session;
   EXPECT_EQ(session.Run({"damaged"}), 1);
-  std::vector<std::string> pieces = Pieces(*session.backend);
+  std::vector<std::string> pieces = Pieces(session.screen());
   ASSERT_EQ(pieces.size(), 5u);
   EXPECT_EQ(pieces[1], " File |15/0");
   EXPECT_EQ(pieces[2], "damaged.dbf|10/0");
@@ -170,8 +170,8 @@ TEST_F(StartUpTest, TableWithoutReadPermissionIsRefused) {
     HeadlessSession session;
     bool refused =
         session.Run({"locked"}) == 1 &&
-        session.backend->line_output() == "\n File locked.dbf isn't a dBase file. Check it out.\n" &&
-        !session.backend->taken_over();
+        session.screen().line_output() == "\n File locked.dbf isn't a dBase file. Check it out.\n" &&
+        !session.screen().taken_over();
     _exit(refused ? 0 : 1);
   }
   int status = 0;
@@ -183,8 +183,8 @@ TEST_F(StartUpTest, ScreenTooSmallIsRefusedBeforeTakingItOver) {
   testing::WriteTestTable("t.dbf", {{"NAME", 'C', 10}}, {{{"SMITH"}}});
   HeadlessSession session(23, 80);
   EXPECT_EQ(session.Run({"t"}), 1);
-  EXPECT_NE(session.backend->line_output().find("80x24"), std::string::npos)
-      << session.backend->line_output();
+  EXPECT_NE(session.screen().line_output().find("80x24"), std::string::npos)
+      << session.screen().line_output();
   ExpectScreenUntouched(session);
 }
 

@@ -3,10 +3,10 @@
 // independent reader sees it after the program has quit.
 #include <gtest/gtest.h>
 
-#include "e2e/tmux_terminal.h"
 #include "support/run_command.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
+#include "support/tmux_terminal.h"
 
 namespace quillon {
 namespace {

@@ -3,10 +3,10 @@
 // batching link does): the edit is cancelled, nothing reaches the file.
 #include <gtest/gtest.h>
 
-#include "e2e/tmux_terminal.h"
 #include "support/run_command.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
+#include "support/tmux_terminal.h"
 
 namespace quillon {
 namespace {

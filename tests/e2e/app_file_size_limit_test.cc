@@ -7,10 +7,10 @@
 
 #include <filesystem>
 
-#include "e2e/tmux_terminal.h"
 #include "support/folder_traps.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
+#include "support/tmux_terminal.h"
 
 namespace quillon {
 namespace {

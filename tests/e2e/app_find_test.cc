@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "e2e/tmux_terminal.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
+#include "support/tmux_terminal.h"
 
 namespace quillon {
 namespace {

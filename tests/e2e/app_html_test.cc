@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "e2e/tmux_terminal.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
+#include "support/tmux_terminal.h"
 
 namespace quillon {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <fstream>
 
-#include "e2e/tmux_terminal.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
+#include "support/tmux_terminal.h"
 
 namespace quillon {
 namespace {

@@ -6,10 +6,10 @@
 
 #include <fstream>
 
-#include "e2e/pty_program.h"
 #include "support/file_bytes.h"
+#include "support/pty_program.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "e2e/tmux_terminal.h"
 #include "support/test_paths.h"
+#include "support/tmux_terminal.h"
 
 namespace quillon {
 namespace {

@@ -19,11 +19,11 @@
 #include <thread>
 
 #include "info/field_structure.h"
-#include "records/station.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {

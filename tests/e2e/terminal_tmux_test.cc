@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "e2e/tmux_terminal.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
 #include "support/test_paths.h"
+#include "support/tmux_terminal.h"
 
 namespace quillon {
 namespace {

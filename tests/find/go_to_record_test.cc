@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "records/station.h"
-#include "screen_cells.h"
+#include "support/headless_console.h"
 #include "support/mouse_reports.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
@@ -36,9 +36,9 @@ TEST_F(GoToRecordTest, TheDialogAsksOnOneLine) {
   EXPECT_EQ(Cells(s.Row(13), 59, 4), "   ║");
   EXPECT_NE(Cells(s.Row(13), 49, 10).find('0'), std::string::npos);
   EXPECT_EQ(Cells(s.Row(14), 17, 46), "╚" + Repeat("═", 44) + "╝");
-  EXPECT_EQ(s.backend().ColourAt(13, 20), (Colour{0, 7}));
-  EXPECT_EQ(s.backend().cursor().shape, 1);
-  EXPECT_EQ(s.backend().cursor().row, 13);
+  EXPECT_EQ(s.screen().ColourAt(13, 20), (Colour{0, 7}));
+  EXPECT_EQ(s.screen().cursor().shape, 1);
+  EXPECT_EQ(s.screen().cursor().row, 13);
 }
 
 TEST_F(GoToRecordTest, WhichNumbersAreTaken) {
@@ -75,8 +75,8 @@ TEST_F(GoToRecordTest, MouseReportsChangeNothing) {
   for (const std::string typed : {"", "25<Enter>"}) {
     Station s(path_);
     s.console().SetMouse(true);
-    s.backend().Type("<F5>");
-    s.backend().Feed(testing::kWheelAndClickReports);
+    s.screen().Type("<F5>");
+    s.screen().Feed(testing::kWheelAndClickReports);
     EXPECT_FALSE(s.Run(typed));
     if (typed.empty()) {
       EXPECT_TRUE(s.ScreenHas("Enter record number to go to:"));
@@ -92,7 +92,7 @@ TEST_F(GoToRecordTest, TheUntouchedZeroGoesToTheEndPosition) {
   // record when it redraws.
   Station s(path_);
   EXPECT_FALSE(s.Run("<Down>"));
-  s.backend().Type("<Enter>");
+  s.screen().Type("<Enter>");
   RunGoToRecord(s.session());
   EXPECT_TRUE(s.table().Eof());
   EXPECT_EQ(s.table().RecNo(), 101u);
@@ -118,11 +118,11 @@ TEST_F(GoToRecordTest, TheScreenColourAndCursorAreAsBefore) {
     s.console().SetPos(5, 9);
     const CellGrid before = s.console().grid();
     const std::string colour = s.console().ColourText();
-    s.backend().Type(keys);
+    s.screen().Type(keys);
     RunGoToRecord(s.session());
     EXPECT_EQ(s.table().RecNo(), keys == "7<Enter>" ? 7u : 2u);
     EXPECT_TRUE(s.console().grid() == before) << keys;
-    EXPECT_TRUE(s.backend().screen() == before) << keys;
+    EXPECT_TRUE(s.screen().screen() == before) << keys;
     EXPECT_EQ(s.console().ColourText(), colour);
     EXPECT_EQ(s.console().row(), 5);
     EXPECT_EQ(s.console().col(), 9);

@@ -8,8 +8,8 @@
 
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {

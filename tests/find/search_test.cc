@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "find/field_functions.h"
-#include "records/station.h"
-#include "screen_cells.h"
+#include "support/headless_console.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
@@ -50,10 +50,10 @@ TEST_F(SearchTest, TheDialogAsksForTheText) {
             "║" + std::string(8, ' ') + "Enter data to search for:" + std::string(9, ' ') + "  ║");
   EXPECT_EQ(Cells(s.Row(14), 17, 46), "║ " + std::string(10, ' ') + std::string(33, ' ') + "║");
   EXPECT_EQ(Cells(s.Row(15), 17, 46), "╚" + Repeat("═", 44) + "╝");
-  EXPECT_EQ(s.backend().ColourAt(13, 30), (Colour{0, 7}));
-  EXPECT_EQ(s.backend().cursor().shape, 1);
-  EXPECT_EQ(s.backend().cursor().row, 14);
-  EXPECT_EQ(s.backend().cursor().col, 19);
+  EXPECT_EQ(s.screen().ColourAt(13, 30), (Colour{0, 7}));
+  EXPECT_EQ(s.screen().cursor().shape, 1);
+  EXPECT_EQ(s.screen().cursor().row, 14);
+  EXPECT_EQ(s.screen().cursor().col, 19);
 }
 
 TEST_F(SearchTest, FindsTheFirstRecordFromTheCurrentOneWhoseValueHoldsTheText) {
@@ -118,7 +118,7 @@ TEST_F(SearchTest, AtTheEndPositionNothingIsExamined) {
   Station s(path_);
   EXPECT_FALSE(s.Run("<Down>"));
   ASSERT_TRUE(s.table().GoTo(0).ok());
-  s.backend().Type("smith<Enter>");
+  s.screen().Type("smith<Enter>");
   EXPECT_THROW(RunSearchForm(s.session(), 1), ScriptExhausted);  // the alert waits
   EXPECT_TRUE(s.ScreenHas("No matching data found!"));
   EXPECT_TRUE(s.table().Eof());
@@ -163,7 +163,7 @@ TEST_F(SearchTest, EscLeavesTheRecordPointerWhereTheScanStopped) {
   Station s(path_);
   EXPECT_FALSE(s.Run("<Down>"));
   ASSERT_TRUE(s.table().GoTo(5).ok());
-  s.backend().Type("<Esc>");
+  s.screen().Type("<Esc>");
   SearchField(s.session(), "zzz", 1);
   EXPECT_TRUE(s.table().Eof());
   EXPECT_FALSE(s.ScreenHas("No matching data found!"));
@@ -180,16 +180,16 @@ TEST_F(SearchTest, TheTextIsOfferedAgainInTheSameColumnOnly) {
     return Cells(s.Row(14), 19, 11);
   };
   EXPECT_EQ(offered(1), "smith      ");
-  s.backend().Type("<Enter>");  // the same text again: the current record matches
+  s.screen().Type("<Enter>");  // the same text again: the current record matches
   RunSearchForm(s.session(), 1);
   EXPECT_EQ(s.table().RecNo(), 2u);
   ASSERT_TRUE(s.table().GoTo(3).ok());
-  s.backend().Type("<Enter>");
+  s.screen().Type("<Enter>");
   RunSearchForm(s.session(), 1);
   EXPECT_EQ(s.table().RecNo(), 4u);
 
   // Esc in the entry keeps the text as it was.
-  s.backend().Type("<C-y>jones<Esc>");
+  s.screen().Type("<C-y>jones<Esc>");
   RunSearchForm(s.session(), 1);
   EXPECT_EQ(offered(1), "smith      ");
 

@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/headless_session.h"
-#include "info/info_console.h"
+#include "support/headless_session.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
 
-using testing::InfoConsole;
-using testing::TestField;
+using testing::FieldDefinition;
+using testing::Station;
 
 TEST(FieldStructureRowTest, LaysOutNameTypeSizeAndDecimals) {
   const std::vector<std::pair<FieldInfo, std::string>> cases = {
@@ -38,8 +38,8 @@ TEST(FieldStructureRowTest, LaysOutNameTypeSizeAndDecimals) {
   EXPECT_EQ(amount.substr(33, 3), "  2");
 }
 
-std::vector<TestField> Fields(int count) {
-  std::vector<TestField> fields;
+std::vector<FieldDefinition> Fields(int count) {
+  std::vector<FieldDefinition> fields;
   for (int i = 1; i <= count; ++i) fields.push_back({"F" + std::to_string(i), 'C', i});
   return fields;
 }
@@ -50,7 +50,7 @@ class FieldStructureTest : public testing::InScratchFolder {
   // result when a key closed it.
   std::optional<std::optional<int>> Run(int count, const std::string& keys) {
     testing::WriteTestTable("t.dbf", Fields(count), {});
-    c_ = std::make_unique<InfoConsole>("t.dbf");
+    c_ = std::make_unique<Station>("t.dbf");
     std::optional<int> chosen;
     if (!c_->Run(keys, [&] { chosen = ShowFieldStructure(c_->console(), c_->table()); })) return std::nullopt;
     return chosen;
@@ -79,7 +79,7 @@ class FieldStructureTest : public testing::InScratchFolder {
     }
     return -1;
   }
-  std::unique_ptr<InfoConsole> c_;
+  std::unique_ptr<Station> c_;
 };
 
 TEST_F(FieldStructureTest, DrawsTheWindowTheListAndTheBar) {
@@ -141,16 +141,16 @@ TEST_F(FieldStructureTest, TheThumbFollowsTheHighlightedField) {
 TEST_F(FieldStructureTest, RunningIntoEitherEndSoundsOneLowToneAndChangesNothing) {
   for (std::string keys : {"<Up>", "<Down><Down><Down>", "<PgUp>", "<C-PgDn><Down>"}) {
     ASSERT_EQ(Run(3, keys), std::nullopt) << keys;
-    ASSERT_EQ(c_->backend().tones().size(), 1u) << keys;
-    EXPECT_DOUBLE_EQ(c_->backend().tones()[0].hertz, 87.3) << keys;
-    EXPECT_DOUBLE_EQ(c_->backend().tones()[0].ticks, 1) << keys;
+    ASSERT_EQ(c_->screen().tones().size(), 1u) << keys;
+    EXPECT_DOUBLE_EQ(c_->screen().tones()[0].hertz, 87.3) << keys;
+    EXPECT_DOUBLE_EQ(c_->screen().tones()[0].ticks, 1) << keys;
   }
   ASSERT_EQ(Run(3, "<Down><Down><Down>"), std::nullopt);
   EXPECT_EQ(HighlightRow(), 12);
   EXPECT_EQ(ThumbRow(), 14);
   // Keys outside the movement table are ignored without a sound.
   ASSERT_EQ(Run(3, "<Down>x<F1><Left><Tab>"), std::nullopt);
-  EXPECT_TRUE(c_->backend().tones().empty());
+  EXPECT_TRUE(c_->screen().tones().empty());
   EXPECT_EQ(HighlightRow(), 11);
 }
 
@@ -166,7 +166,7 @@ TEST_F(FieldStructureTest, EscGivesNothingAndEnterTheHighlightedFieldNumber) {
 
 TEST_F(FieldStructureTest, TheCallersColourIsPutBack) {
   testing::WriteTestTable("t.dbf", Fields(3), {});
-  InfoConsole c("t.dbf");
+  Station c("t.dbf");
   c.console().SetColour("GR+/RB,W/B");
   const std::string colour = c.console().ColourText();
   for (std::string keys : {"<Esc>", "<Down><Enter>"}) {
@@ -179,9 +179,9 @@ TEST_F(FieldStructureTest, TheMainScreenRedrawsItsGridAfterTheList) {
   testing::WriteTestTable("t.dbf", Fields(3), {{{"a", "bb", "ccc"}}});
   auto screen_after = [](const std::string& keys) {
     testing::HeadlessSession s;
-    s.backend->Type(keys);
+    s.screen().Type(keys);
     EXPECT_EQ(s.Run({"t"}), std::nullopt) << keys;
-    return s.backend->screen();
+    return s.screen().screen();
   };
   const CellGrid main = screen_after("");
   EXPECT_NE(screen_after("<F2>"), main);

@@ -5,16 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include "app/headless_session.h"
-#include "info/info_console.h"
+#include "support/headless_session.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
 
 using testing::HeadlessSession;
-using testing::InfoConsole;
+using testing::Station;
 
 TEST(ShownFileNameTest, DropsDriveAndBackslashDirectoriesOnly) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -37,11 +37,11 @@ class FileInfoTest : public testing::InScratchFolder {
 
 TEST_F(FileInfoTest, ShowsEveryFactAtItsPlace) {
   HeadlessSession s;
-  s.backend->Type("<F1>");
+  s.screen().Type("<F1>");
   ASSERT_EQ(s.Run({"t"}), std::nullopt);
   auto slice = [&](int row, int col, int length) {
     std::string out;
-    for (int c = col; c < col + length; ++c) AppendUtf8(out, s.backend->screen().at(row, c).glyph);
+    for (int c = col; c < col + length; ++c) AppendUtf8(out, s.screen().screen().at(row, c).glyph);
     return out;
   };
   auto repeat = [](std::string_view piece, int n) {
@@ -78,7 +78,7 @@ TEST_F(FileInfoTest, ShowsEveryFactAtItsPlace) {
 }
 
 TEST_F(FileInfoTest, CreditsAreCentredInTheWindow) {
-  InfoConsole c("t.dbf");
+  Station c("t.dbf");
   ASSERT_FALSE(c.Run("", [&] { ShowFileInfo(c.console(), c.table(), "t.dbf"); }));
   for (int row : {16, 18}) {
     const std::string line = c.Slice(row, row == 16 ? 18 : 19, 42);
@@ -90,32 +90,32 @@ TEST_F(FileInfoTest, CreditsAreCentredInTheWindow) {
 }
 
 TEST_F(FileInfoTest, AnyKeyClosesWithScreenColourAndCursorAsBefore) {
-  InfoConsole c("t.dbf");
+  Station c("t.dbf");
   c.console().Write(3, 20, "under the window", "GR+/B");
   c.console().SetColour("W+/R,B/GR");
   c.console().SetPos(7, 33);
   c.console().SetCursor(2);
   c.console().Flush();
-  const CellGrid before = c.backend().screen();
+  const CellGrid before = c.screen().screen();
   const std::string colour = c.console().ColourText();
   for (std::string key : {"x", "<Esc>", "<F10>", "<Enter>"}) {
     ASSERT_TRUE(c.Run(key, [&] { ShowFileInfo(c.console(), c.table(), "t.dbf"); })) << key;
     c.console().Flush();
-    EXPECT_EQ(c.backend().screen(), before) << key;
+    EXPECT_EQ(c.screen().screen(), before) << key;
     EXPECT_EQ(c.console().ColourText(), colour) << key;
     EXPECT_EQ(c.console().row(), 7) << key;
     EXPECT_EQ(c.console().col(), 33) << key;
     EXPECT_EQ(c.console().cursor_shape(), 2) << key;
-    EXPECT_EQ(c.backend().pending_input(), 0u) << key;
+    EXPECT_EQ(c.screen().pending_input(), 0u) << key;
   }
 }
 
 TEST_F(FileInfoTest, TheClosingKeyDoesNothingOnTheMainScreen) {
   auto screen_after = [](const std::string& keys) {
     HeadlessSession s;
-    s.backend->Type(keys);
+    s.screen().Type(keys);
     EXPECT_EQ(s.Run({"t"}), std::nullopt) << keys;
-    return s.backend->screen();
+    return s.screen().screen();
   };
   const CellGrid main = screen_after("");
   for (std::string key : {"<F10>", "<Esc>", "<F4>", "<Down>"})
@@ -125,7 +125,7 @@ TEST_F(FileInfoTest, TheClosingKeyDoesNothingOnTheMainScreen) {
 TEST_F(FileInfoTest, AnEmptyTableAndALongNameAreShownAsTheyAre) {
   const std::string name = "a_table_with_a_long_name.dbf";
   testing::WriteTestTable(name, {{"NAME", 'C', 10}}, {});
-  InfoConsole c(name);
+  Station c(name);
   ASSERT_FALSE(c.Run("", [&] { ShowFileInfo(c.console(), c.table(), name); }));
   EXPECT_EQ(c.Slice(4, 41, static_cast<int>(name.size())), name);
   EXPECT_EQ(c.Slice(12, 22, 21), "Number of Records: 0 ");
@@ -133,7 +133,7 @@ TEST_F(FileInfoTest, AnEmptyTableAndALongNameAreShownAsTheyAre) {
 }
 
 TEST_F(FileInfoTest, FiguresAreReadWhenTheWindowIsDrawn) {
-  InfoConsole c("t.dbf");
+  Station c("t.dbf");
   // Another station appends two records after this one opened the table.
   auto other = Table::Open("t.dbf");
   ASSERT_TRUE(other.ok());

@@ -8,21 +8,21 @@
 
 #include <fstream>
 
-#include "app/headless_session.h"
 #include "platform/engine/ntx/create_index.h"
-#include "records/station.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
+#include "support/headless_session.h"
 #include "support/run_command.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
 
+using testing::FieldDefinition;
 using testing::Station;
-using testing::TestField;
 
-const std::vector<TestField> kFields = {
+const std::vector<FieldDefinition> kFields = {
     {"NAME", 'C', 10}, {"BORN", 'D', 8}, {"SALARY", 'N', 9, 2}, {"MARRIED", 'L', 1}};
 
 class RecordViewTest : public ::testing::Test {
@@ -40,7 +40,7 @@ class RecordViewTest : public ::testing::Test {
   // `length` cells of a row from a column, as UTF-8.
   static std::string Slice(const Station& s, int row, int col, int length) {
     std::string out;
-    for (int c = col; c < col + length; ++c) AppendUtf8(out, s.backend().screen().at(row, c).glyph);
+    for (int c = col; c < col + length; ++c) AppendUtf8(out, s.screen().screen().at(row, c).glyph);
     return out;
   }
   // The list line at a screen row: columns 1 to 77, trailing blanks cut.
@@ -56,7 +56,7 @@ class RecordViewTest : public ::testing::Test {
   }
   static int HighlightRow(const Station& s) {
     for (int row = 2; row <= 22; ++row) {
-      if (s.backend().ColourAt(row, 40) == Colour{0, 7}) return row;
+      if (s.screen().ColourAt(row, 40) == Colour{0, 7}) return row;
     }
     return -1;
   }
@@ -79,9 +79,9 @@ TEST_F(RecordViewTest, ShowsEachFieldAsNameEqualsValue) {
   EXPECT_EQ(Slice(s, 2, 1, 23), "NAME       = John      ");
   EXPECT_EQ(Lines(s), (std::vector<std::string>{"NAME       = John", "BORN       = 12-05-1970",
                                                 "SALARY     =   1234.50", "MARRIED    = Y"}));
-  EXPECT_EQ(s.backend().ColourAt(2, 1), (Colour{0, 7}));   // "N/W": the first item highlighted
-  EXPECT_EQ(s.backend().ColourAt(3, 1), (Colour{11, 1}));  // "BG+/B"
-  EXPECT_EQ(s.backend().ColourAt(22, 77), (Colour{11, 1}));
+  EXPECT_EQ(s.screen().ColourAt(2, 1), (Colour{0, 7}));   // "N/W": the first item highlighted
+  EXPECT_EQ(s.screen().ColourAt(3, 1), (Colour{11, 1}));  // "BG+/B"
+  EXPECT_EQ(s.screen().ColourAt(22, 77), (Colour{11, 1}));
   EXPECT_EQ(Slice(s, 24, 24, 6), "Table ");
   EXPECT_EQ(Slice(s, 24, 40, 6), "      ");
   EXPECT_EQ(Slice(s, 24, 48, 6), "      ");
@@ -148,8 +148,8 @@ TEST_F(RecordViewTest, PagesPastTheLastRecordAndStopsAtTheFirst) {
 TEST_F(RecordViewTest, UpOnTheFirstAndDownOnTheLastItemOnlySound) {
   Station s(path_);
   ASSERT_FALSE(s.Run("<F4><Up><End><Down>"));
-  ASSERT_EQ(s.backend().tones().size(), 2u);
-  for (const ToneRecord& tone : s.backend().tones()) {
+  ASSERT_EQ(s.screen().tones().size(), 2u);
+  for (const ToneRecord& tone : s.screen().tones()) {
     EXPECT_DOUBLE_EQ(tone.hertz, 100);
     EXPECT_DOUBLE_EQ(tone.ticks, 3);
   }
@@ -168,17 +168,17 @@ TEST_F(RecordViewTest, EscAndF4GoBackToTheGridAsItWasAndF10Quits) {
   const std::string dir = path_.substr(0, path_.rfind('/'));
   auto run = [&dir](const std::string& keys, std::optional<int> exit_status = std::nullopt) {
     auto s = std::make_unique<testing::HeadlessSession>();
-    s->backend->Type(keys);
+    s->screen().Type(keys);
     EXPECT_EQ(s->Run({dir + "/t"}), exit_status) << keys;
     return s;
   };
   const auto grid = run("");
   for (std::string keys : {"<F4><Esc>", "<F4><F4>", "<F4><Down><F1>x<F2><Esc><Esc>"}) {
-    EXPECT_EQ(run(keys)->backend->screen(), grid->backend->screen()) << keys;
+    EXPECT_EQ(run(keys)->screen().screen(), grid->screen().screen()) << keys;
   }
   // After paging the grid stands on the record the view ended on, with
   // the main labels back and the colour as before.
-  EXPECT_EQ(run("<F4><PgDn><PgDn><Esc>")->backend->screen(), run("<Down><Down>")->backend->screen());
+  EXPECT_EQ(run("<F4><PgDn><PgDn><Esc>")->screen().screen(), run("<Down><Down>")->screen().screen());
   Station paged(path_);
   const std::string colour = paged.console().ColourText();
   ASSERT_FALSE(paged.Run("<F4><PgDn><PgDn><PgUp><Esc>"));
@@ -186,18 +186,18 @@ TEST_F(RecordViewTest, EscAndF4GoBackToTheGridAsItWasAndF10Quits) {
   EXPECT_EQ(paged.Status(), "          Record:      2/     3");
 
   const auto quit = run("<F4><PgDn><F10>", 0);
-  EXPECT_FALSE(quit->backend->taken_over());
-  EXPECT_EQ(quit->backend->pending_input(), 0u);
+  EXPECT_FALSE(quit->screen().taken_over());
+  EXPECT_EQ(quit->screen().pending_input(), 0u);
 }
 
 TEST_F(RecordViewTest, OtherWindowsReturnToTheSameList) {
   Station before(path_);
   ASSERT_FALSE(before.Run("<F4><Down>"));
-  const CellGrid list = before.backend().screen();
+  const CellGrid list = before.screen().screen();
   for (std::string keys : {"<F1>x", "<F2><Down><Enter>", "<F2><Esc>", "<F3>", "<F6>", "<Enter>"}) {
     Station s(path_);
     ASSERT_FALSE(s.Run("<F4><Down>" + keys)) << keys;
-    EXPECT_EQ(s.backend().screen(), list) << keys;
+    EXPECT_EQ(s.screen().screen(), list) << keys;
   }
   EXPECT_TRUE(After("<F4><F1>")->ScreenHas("dBASE File Info"));
   EXPECT_TRUE(After("<F4><F1><Esc><F2>")->ScreenHas("ESC - Exit"));
@@ -216,15 +216,15 @@ TEST_F(RecordViewTest, IndexFormAndGoToRunThroughTheSharedProcedures) {
     EXPECT_OK(session.table().GoTo(3));
     session.console().SetColour("R/G");
   };
-  const CellGrid list = After("<F4><Down>")->backend().screen();
+  const CellGrid list = After("<F4><Down>")->screen().screen();
   ASSERT_FALSE(s.Run("<F4><Down><F3>"));
   EXPECT_EQ(index_runs, 1);
-  EXPECT_EQ(s.backend().screen(), list);
+  EXPECT_EQ(s.screen().screen(), list);
   ASSERT_FALSE(s.Run("<F4><Down><F5>"));
   EXPECT_EQ(Line(s, 2), "NAME       = Ann");
   EXPECT_EQ(HighlightRow(s), 2);
   EXPECT_EQ(s.Status(), "          Record:      3/     3");
-  EXPECT_EQ(s.backend().ColourAt(3, 1), (Colour{11, 1}));
+  EXPECT_EQ(s.screen().ColourAt(3, 1), (Colour{11, 1}));
 
   // Without a go-to dialog F5 shows the same record again from its top.
   Station plain(path_);

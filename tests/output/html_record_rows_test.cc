@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "output/html_table.h"
-#include "records/station.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
 #include "support/file_bytes.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {

@@ -14,12 +14,12 @@
 
 #include "output/html_form.h"
 #include "platform/console/headless_backend.h"
-#include "records/station.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
@@ -125,8 +125,8 @@ TEST_F(HtmlTableTest, SmallTablePageIsByteForByteTheExpectedFile) {
   // Left on the first row; the counter area is blank again; no temporary file stays.
   EXPECT_EQ(s.table().RecNo(), 1u);
   EXPECT_EQ(s.Row(0).substr(40, 26), std::string(26, ' '));
-  EXPECT_EQ(s.backend().ColourAt(0, 40), kWipedColour);
-  EXPECT_EQ(s.backend().ColourAt(0, 65), kWipedColour);
+  EXPECT_EQ(s.screen().ColourAt(0, 40), kWipedColour);
+  EXPECT_EQ(s.screen().ColourAt(0, 65), kWipedColour);
   EXPECT_EQ(FolderEntries(dir_), (std::set<std::string>{"small.dbf", "small.dbt", "small.html"}));
 }
 
@@ -339,7 +339,7 @@ TEST_F(HtmlTableTest, F6WritesThePageAfterYes) {
     ASSERT_TRUE((*other)->LockRecord(2).ok());
     Station s(path);
     EXPECT_FALSE(s.Run("<F6><Enter>"));
-    EXPECT_TRUE(s.ScreenHas("Database is being edited remotely")) << s.backend().screen().RowText(10);
+    EXPECT_TRUE(s.ScreenHas("Database is being edited remotely")) << s.screen().screen().RowText(10);
     EXPECT_EQ(FolderEntries(dir_), (std::set<std::string>{"small.dbf", "small.dbt"}));
   }
   Station s(path);

@@ -28,18 +28,18 @@
 #include "output/listing.h"
 #include "output/print_form.h"
 #include "platform/engine/ntx/ntx_order.h"
-#include "records/station.h"
 #include "support/changing_env.h"
 #include "support/endless_spooler.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
 #include "support/fake_clock_env.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/folder_traps.h"
 #include "support/mouse_reports.h"
 #include "support/run_command.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
@@ -49,7 +49,7 @@ using testing::CommandOutput;
 using testing::ReadFile;
 using testing::Station;
 
-const std::vector<testing::TestField> kFields = {
+const std::vector<testing::FieldDefinition> kFields = {
     {"NAME", 'C', 10}, {"AGE", 'N', 3}, {"BORN", 'D', 8}, {"OK", 'L', 1}};
 
 std::vector<testing::TestRecord> People() {
@@ -110,7 +110,7 @@ TEST_F(OutputFormsTest, AnOutputThatMeetsAChangedTableStopsWithTheAlertAndLeaves
     }
     return many;
   };
-  std::vector<testing::TestField> more_fields = kFields;
+  std::vector<testing::FieldDefinition> more_fields = kFields;
   more_fields.push_back({"EXTRA", 'C', 4});
   testing::WriteTestTable(dir_ + "/other.tmp", more_fields, people(true));
   const std::string restructured = ReadFile(dir_ + "/other.tmp");
@@ -324,7 +324,7 @@ TEST_F(OutputFormsTest, LockHeldByAnotherStationRefusesEveryForm) {
 }
 
 TEST_F(OutputFormsTest, TheOpenTableItsMemoAndItsIndexAreNeverWrittenOver) {
-  std::vector<testing::TestField> fields = kFields;
+  std::vector<testing::FieldDefinition> fields = kFields;
   fields.push_back({"NOTES", 'M', 10});
   testing::WriteTestTable(path_, fields, People());
   fs::rename(dir_ + "/T.dbt", dir_ + "/T.DBT");  // names typed in the forms are upper case
@@ -581,8 +581,8 @@ TEST_F(OutputFormsTest, MouseReportsInThePrintFormChangeNothing) {
     auto s = Open();
     s->console().SetMouse(true);
     s->session().run_state().Get<PrintJobState>().spooler = {"sh", "-c", "cat > " + dir_ + "/spooled"};
-    s->backend().Type("<F9>");
-    s->backend().Feed(testing::kWheelAndClickReports);
+    s->screen().Type("<F9>");
+    s->screen().Feed(testing::kWheelAndClickReports);
     s->Run(typed);
     if (typed.empty()) {
       EXPECT_TRUE(s->ScreenHas("Print data"));
@@ -671,7 +671,7 @@ TEST_F(OutputFormsTest, AFileThatCannotTakeItsNameLeavesTheOlderOneAndNoTrace) {
     auto s = Open();
     testing::FaultyEnv env;
     env.fail_renames = true;
-    s->backend().Type(c.keys);
+    s->screen().Type(c.keys);
     EXPECT_THROW(c.form(s->session(), &env), ScriptExhausted) << c.file;  // the alert waits
     EXPECT_TRUE(s->ScreenHas(c.alert)) << c.file;
     EXPECT_EQ(ReadFile(dir_ + "/" + c.file), "older");
@@ -725,7 +725,7 @@ std::vector<Writer> Writers() {
 }
 
 TEST_F(OutputFormsTest, NoWriterFollowsALinkPlantedAtItsTemporaryOrItsFinalName) {
-  std::vector<testing::TestField> fields = kFields;
+  std::vector<testing::FieldDefinition> fields = kFields;
   fields.push_back({"NOTES", 'M', 10});
   testing::WriteTestTable(path_, fields, People());
   const std::string bait = testing::ScratchDir();
@@ -767,7 +767,7 @@ class WatchingEnv : public testing::ForwardingEnv {
 // Every file a form writes was created new through Env (exclusively, no
 // link followed) under another name and then took its own.
 TEST_F(OutputFormsTest, EveryFileAFormWritesIsCreatedNewThroughEnvAndThenNamed) {
-  std::vector<testing::TestField> fields = kFields;
+  std::vector<testing::FieldDefinition> fields = kFields;
   fields.push_back({"NOTES", 'M', 10});
   testing::WriteTestTable(path_, fields, People());
   struct Case {
@@ -784,7 +784,7 @@ TEST_F(OutputFormsTest, EveryFileAFormWritesIsCreatedNewThroughEnvAndThenNamed) 
        }) {
     auto s = Open();
     WatchingEnv env;
-    s->backend().Type(c.keys);
+    s->screen().Type(c.keys);
     c.form(s->session(), &env);
     for (const std::string& file : c.files) {
       ASSERT_TRUE(env.renamed.count(file)) << file;
@@ -803,7 +803,7 @@ std::string TemporaryNameOf(const std::string& file, int pid) {
 // file and ended without a word) leaves the file; the next run of the same
 // output removes it, and no file of a running process.
 TEST_F(OutputFormsTest, TheNextRunRemovesWhatAKilledRunLeft) {
-  std::vector<testing::TestField> fields = kFields;
+  std::vector<testing::FieldDefinition> fields = kFields;
   fields.push_back({"NOTES", 'M', 10});
   testing::WriteTestTable(path_, fields, People());
   for (const Writer& writer : Writers()) {
@@ -837,7 +837,7 @@ TEST_F(OutputFormsTest, AFullDiskAlertNamesThePrintFileNotItsTemporaryName) {
   auto s = Open();
   testing::FaultyEnv env;
   env.writes_until_failure = 0;
-  s->backend().Type("N<Enter>Y<Enter>FULL<PgDn>");
+  s->screen().Type("N<Enter>Y<Enter>FULL<PgDn>");
   EXPECT_THROW(AskAndPrint(s->session(), &env), ScriptExhausted);  // the alert waits
   EXPECT_TRUE(s->ScreenHas("FULL.prn: cannot be written: disk full"));
   EXPECT_FALSE(s->ScreenHas(".tmp"));
@@ -856,7 +856,7 @@ TEST_F(OutputFormsTest, TheSpoolerRunsWithoutTheFileLockUntilItsLimitOrEsc) {
       auto other = Table::Open(path_);
       lock_free = other.ok() && (*other)->LockFile().ok();
     };
-    s->backend().Type(esc ? "<PgDn><Esc>" : "<PgDn>");
+    s->screen().Type(esc ? "<PgDn><Esc>" : "<PgDn>");
     EXPECT_THROW(AskAndPrint(s->session(), &env), ScriptExhausted);  // the alert waits
     EXPECT_TRUE(s->ScreenHas("The listing was not printed")) << esc;
     EXPECT_TRUE(s->ScreenHas(esc ? "was cancelled" : "did not finish within 30 seconds")) << esc;

@@ -7,19 +7,19 @@
 #include <fstream>
 
 #include "platform/engine/ntx/create_index.h"
-#include "records/station.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
 
 using testing::Station;
 
-const std::vector<testing::TestField> kFields = {
+const std::vector<testing::FieldDefinition> kFields = {
     {"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}, {"PAID", 'L', 1}, {"DUE", 'D', 8}, {"NOTES", 'M', 10}};
 
 class CellEditTest : public ::testing::Test {
@@ -80,7 +80,7 @@ TEST_F(CellEditTest, EachFieldTypeIsWrittenToTheFile) {
     EXPECT_EQ(value.logical, c.expected.logical) << c.keys;
     // Enter stays on the record; the row shows the new value; no lock is left.
     EXPECT_EQ(s.Status(), "          Record:      1/     3") << c.keys;
-    EXPECT_EQ(s.backend().cursor().shape, 0);
+    EXPECT_EQ(s.screen().cursor().shape, 0);
     auto other = Table::Open(path_);
     EXPECT_TRUE((*other)->LockRecord(1).ok()) << c.keys;
   }
@@ -144,34 +144,27 @@ TEST_F(CellEditTest, TheLeavingKeyDecidesTheWriteAndTheNextMove) {
 TEST_F(CellEditTest, EntryRunsInPlaceWithItsColoursAndTheInsertCursor) {
   Station s(path_);
   EXPECT_FALSE(s.Run("<Right><Enter>7"));
-  EXPECT_EQ(s.backend().cursor().shape, 2);
-  EXPECT_EQ(s.backend().cursor().row, 4);
-  EXPECT_EQ(s.backend().ColourAt(4, 14), (Colour{14, 1}));  // "GR+/B" while edited
-}
-
-// The glyphs of `n` cells from a row and column.
-std::string Cells(const Station& s, int row, int col, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) AppendUtf8(out, s.backend().screen().at(row, col + i).glyph);
-  return out;
+  EXPECT_EQ(s.screen().cursor().shape, 2);
+  EXPECT_EQ(s.screen().cursor().row, 4);
+  EXPECT_EQ(s.screen().ColourAt(4, 14), (Colour{14, 1}));  // "GR+/B" while edited
 }
 
 TEST_F(CellEditTest, MemoWindowShowsTheMemoAndRestoresTheScreen) {
   Station s(path_);
   EXPECT_FALSE(s.Run("<C-End><Enter>"));
-  const CellGrid& w = s.backend().screen();
+  const CellGrid& w = s.screen().screen();
   // Frame "╒═╕│╛═╘│", the title "  NOTES  " centred in the top line.
-  EXPECT_EQ(Cells(s, 10, 10, 3), "╒══");
-  EXPECT_EQ(Cells(s, 10, 69, 1), "╕");
-  EXPECT_EQ(Cells(s, 22, 10, 1), "╘");
-  EXPECT_EQ(Cells(s, 22, 69, 1), "╛");
-  EXPECT_EQ(Cells(s, 15, 10, 1), "│");
-  EXPECT_EQ(Cells(s, 10, 35, 9), "  NOTES  ");
+  EXPECT_EQ(s.Slice(10, 10, 3), "╒══");
+  EXPECT_EQ(s.Slice(10, 69, 1), "╕");
+  EXPECT_EQ(s.Slice(22, 10, 1), "╘");
+  EXPECT_EQ(s.Slice(22, 69, 1), "╛");
+  EXPECT_EQ(s.Slice(15, 10, 1), "│");
+  EXPECT_EQ(s.Slice(10, 35, 9), "  NOTES  ");
   EXPECT_EQ(w.at(10, 35).colour, (Colour{15, 1}));  // "W+/B"
   EXPECT_EQ(w.at(10, 11).colour, (Colour{1, 7}));   // "B/W"
   // The text area, CR LF breaking the lines.
-  EXPECT_EQ(Cells(s, 11, 11, 15), "Paid by cheque ");
-  EXPECT_EQ(Cells(s, 12, 11, 12), "second line ");
+  EXPECT_EQ(s.Slice(11, 11, 15), "Paid by cheque ");
+  EXPECT_EQ(s.Slice(12, 11, 12), "second line ");
   EXPECT_EQ(w.at(11, 11).colour, (Colour{1, 7}));
 
   // Esc closes it, and the grid is exactly as before, with no redraw.
@@ -179,7 +172,7 @@ TEST_F(CellEditTest, MemoWindowShowsTheMemoAndRestoresTheScreen) {
   EXPECT_FALSE(before.Run("<C-End>"));
   Station closed(path_);
   EXPECT_FALSE(closed.Run("<C-End><Enter><Esc>"));
-  EXPECT_EQ(closed.backend().screen(), before.backend().screen());
+  EXPECT_EQ(closed.screen().screen(), before.screen().screen());
   EXPECT_EQ(FileValue(1, 5).text, "Paid by cheque\r\nsecond line");
 }
 
@@ -189,7 +182,7 @@ TEST_F(CellEditTest, EmptyMemoOpensAnEmptyWindow) {
   EXPECT_NE(s.Row(10).find("  NOTES  "), std::string::npos);
   for (int row = 11; row <= 21; ++row) {
     std::string inside;
-    for (int col = 11; col <= 68; ++col) AppendUtf8(inside, s.backend().screen().at(row, col).glyph);
+    for (int col = 11; col <= 68; ++col) AppendUtf8(inside, s.screen().screen().at(row, col).glyph);
     EXPECT_EQ(inside, std::string(58, ' ')) << row;
   }
 }
@@ -199,7 +192,7 @@ TEST_F(CellEditTest, CharacterFieldHoldingTheMemoMarkerIsShownReadOnly) {
   Station s(path_);
   EXPECT_FALSE(s.Run("<Enter>"));
   EXPECT_NE(s.Row(10).find("  TAG  "), std::string::npos);
-  EXPECT_EQ(Cells(s, 11, 11, 7), "<Memo> ");
+  EXPECT_EQ(s.Slice(11, 11, 7), "<Memo> ");
   Station typed(path_);
   EXPECT_FALSE(typed.Run("<Enter>X<Esc>"));
   EXPECT_EQ(FileValue(1, 1).text, "<Memo>");
@@ -219,7 +212,7 @@ TEST_F(CellEditTest, WithAnIndexTheHighlightFollowsTheEditedRecord) {
   EXPECT_EQ(s.Row(4).substr(1, 5), "JONES");
   EXPECT_EQ(s.Row(5).substr(1, 5), "SMITH");
   EXPECT_EQ(s.Row(6).substr(1, 5), "ZED  ");
-  EXPECT_EQ(s.backend().ColourAt(6, 1), (Colour{0, 7}));  // highlighted
+  EXPECT_EQ(s.screen().ColourAt(6, 1), (Colour{0, 7}));  // highlighted
   EXPECT_EQ(s.Status(), "          Record:      2/     3");
   // An independent reader walks the index in the new order.
   EXPECT_EQ(testing::CommandOutput(testing::ToolsDir() + "/ntx-walk " + dir_ + "/names.ntx"),
@@ -237,23 +230,23 @@ TEST_F(CellEditTest, TypedCharactersAreStoredInTheTablesCodePage) {
   Station dos(path_);
   EXPECT_FALSE(dos.Run("<Enter>é€<Enter>x<Enter>"));
   EXPECT_EQ(FileValue(1, 1).text, "\x82xcdef");
-  EXPECT_EQ(Cells(dos, 4, 1, 6), "éxcdef");
+  EXPECT_EQ(dos.Slice(4, 1, 6), "éxcdef");
   // Code page 1252 (named by a .cpg file) holds both.
   testing::WriteTestTable(path_, {{"NAME", 'C', 6}}, {{{"abcdef"}}});
   std::ofstream(dir_ + "/t.cpg") << "1252";
   Station windows(path_);
   EXPECT_FALSE(windows.Run("<Enter>é€x<Enter>"));
   EXPECT_EQ(FileValue(1, 1).text, "\xE9\x80xdef");
-  EXPECT_EQ(Cells(windows, 4, 1, 6), "é€xdef");
+  EXPECT_EQ(windows.Slice(4, 1, 6), "é€xdef");
 }
 
 TEST_F(CellEditTest, NothingToEditOnTheEndPositionOfAnEmptyTable) {
   testing::WriteTestTable(path_, kFields, {});
   Station s(path_);
   EXPECT_FALSE(s.Run(""));
-  const CellGrid before = s.backend().screen();
+  const CellGrid before = s.screen().screen();
   EXPECT_FALSE(s.Run("<Enter>X<Enter>"));
-  EXPECT_EQ(s.backend().screen(), before);
+  EXPECT_EQ(s.screen().screen(), before);
   EXPECT_EQ(s.table().RecCount(), 0u);
 }
 
@@ -284,12 +277,12 @@ TEST_F(CellEditTest, AFieldThatCannotBeWrittenIsRefusedBeforeAnyTyping) {
     // The alert waits now, before a key reaches an entry.
     EXPECT_TRUE(s.ScreenHas("Can't write the table")) << c.to_the_field;
     EXPECT_TRUE(s.ScreenHas(c.reason)) << c.to_the_field;
-    EXPECT_NE(s.backend().cursor().shape, 2) << c.to_the_field;
+    EXPECT_NE(s.screen().cursor().shape, 2) << c.to_the_field;
     // Closing it leaves the grid as it was and the file unchanged.
     Station closed(path_);
     EXPECT_FALSE(closed.Run(c.to_the_field + "<Enter><Esc>"));
     EXPECT_FALSE(closed.ScreenHas("Can't write the table")) << c.to_the_field;
-    EXPECT_EQ(closed.backend().cursor().shape, 0) << c.to_the_field;
+    EXPECT_EQ(closed.screen().cursor().shape, 0) << c.to_the_field;
     Station only_moved(path_);
     EXPECT_FALSE(only_moved.Run(c.to_the_field));
     EXPECT_EQ(closed.Row(4), only_moved.Row(4)) << c.to_the_field;
@@ -303,19 +296,19 @@ TEST_F(CellEditTest, AFieldWiderThanTheGridIsEditedInsideTheFrame) {
   Station s(path_);
   const auto right_edge = [&s] {
     std::string column;
-    for (int row = 0; row < s.backend().screen().rows(); ++row) column += Cells(s, row, 78, 2);
+    for (int row = 0; row < s.screen().screen().rows(); ++row) column += s.Slice(row, 78, 2);
     return column;
   };
   EXPECT_FALSE(s.Run(""));
   const std::string before = right_edge();
   EXPECT_FALSE(s.Run("<Right><Enter><End>"));
   EXPECT_EQ(right_edge(), before) << "the entry stays left of the frame";
-  EXPECT_EQ(s.backend().cursor().col, 77);
-  EXPECT_EQ(Cells(s, s.backend().cursor().row, 76, 2), "xy");
+  EXPECT_EQ(s.screen().cursor().col, 77);
+  EXPECT_EQ(s.Slice(s.screen().cursor().row, 76, 2), "xy");
   Station left(path_);
   EXPECT_FALSE(left.Run("<Right><Enter><End>z<Esc>"));
   std::string after;
-  for (int row = 0; row < left.backend().screen().rows(); ++row) after += Cells(left, row, 78, 2);
+  for (int row = 0; row < left.screen().screen().rows(); ++row) after += left.Slice(row, 78, 2);
   EXPECT_EQ(after, before) << "and the row is whole again after it";
 }
 

@@ -9,22 +9,16 @@
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/expr/key_text.h"
 #include "platform/engine/ntx/create_index.h"
-#include "records/station.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
 
 using testing::Station;
-
-std::string Cells(const Station& s, int row, int col, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) AppendUtf8(out, s.backend().screen().at(row, col + i).glyph);
-  return out;
-}
 
 // The file without its last-update date (bytes 1 to 3), which every write
 // sets to today.
@@ -103,9 +97,9 @@ TEST_F(ExactNumbersTest, EveryWidthAndDecimalsReadShownAndRetypedDigitForDigit) 
     // Shown in the grid as stored, then typed over with the same number.
     Station s(path_);
     EXPECT_FALSE(s.Run("")) << label;
-    EXPECT_EQ(Cells(s, 4, 1, c.width), stored) << label;
+    EXPECT_EQ(s.Slice(4, 1, c.width), stored) << label;
     EXPECT_FALSE(s.Run("<Enter>" + c.typed + "<Enter>")) << label;
-    EXPECT_EQ(Cells(s, 4, 1, c.width), stored) << label;
+    EXPECT_EQ(s.Slice(4, 1, c.width), stored) << label;
     EXPECT_EQ(WithoutUpdateDate(testing::ReadFile(path_)), WithoutUpdateDate(original)) << label;
   }
 }
@@ -189,16 +183,16 @@ TEST_F(ExactNumbersTest, UnreadableStoredValuesAreShownAsStored) {
                           {{{"******", "   1 2", "20231399"}}, {{"  1.50", "     7", "20240131"}}});
   Station s(path_);
   EXPECT_FALSE(s.Run(""));
-  EXPECT_EQ(Cells(s, 4, 1, 6), "******");
-  EXPECT_EQ(Cells(s, 4, 10, 6), "   1 2");
-  EXPECT_EQ(Cells(s, 4, 19, 10), "20231399  ");
-  EXPECT_EQ(Cells(s, 5, 1, 6), "  1.50");
-  EXPECT_EQ(Cells(s, 5, 19, 10), "31-01-2024");  // a readable date, whole, in the date format
+  EXPECT_EQ(s.Slice(4, 1, 6), "******");
+  EXPECT_EQ(s.Slice(4, 10, 6), "   1 2");
+  EXPECT_EQ(s.Slice(4, 19, 10), "20231399  ");
+  EXPECT_EQ(s.Slice(5, 1, 6), "  1.50");
+  EXPECT_EQ(s.Slice(5, 19, 10), "31-01-2024");  // a readable date, whole, in the date format
   EXPECT_EQ(RecordText(s.table(), "dd-mm-yyyy"),
             "AMOUNT     = ******\r\nQTY        =    1 2\r\nDUE        = 20231399\r\n");
   // The entry opens on the value the text reads as.
   EXPECT_FALSE(s.Run("<Enter>"));
-  EXPECT_EQ(Cells(s, 4, 1, 6), "  0.00");
+  EXPECT_EQ(s.Slice(4, 1, 6), "  0.00");
 }
 
 }  // namespace

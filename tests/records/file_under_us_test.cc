@@ -8,12 +8,12 @@
 
 #include <cstdio>
 
-#include "records/station.h"
 #include "screens/record_alerts.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
@@ -40,7 +40,7 @@ class FileUnderUsTest : public ::testing::Test {
 
   // A table of names, with a second field EXTRA when `extra`.
   static void Write(const std::string& path, bool extra, const std::vector<std::string>& names) {
-    std::vector<testing::TestField> fields = {{"NAME", 'C', 10}};
+    std::vector<testing::FieldDefinition> fields = {{"NAME", 'C', 10}};
     if (extra) fields.push_back({"EXTRA", 'C', 4});
     std::vector<testing::TestRecord> records;
     for (const std::string& name : names) {
@@ -105,7 +105,7 @@ TEST_F(FileUnderUsTest, TruncatedWhileTheEntryIsOpenNothingIsWritten) {
   Station s(path_);
   const std::string header = ReadFile(path_).substr(0, 32 + 32 + 1);
   // F2 inside the entry stands for the other program, acting mid-edit.
-  s.console().SetKeyAction(key_code::kF2, [&] { WriteFile(path_, header); });
+  s.console().SetKeyAction(FunctionKey(2), [&] { WriteFile(path_, header); });
   EXPECT_FALSE(s.Run("<Down><Down><Enter>BR<F2>OWN<Enter>"));
   EXPECT_TRUE(s.ScreenHas(kChangedLine));
   EXPECT_EQ(ReadFile(path_), header) << "no hole, no record fragment";

@@ -15,14 +15,14 @@
 #include "app/browse_table.h"
 #include "platform/engine/dbf_header.h"
 #include "platform/engine/ntx/create_index.h"
-#include "records/station.h"
 #include "screens/record_alerts.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
@@ -30,7 +30,7 @@ namespace {
 using testing::CommandOutput;
 using testing::Station;
 
-const std::vector<testing::TestField> kFields = {
+const std::vector<testing::FieldDefinition> kFields = {
     {"NAME", 'C', 10}, {"AMOUNT", 'N', 8, 2}, {"PAID", 'L', 1}, {"DUE", 'D', 8}, {"NOTES", 'M', 10}};
 
 // A second station in another process: a child that takes a write lock on
@@ -170,7 +170,7 @@ TEST_F(RecordOpsTest, RecordLockHeldByAnotherProcessRefusesTheEdit) {
   Station s(path_);
   EXPECT_FALSE(s.Run("<Enter>"));
   EXPECT_TRUE(s.ScreenHas("Record locked by another workstation"));
-  EXPECT_FALSE(s.ScreenHas("SMITH     ") && s.backend().cursor().shape == 2);
+  EXPECT_FALSE(s.ScreenHas("SMITH     ") && s.screen().cursor().shape == 2);
 }
 
 TEST_F(RecordOpsTest, AppendRefusedWhileAnotherStationHoldsTheFileOrAppendLock) {

@@ -8,10 +8,10 @@
 
 #include <map>
 
-#include "records/station.h"
 #include "support/file_bytes.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <fstream>
 
-#include "records/station.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "platform/console/headless_backend.h"
 #include "screens/status_fields.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {

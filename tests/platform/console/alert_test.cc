@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/console/headless_console.h"
+#include "support/headless_console.h"
 
 namespace quillon {
 namespace {
 
-using testing_support::HeadlessConsole;
-using testing_support::Pair;
+using testing::HeadlessConsole;
+using testing::Pair;
 
 TEST(Alert, CentredBoxWithMessageAndButtons) {
   HeadlessConsole h;
@@ -53,7 +53,7 @@ struct ChoiceCase {
   int chosen;
 };
 
-class AlertChoice : public testing::TestWithParam<ChoiceCase> {};
+class AlertChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(AlertChoice, Keys) {
   HeadlessConsole h;
@@ -64,13 +64,13 @@ TEST_P(AlertChoice, Keys) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AlertChoice,
-                         testing::Values(ChoiceCase{"<Enter>", 1, 1}, ChoiceCase{"<Enter>", 2, 2},
-                                         ChoiceCase{"<Esc>", 1, 0}, ChoiceCase{"<Right><Enter>", 1, 2},
-                                         ChoiceCase{"<Left><Enter>", 1, 3},
-                                         ChoiceCase{"<Right><Right><Right><Enter>", 1, 1},
-                                         ChoiceCase{"<Tab><Enter>", 1, 2}, ChoiceCase{"<S-Tab><Enter>", 1, 3},
-                                         ChoiceCase{"n", 1, 2}, ChoiceCase{"C", 1, 3},
-                                         ChoiceCase{"xq<Enter>", 9, 3}));
+                         ::testing::Values(ChoiceCase{"<Enter>", 1, 1}, ChoiceCase{"<Enter>", 2, 2},
+                                           ChoiceCase{"<Esc>", 1, 0}, ChoiceCase{"<Right><Enter>", 1, 2},
+                                           ChoiceCase{"<Left><Enter>", 1, 3},
+                                           ChoiceCase{"<Right><Right><Right><Enter>", 1, 1},
+                                           ChoiceCase{"<Tab><Enter>", 1, 2},
+                                           ChoiceCase{"<S-Tab><Enter>", 1, 3}, ChoiceCase{"n", 1, 2},
+                                           ChoiceCase{"C", 1, 3}, ChoiceCase{"xq<Enter>", 9, 3}));
 
 TEST(Alert, ClickOnAButtonChoosesIt) {
   HeadlessConsole h;
@@ -96,7 +96,7 @@ TEST(Alert, PutsScreenColourAndCursorBack) {
   EXPECT_EQ(h.screen().cursor().row, 3);
   EXPECT_EQ(h.screen().cursor().col, 4);
   EXPECT_EQ(h.screen().cursor().shape, 1);
-  EXPECT_EQ(c.last_key(), 27);
+  EXPECT_EQ(c.last_key(), Key{KeyName::kEsc});
 }
 
 }  // namespace

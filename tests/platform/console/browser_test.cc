@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/headless_console.h"
+#include "support/headless_console.h"
 
 namespace quillon {
 namespace {
 
-using testing_support::HeadlessConsole;
-using testing_support::Pair;
+using testing::HeadlessConsole;
+using testing::Pair;
 
 // A data source of `count` rows whose cells are computed from the row
 // number, counting what the browser reads.

@@ -143,9 +143,9 @@ TEST_F(ConsoleTest, EventWaitDeliversEventCodes) {
   headless().Type("<F7>a<Esc><C-PgDn><A-F1>");
   EXPECT_EQ(console().WaitEvent().code, 65574);
   EXPECT_EQ(console().WaitEvent().code, 'a');
-  EXPECT_EQ(console().last_key(), 'a');
+  EXPECT_EQ(console().last_key(), (Key{KeyName::kChar, 'a'}));
   EXPECT_EQ(console().WaitEvent().code, 65551);
-  EXPECT_EQ(console().last_key(), 27);
+  EXPECT_EQ(console().last_key(), Key{KeyName::kEsc});
   EXPECT_EQ(console().WaitEvent().code, 589842);
   EXPECT_EQ(console().WaitEvent().code, 327712);
 }
@@ -177,33 +177,51 @@ TEST_F(ConsoleTest, AWheelStepIsUpOrDownOnlyWhileTheMouseIsOn) {
   headless().Feed(wheel + wheel);
   EXPECT_EQ(console().WaitEvent().key, Key{KeyName::kUp});
   EXPECT_EQ(console().WaitEvent().key, Key{KeyName::kDown});
-  EXPECT_EQ(console().WaitKey(), key_code::kUp);
-  EXPECT_EQ(console().WaitKey(), key_code::kDown);
+  EXPECT_EQ(console().WaitKey(), Key{KeyName::kUp});
+  EXPECT_EQ(console().WaitKey(), Key{KeyName::kDown});
   console().SetMouse(false);
   headless().Feed(wheel);
   headless().Type("x");
   EXPECT_EQ(console().WaitEvent().key, (Key{KeyName::kChar, 'x'}));
   headless().Feed(wheel);
   headless().Type("y");
-  EXPECT_EQ(console().WaitKey(), 'y');
+  EXPECT_EQ(console().WaitKey(), (Key{KeyName::kChar, 'y'}));
 }
 
 TEST_F(ConsoleTest, KeyWaitPollAndLastKey) {
   headless().Type("<Up><F2>");
-  EXPECT_EQ(console().WaitKey(), 5);
-  EXPECT_EQ(console().PollKey(), -1);
-  EXPECT_EQ(console().last_key(), -1);
-  EXPECT_EQ(console().PollKey(), 0);  // nothing pending: no wait, no failure
-  EXPECT_EQ(console().last_key(), -1);
+  EXPECT_EQ(console().WaitKey(), Key{KeyName::kUp});
+  EXPECT_EQ(console().PollKey(), FunctionKey(2));
+  EXPECT_EQ(console().last_key(), FunctionKey(2));
+  EXPECT_EQ(console().PollKey(), Key{});  // nothing pending: no wait, no failure
+  EXPECT_EQ(console().last_key(), FunctionKey(2));
+}
+
+// The key wait reads a Ctrl+letter as the named key it stands for and an Alt
+// on a key without an Alt form as the plain key, keeps the typed key, and
+// passes over an Alt+letter.
+TEST_F(ConsoleTest, TheKeyWaitReadsKeysInItsForm) {
+  headless().Type("<C-e><A-Up><A-x><C-PgDn><A-F1>");
+  EXPECT_EQ(console().WaitKey(), Key{KeyName::kUp});
+  EXPECT_EQ(console().last_typed_key(), (Key{KeyName::kChar, 'e', true}));
+  EXPECT_EQ(console().WaitKey(), Key{KeyName::kUp});
+  EXPECT_EQ(console().last_key(), Key{KeyName::kUp});
+  EXPECT_TRUE(console().last_typed_key().alt);
+  EXPECT_EQ(console().WaitKey(), CtrlKey(KeyName::kPgDn));
+  EXPECT_EQ(console().WaitKey(), AltKey(FunctionKey(1)));
 }
 
 TEST_F(ConsoleTest, PushedKeysAreReadAsTyped) {
   headless().Type("z");
-  console().PushKeys({13, -1, 'q'});
-  EXPECT_EQ(console().WaitKey(), 13);
+  console().PushKeys({Key{KeyName::kEnter}, FunctionKey(2), AltKey(Key{KeyName::kChar, 'x'}),
+                      Key{KeyName::kChar, 'r', true}, Key{KeyName::kChar, 'q'}});
+  EXPECT_EQ(console().WaitKey(), Key{KeyName::kEnter});
   EXPECT_EQ(console().WaitEvent().code, 65569);  // F2 as an event code
-  EXPECT_EQ(console().PollKey(), 'q');
-  EXPECT_EQ(console().WaitKey(), 'z');
+  // Pushed keys come back as the key wait reads them (Ctrl+R is PgUp); Alt+x
+  // it never reads.
+  EXPECT_EQ(console().WaitKey(), Key{KeyName::kPgUp});
+  EXPECT_EQ(console().PollKey(), (Key{KeyName::kChar, 'q'}));
+  EXPECT_EQ(console().WaitKey(), (Key{KeyName::kChar, 'z'}));
 }
 
 TEST_F(ConsoleTest, AnEmptyScriptFailsInsteadOfHanging) {
@@ -222,12 +240,18 @@ TEST_F(ConsoleTest, OutputIsShownBeforeEveryWait) {
 
 TEST_F(ConsoleTest, KeyBindings) {
   int runs = 0;
-  console().SetKeyAction(-9, [&] { ++runs; });
-  ASSERT_NE(console().KeyAction(-9), nullptr);
-  (*console().KeyAction(-9))();
+  console().SetKeyAction(FunctionKey(10), [&] { ++runs; });
+  console().SetKeyAction(FunctionKey(9), [&] { runs += 10; });
+  EXPECT_EQ(console().KeyAction(AltKey(FunctionKey(10))), nullptr);
+  ASSERT_NE(console().KeyAction(FunctionKey(10)), nullptr);
+  (*console().KeyAction(FunctionKey(10)))();
   EXPECT_EQ(runs, 1);
-  console().SetKeyAction(-9, nullptr);
-  EXPECT_EQ(console().KeyAction(-9), nullptr);
+  console().SetKeyAction(FunctionKey(10), [&] { runs += 100; });  // a new action replaces the old
+  (*console().KeyAction(FunctionKey(10)))();
+  EXPECT_EQ(runs, 101);
+  console().SetKeyAction(FunctionKey(10), nullptr);
+  EXPECT_EQ(console().KeyAction(FunctionKey(10)), nullptr);
+  EXPECT_NE(console().KeyAction(FunctionKey(9)), nullptr);
 }
 
 TEST_F(ConsoleTest, ResizeKeepsWhatFitsAndTellsTheCaller) {
@@ -242,7 +266,7 @@ TEST_F(ConsoleTest, ResizeKeepsWhatFitsAndTellsTheCaller) {
   EXPECT_EQ(Row(24).substr(70, 6), "bottom");
   headless().Resize(25, 80);
   headless().Type("k");
-  EXPECT_EQ(console().WaitKey(), 'k');  // the key wait adopts the size quietly
+  EXPECT_EQ(console().WaitKey(), (Key{KeyName::kChar, 'k'}));  // the key wait adopts the size quietly
   EXPECT_EQ(console().MaxCol(), 79);
 }
 

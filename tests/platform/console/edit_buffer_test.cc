@@ -77,7 +77,7 @@ struct TextCase {
   int refused;       // typed characters refused
 };
 
-class TextEdits : public testing::TestWithParam<TextCase> {};
+class TextEdits : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(TextEdits, Keys) {
   const TextCase& c = GetParam();
@@ -93,7 +93,7 @@ TEST_P(TextEdits, Keys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextEdits,
-    testing::Values(
+    ::testing::Values(
         // Free layout: overwrite, insert, the width limit.
         TextCase{"Overwrite", "smithers", "", "jo", "joithers", 2, 0},
         TextCase{"InsertShiftsRight", "abc   ", "", "<Ins>XY", "XYabc ", 2, 0},
@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"AlphaPlaceRefusesDigits", "", "@R AA", "1ab", "ab", 1, 1},
         TextCase{"AlnumPlaceRefusesPunctuation", "", "@R NN", "-a1", "a1", 1, 1},
         TextCase{"TemplateLongerThanTheValue", "ab", "@R XX-XX", "<End>c", "ab-c ", 4, 0}),
-    [](const testing::TestParamInfo<TextCase>& param_info) { return param_info.param.name; });
+    [](const ::testing::TestParamInfo<TextCase>& param_info) { return param_info.param.name; });
 
 TEST(EditBuffer, ChangedOnlyByAnEdit) {
   EditBuffer buffer(Value::Character("abc"), Picture{}, EditSettings{});
@@ -336,7 +336,7 @@ struct NumberCase {
   std::optional<double> result;  // nothing: not a valid number
 };
 
-class NumberEdits : public testing::TestWithParam<NumberCase> {};
+class NumberEdits : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberEdits, Keys) {
   const NumberCase& c = GetParam();
@@ -354,24 +354,24 @@ TEST_P(NumberEdits, Keys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberEdits,
-    testing::Values(NumberCase{"Unedited", 12.5, 6, 2, "", "", " 12.50", 12.5},
-                    NumberCase{"FirstKeyReplacesTheNumber", 12.5, 6, 2, "", "7", "7     ", 7},
-                    NumberCase{"TypedWithAPoint", 0, 6, 2, "", "3.25", "3.25  ", 3.25},
-                    NumberCase{"Negative", 0, 5, 0, "", "-42", "-42  ", -42},
-                    NumberCase{"PointRefusedWithoutDecimals", 0, 4, 0, "", "1.5", "15  ", 15},
-                    NumberCase{"LettersRefused", 0, 4, 0, "", "1a2", "12  ", 12},
-                    NumberCase{"LaterEditsKeepTheRest", 123, 5, 0, "", "<End>9", "  129", 129},
-                    NumberCase{"AllBlankIsZero", 5, 3, 0, "", "<C-y>", "   ", 0},
-                    NumberCase{"TooWideForItsDecimals", 0, 4, 2, "", "12345", "1235", std::nullopt},
-                    NumberCase{"TwoPointsDoNotParse", 0, 6, 2, "", "1.2.3", "1.2.3 ", std::nullopt},
-                    NumberCase{"SignInTheMiddleDoesNotParse", 0, 4, 0, "", "1-2", "1-2 ", std::nullopt},
-                    NumberCase{"SignAloneDoesNotParse", 0, 3, 0, "", "-", "-  ", std::nullopt},
-                    // A template of its own: the point is a literal, "." jumps to it.
-                    NumberCase{"TemplatePointJumps", 0, 6, 2, "999.99", "12.5", "12 .5 ", 12.5},
-                    NumberCase{"TemplateKeepsItsLiterals", 0, 7, 0, "@R 99-99", "1234", "12-34", 1234},
-                    // "@9": the value's own width, the point typed.
-                    NumberCase{"PlainNumberFunction", 0, 5, 1, "@9", "2.5", "2.5  ", 2.5}),
-    [](const testing::TestParamInfo<NumberCase>& param_info) { return param_info.param.name; });
+    ::testing::Values(NumberCase{"Unedited", 12.5, 6, 2, "", "", " 12.50", 12.5},
+                      NumberCase{"FirstKeyReplacesTheNumber", 12.5, 6, 2, "", "7", "7     ", 7},
+                      NumberCase{"TypedWithAPoint", 0, 6, 2, "", "3.25", "3.25  ", 3.25},
+                      NumberCase{"Negative", 0, 5, 0, "", "-42", "-42  ", -42},
+                      NumberCase{"PointRefusedWithoutDecimals", 0, 4, 0, "", "1.5", "15  ", 15},
+                      NumberCase{"LettersRefused", 0, 4, 0, "", "1a2", "12  ", 12},
+                      NumberCase{"LaterEditsKeepTheRest", 123, 5, 0, "", "<End>9", "  129", 129},
+                      NumberCase{"AllBlankIsZero", 5, 3, 0, "", "<C-y>", "   ", 0},
+                      NumberCase{"TooWideForItsDecimals", 0, 4, 2, "", "12345", "1235", std::nullopt},
+                      NumberCase{"TwoPointsDoNotParse", 0, 6, 2, "", "1.2.3", "1.2.3 ", std::nullopt},
+                      NumberCase{"SignInTheMiddleDoesNotParse", 0, 4, 0, "", "1-2", "1-2 ", std::nullopt},
+                      NumberCase{"SignAloneDoesNotParse", 0, 3, 0, "", "-", "-  ", std::nullopt},
+                      // A template of its own: the point is a literal, "." jumps to it.
+                      NumberCase{"TemplatePointJumps", 0, 6, 2, "999.99", "12.5", "12 .5 ", 12.5},
+                      NumberCase{"TemplateKeepsItsLiterals", 0, 7, 0, "@R 99-99", "1234", "12-34", 1234},
+                      // "@9": the value's own width, the point typed.
+                      NumberCase{"PlainNumberFunction", 0, 5, 1, "@9", "2.5", "2.5  ", 2.5}),
+    [](const ::testing::TestParamInfo<NumberCase>& param_info) { return param_info.param.name; });
 
 // ---- Dates ------------------------------------------------------------------------------
 
@@ -383,7 +383,7 @@ struct DateCase {
   std::optional<Date> result;  // nothing: not a date
 };
 
-class DateEdits : public testing::TestWithParam<DateCase> {};
+class DateEdits : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(DateEdits, Keys) {
   const DateCase& c = GetParam();
@@ -402,7 +402,7 @@ TEST_P(DateEdits, Keys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DateEdits,
-    testing::Values(
+    ::testing::Values(
         DateCase{"SeparatorsSkipped", "dd-mm-yyyy", "31122024", "31-12-2024", Date::FromYmd(2024, 12, 31)},
         DateCase{"OtherFormat", "yyyy/mm/dd", "20240229", "2024/02/29", Date::FromYmd(2024, 2, 29)},
         DateCase{"TwoDigitYearFromTheEpoch", "mm/dd/yy", "070449", "07/04/49", Date::FromYmd(2049, 7, 4)},
@@ -410,7 +410,7 @@ INSTANTIATE_TEST_SUITE_P(
         DateCase{"ImpossibleDate", "dd-mm-yyyy", "31022023", "31-02-2023", std::nullopt},
         DateCase{"BlankIsTheEmptyDate", "dd-mm-yyyy", "", "  -  -    ", Date()},
         DateCase{"BlankedAgainIsTheEmptyDate", "dd-mm-yyyy", "12<Home><C-y>", "  -  -    ", Date()}),
-    [](const testing::TestParamInfo<DateCase>& param_info) { return param_info.param.name; });
+    [](const ::testing::TestParamInfo<DateCase>& param_info) { return param_info.param.name; });
 
 // ---- Logicals ---------------------------------------------------------------------------
 

@@ -5,13 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/console/headless_console.h"
+#include "support/headless_console.h"
 
 namespace quillon {
 namespace {
 
-using testing_support::HeadlessConsole;
-using testing_support::Pair;
+using testing::HeadlessConsole;
+using testing::Pair;
 
 // Edits one value at row 5, column 10 with the keys given; returns whether
 // it was written.
@@ -34,7 +34,7 @@ struct TextCase {
   const char* result;
 };
 
-class TextEntry : public testing::TestWithParam<TextCase> {};
+class TextEntry : public ::testing::TestWithParam<TextCase> {};
 
 TEST_P(TextEntry, Keys) {
   const TextCase& c = GetParam();
@@ -47,25 +47,25 @@ TEST_P(TextEntry, Keys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextEntry,
-    testing::Values(TextCase{"Overwrite", "smith     ", "jones<Enter>", "", "jones     "},
-                    TextCase{"OverwriteKeepsTheRest", "smithers  ", "jo<Enter>", "", "joithers  "},
-                    TextCase{"Insert", "abc       ", "<Ins>XY<Enter>", "", "XYabc     "},
-                    TextCase{"InsertRefusedWhenFull", "abcdefghij", "<Ins>X<Enter>", "", "abcdefghij"},
-                    TextCase{"EndAfterLastNonBlank", "abc       ", "<End>d<Enter>", "", "abcd      "},
-                    TextCase{"EndOfFullField", "abcdefghij", "<End>Z<Enter>", "", "abcdefghiZ"},
-                    TextCase{"LeftRightHome", "abc       ", "<Right><Right>X<Left><Left>Y<Home>Z<Enter>", "",
-                             "ZYX       "},
-                    TextCase{"Backspace", "abcdef    ", "<End><BS><BS><Enter>", "", "abcd      "},
-                    TextCase{"BackspaceAtStartDoesNothing", "abc", "<BS><Enter>", "", "abc"},
-                    TextCase{"Delete", "abcdef    ", "<Right><Del><Del><Enter>", "", "adef      "},
-                    TextCase{"CtrlYBlanksToTheEnd", "abcdef    ", "<Right><Right><C-y><Enter>", "",
-                             "ab        "},
-                    TextCase{"TypingAtTheLastPlaceStays", "abc", "<End>xyz<Enter>", "", "abz"},
-                    TextCase{"UpperCase", "abc       ", "<End>def<Enter>", "@!", "ABCDEF    "},
-                    TextCase{"ScrollingUpperCase", "          ", "hello world<Enter>", "@S5!", "HELLO WORD"},
-                    TextCase{"TemplateLiterals", "          ", "ab12x<Enter>", "@R !!-99", "AB-12"},
-                    TextCase{"EscWritesNothing", "smith     ", "jones<Esc>", "", "smith     "}),
-    [](const testing::TestParamInfo<TextCase>& param_info) { return param_info.param.name; });
+    ::testing::Values(
+        TextCase{"Overwrite", "smith     ", "jones<Enter>", "", "jones     "},
+        TextCase{"OverwriteKeepsTheRest", "smithers  ", "jo<Enter>", "", "joithers  "},
+        TextCase{"Insert", "abc       ", "<Ins>XY<Enter>", "", "XYabc     "},
+        TextCase{"InsertRefusedWhenFull", "abcdefghij", "<Ins>X<Enter>", "", "abcdefghij"},
+        TextCase{"EndAfterLastNonBlank", "abc       ", "<End>d<Enter>", "", "abcd      "},
+        TextCase{"EndOfFullField", "abcdefghij", "<End>Z<Enter>", "", "abcdefghiZ"},
+        TextCase{"LeftRightHome", "abc       ", "<Right><Right>X<Left><Left>Y<Home>Z<Enter>", "",
+                 "ZYX       "},
+        TextCase{"Backspace", "abcdef    ", "<End><BS><BS><Enter>", "", "abcd      "},
+        TextCase{"BackspaceAtStartDoesNothing", "abc", "<BS><Enter>", "", "abc"},
+        TextCase{"Delete", "abcdef    ", "<Right><Del><Del><Enter>", "", "adef      "},
+        TextCase{"CtrlYBlanksToTheEnd", "abcdef    ", "<Right><Right><C-y><Enter>", "", "ab        "},
+        TextCase{"TypingAtTheLastPlaceStays", "abc", "<End>xyz<Enter>", "", "abz"},
+        TextCase{"UpperCase", "abc       ", "<End>def<Enter>", "@!", "ABCDEF    "},
+        TextCase{"ScrollingUpperCase", "          ", "hello world<Enter>", "@S5!", "HELLO WORD"},
+        TextCase{"TemplateLiterals", "          ", "ab12x<Enter>", "@R !!-99", "AB-12"},
+        TextCase{"EscWritesNothing", "smith     ", "jones<Esc>", "", "smith     "}),
+    [](const ::testing::TestParamInfo<TextCase>& param_info) { return param_info.param.name; });
 
 TEST(FieldEntry, DisplayAndEditColours) {
   OneEntry e;
@@ -95,7 +95,7 @@ TEST(FieldEntry, EnterWritesAndTellsLastKey) {
   OneEntry e;
   e.value = Value::Character("abc");
   EXPECT_TRUE(e.Run("x<Enter>"));
-  EXPECT_EQ(e.h.console().last_key(), key_code::kEnter);
+  EXPECT_EQ(e.h.console().last_key(), Key{KeyName::kEnter});
   EXPECT_EQ(e.h.Text(5, 10, 12), "xbc");
   EXPECT_EQ(e.h.ColourAt(5, 10), Pair("W+/BG")) << "shown as not edited again";
 }
@@ -119,29 +119,31 @@ TEST(FieldEntry, UnchangedEntryIsNotWritten) {
 
 struct LeaveCase {
   const char* keys;
-  int last_key;
+  KeyName last_key;
 };
 
-class LeaveKeys : public testing::TestWithParam<LeaveCase> {};
+class LeaveKeys : public ::testing::TestWithParam<LeaveCase> {};
 
 TEST_P(LeaveKeys, WriteAndLeaveAOneEntryForm) {
   OneEntry e;
   e.value = Value::Character("abc");
   EXPECT_TRUE(e.Run(GetParam().keys));
   EXPECT_EQ(e.value.text, "xbc");
-  EXPECT_EQ(e.h.console().last_key(), GetParam().last_key);
+  EXPECT_EQ(e.h.console().last_key(), Key{GetParam().last_key});
   EXPECT_EQ(e.h.screen().pending_input(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeaveKeys,
-                         testing::Values(LeaveCase{"x<Enter>", 13}, LeaveCase{"x<Up>", 5},
-                                         LeaveCase{"x<Down>", 24}, LeaveCase{"x<PgUp>", 18},
-                                         LeaveCase{"x<PgDn>", 3}));
+                         ::testing::Values(LeaveCase{"x<Enter>", KeyName::kEnter},
+                                           LeaveCase{"x<Up>", KeyName::kUp},
+                                           LeaveCase{"x<Down>", KeyName::kDown},
+                                           LeaveCase{"x<PgUp>", KeyName::kPgUp},
+                                           LeaveCase{"x<PgDn>", KeyName::kPgDn}));
 
 // An Esc typed just before a key that leaves the entry arrives with it as
 // one Alt-modified key: the edit is cancelled, nothing is written, and the
 // key after the pair is left for whoever reads next.
-class EscPairKeys : public testing::TestWithParam<const char*> {};
+class EscPairKeys : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(EscPairKeys, CancelTheEditAndWriteNothing) {
   OneEntry e;
@@ -153,8 +155,8 @@ TEST_P(EscPairKeys, CancelTheEditAndWriteNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EscPairKeys,
-                         testing::Values("<A-Enter>", "<A-Down>", "<A-Up>", "<A-Left>", "<A-Right>",
-                                         "<A-PgUp>", "<A-PgDn>", "<A-Tab>"));
+                         ::testing::Values("<A-Enter>", "<A-Down>", "<A-Up>", "<A-Left>", "<A-Right>",
+                                           "<A-PgUp>", "<A-PgDn>", "<A-Tab>"));
 
 TEST(FieldEntry, OtherAltKeysNeitherEditNorLeave) {
   OneEntry e;
@@ -182,7 +184,7 @@ struct NumberCase {
   double result;
 };
 
-class NumberEntry : public testing::TestWithParam<NumberCase> {};
+class NumberEntry : public ::testing::TestWithParam<NumberCase> {};
 
 TEST_P(NumberEntry, Keys) {
   const NumberCase& c = GetParam();
@@ -196,19 +198,19 @@ TEST_P(NumberEntry, Keys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NumberEntry,
-    testing::Values(NumberCase{"FirstKeyClears", 123, 5, 0, "@9", "45<Enter>", 45},
-                    NumberCase{"LettersRefused", 0, 5, 0, "@9", "1a2b<Enter>", 12},
-                    NumberCase{"PointRefusedWithoutDecimals", 0, 5, 0, "@9", "1.5<Enter>", 15},
-                    NumberCase{"Decimals", 0, 8, 2, "@9", "3.14<Enter>", 3.14},
-                    NumberCase{"Negative", 0, 6, 0, "", "-42<Enter>", -42},
-                    NumberCase{"MisplacedSignHolds", 7, 6, 0, "", "4-2<Enter><Esc>", 7},
-                    NumberCase{"TooWideForDecimalsHolds", 0, 6, 2, "", "12345<Enter><Esc>", 0},
-                    NumberCase{"ClearedIsZero", 9, 4, 0, "", "<C-y><Enter>", 0},
-                    NumberCase{"EditKeepsDigits", 1234, 6, 0, "", "<End><Del>9<Enter>", 1239},
-                    NumberCase{"Template", 5, 6, 0, "999", "12<Enter>", 12},
-                    NumberCase{"TemplatePoint", 0, 7, 2, "999.99", "12.5<Enter>", 12.5},
-                    NumberCase{"DefaultWidth", 0, 0, 0, "", "25<Enter>", 25}),
-    [](const testing::TestParamInfo<NumberCase>& param_info) { return param_info.param.name; });
+    ::testing::Values(NumberCase{"FirstKeyClears", 123, 5, 0, "@9", "45<Enter>", 45},
+                      NumberCase{"LettersRefused", 0, 5, 0, "@9", "1a2b<Enter>", 12},
+                      NumberCase{"PointRefusedWithoutDecimals", 0, 5, 0, "@9", "1.5<Enter>", 15},
+                      NumberCase{"Decimals", 0, 8, 2, "@9", "3.14<Enter>", 3.14},
+                      NumberCase{"Negative", 0, 6, 0, "", "-42<Enter>", -42},
+                      NumberCase{"MisplacedSignHolds", 7, 6, 0, "", "4-2<Enter><Esc>", 7},
+                      NumberCase{"TooWideForDecimalsHolds", 0, 6, 2, "", "12345<Enter><Esc>", 0},
+                      NumberCase{"ClearedIsZero", 9, 4, 0, "", "<C-y><Enter>", 0},
+                      NumberCase{"EditKeepsDigits", 1234, 6, 0, "", "<End><Del>9<Enter>", 1239},
+                      NumberCase{"Template", 5, 6, 0, "999", "12<Enter>", 12},
+                      NumberCase{"TemplatePoint", 0, 7, 2, "999.99", "12.5<Enter>", 12.5},
+                      NumberCase{"DefaultWidth", 0, 0, 0, "", "25<Enter>", 25}),
+    [](const ::testing::TestParamInfo<NumberCase>& param_info) { return param_info.param.name; });
 
 TEST(FieldEntry, NumberShownInItsWidth) {
   OneEntry e;
@@ -318,7 +320,8 @@ TEST(FieldEntry, CharactersOutsideTheCodePageAreRefusedWithAnAlert) {
       {CodePage::kUtf8, U"a漢", "U+6F22 cannot be typed: it does not take one screen column", "az  "},
   };
   for (const Case& c : cases) {
-    const std::vector<int> typed(c.typed.begin(), c.typed.end());
+    std::vector<Key> typed;
+    for (char32_t glyph : c.typed) typed.push_back(Key{KeyName::kChar, glyph});
     OneEntry alerted;
     alerted.h.console().SetTextCodePage(CodePage{c.page});
     alerted.value = Value::Character("    ");
@@ -447,7 +450,7 @@ TEST(FieldEntry, ValidHoldsTheCursorUntilItPasses) {
   EXPECT_FALSE(RunEntryForm(e.h.console(), entries)) << "untouched 0 passes and is not written";
   e.h.Type("0<Enter><Esc>");
   EXPECT_FALSE(RunEntryForm(e.h.console(), entries)) << "a typed 0 is a change and is refused";
-  EXPECT_EQ(e.h.console().last_key(), key_code::kEsc);
+  EXPECT_EQ(e.h.console().last_key(), Key{KeyName::kEsc});
 }
 
 // A form of four text entries A..D on rows 6..9.
@@ -474,7 +477,7 @@ struct FormCase {
   const char* values;
 };
 
-class FormKeys : public testing::TestWithParam<FormCase> {};
+class FormKeys : public ::testing::TestWithParam<FormCase> {};
 
 TEST_P(FormKeys, Keys) {
   Form f;
@@ -486,14 +489,14 @@ TEST_P(FormKeys, Keys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FormKeys,
-    testing::Values(FormCase{"EnterGoesToTheNext", "1<Enter>2<Enter>3<Enter>4<Enter>", "1234"},
-                    FormCase{"DownAndUp", "<Down><Down>3<Up>2<Enter><Enter>4<Enter>", "a234"},
-                    FormCase{"UpOnTheFirstEnds", "1<Up>", "1bcd"},
-                    FormCase{"DownOnTheLastEnds", "<Down><Down><Down>4<Down>", "abc4"},
-                    FormCase{"PgDnEnds", "1<Enter>2<PgDn>", "12cd"},
-                    FormCase{"PgUpEnds", "<Down>2<PgUp>", "a2cd"},
-                    FormCase{"EscKeepsEarlierEntries", "1<Enter>2<Esc>", "1bcd"}),
-    [](const testing::TestParamInfo<FormCase>& param_info) { return param_info.param.name; });
+    ::testing::Values(FormCase{"EnterGoesToTheNext", "1<Enter>2<Enter>3<Enter>4<Enter>", "1234"},
+                      FormCase{"DownAndUp", "<Down><Down>3<Up>2<Enter><Enter>4<Enter>", "a234"},
+                      FormCase{"UpOnTheFirstEnds", "1<Up>", "1bcd"},
+                      FormCase{"DownOnTheLastEnds", "<Down><Down><Down>4<Down>", "abc4"},
+                      FormCase{"PgDnEnds", "1<Enter>2<PgDn>", "12cd"},
+                      FormCase{"PgUpEnds", "<Down>2<PgUp>", "a2cd"},
+                      FormCase{"EscKeepsEarlierEntries", "1<Enter>2<Esc>", "1bcd"}),
+    [](const ::testing::TestParamInfo<FormCase>& param_info) { return param_info.param.name; });
 
 TEST(RunEntryForm, WhenFalseSkipsTheEntryEachTimeItIsReached) {
   Form f;
@@ -543,15 +546,15 @@ TEST(RunEntryForm, KeyActionRunsAndItsPushedKeysAreTyped) {
   Form f;
   f.values[0] = Value::Character("key(       )");
   int runs = 0;
-  f.h.console().SetKeyAction(key_code::kF10, [&] {
+  f.h.console().SetKeyAction(FunctionKey(10), [&] {
     ++runs;
-    f.h.console().PushKeys({'N', 'A', 'M', 'E'});
+    f.h.console().PushKeys(*ParseKeys("NAME"));
   });
   f.h.Type("<Right><Right><Right><Right><F10><Enter><Esc>");
   RunEntryForm(f.h.console(), f.entries);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(f.values[0].text, "key(NAME   )");
-  f.h.console().SetKeyAction(key_code::kF10, {});
+  f.h.console().SetKeyAction(FunctionKey(10), {});
   f.h.Type("<F10><Esc>");
   RunEntryForm(f.h.console(), f.entries);
   EXPECT_EQ(runs, 1);

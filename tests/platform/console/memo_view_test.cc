@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "platform/console/headless_console.h"
+#include "support/headless_console.h"
 
 namespace quillon {
 namespace {
 
-using testing_support::HeadlessConsole;
+using testing::HeadlessConsole;
 
 std::string Lines(int count) {
   std::string text;
@@ -25,7 +25,7 @@ struct ScrollCase {
   const char* first_row;
 };
 
-class MemoScroll : public testing::TestWithParam<ScrollCase> {};
+class MemoScroll : public ::testing::TestWithParam<ScrollCase> {};
 
 TEST_P(MemoScroll, Keys) {
   HeadlessConsole h;
@@ -35,16 +35,15 @@ TEST_P(MemoScroll, Keys) {
   EXPECT_EQ(h.screen().pending_input(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MemoScroll,
-                         testing::Values(ScrollCase{"", "line 1    "}, ScrollCase{"<Down>", "line 2    "},
-                                         ScrollCase{"<Up>", "line 1    "}, ScrollCase{"<PgDn>", "line 4    "},
-                                         ScrollCase{"<PgDn><PgDn><PgDn><PgDn>", "line 8    "},
-                                         ScrollCase{"<PgDn><PgDn><PgUp>", "line 4    "},
-                                         ScrollCase{"<End>", "line 8    "},
-                                         ScrollCase{"<C-End>", "line 8    "},
-                                         ScrollCase{"<End><Home>", "line 1    "},
-                                         ScrollCase{"<End><C-Home>", "line 1    "},
-                                         ScrollCase{"<Down>x<F2><Enter>", "line 2    "}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemoScroll,
+    ::testing::Values(ScrollCase{"", "line 1    "}, ScrollCase{"<Down>", "line 2    "},
+                      ScrollCase{"<Up>", "line 1    "}, ScrollCase{"<PgDn>", "line 4    "},
+                      ScrollCase{"<PgDn><PgDn><PgDn><PgDn>", "line 8    "},
+                      ScrollCase{"<PgDn><PgDn><PgUp>", "line 4    "}, ScrollCase{"<End>", "line 8    "},
+                      ScrollCase{"<C-End>", "line 8    "}, ScrollCase{"<End><Home>", "line 1    "},
+                      ScrollCase{"<End><C-Home>", "line 1    "},
+                      ScrollCase{"<Down>x<F2><Enter>", "line 2    "}));
 
 TEST(MemoView, WrapsBreaksAndShowsControlBytesAsGlyphs) {
   HeadlessConsole h;
@@ -63,7 +62,7 @@ TEST(MemoView, EmptyTextShowsAnEmptyRegionAndLeavesOnEsc) {
   View(h, "");
   EXPECT_EQ(h.Text(12, 10, 21), "            ");
   EXPECT_EQ(h.console().cursor_shape(), 2);
-  EXPECT_EQ(h.console().last_key(), key_code::kEsc);
+  EXPECT_EQ(h.console().last_key(), Key{KeyName::kEsc});
 }
 
 TEST(MemoView, TextFitsWithoutScrolling) {

@@ -9,12 +9,12 @@
 
 #include <algorithm>
 
-#include "platform/console/headless_console.h"
+#include "support/headless_console.h"
 
 namespace quillon {
 namespace {
 
-using testing_support::HeadlessConsole;
+using testing::HeadlessConsole;
 
 // Where the grid stands: its 1-based row in the data and its column.
 struct Place {
@@ -58,8 +58,7 @@ class Grid {
     h_.Type(keys);
     bool all_moved = true;
     while (h_.screen().pending_input() > 0) {
-      const std::optional<Key> key = KeyFromKeyCode(h_.console().WaitKey());
-      all_moved = key && MoveBrowserCursor(*key, *browser_) && all_moved;
+      all_moved = MoveBrowserCursor(h_.console().WaitKey(), *browser_) && all_moved;
       browser_->ForceStable();
     }
     return all_moved;

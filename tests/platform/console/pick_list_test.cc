@@ -6,13 +6,13 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/console/headless_console.h"
+#include "support/headless_console.h"
 
 namespace quillon {
 namespace {
 
-using testing_support::HeadlessConsole;
-using testing_support::Pair;
+using testing::HeadlessConsole;
+using testing::Pair;
 
 std::vector<std::string> Numbered(int count) {
   std::vector<std::string> items;
@@ -31,7 +31,7 @@ struct KeysCase {
   int chosen;
 };
 
-class PickWithoutHandler : public testing::TestWithParam<KeysCase> {};
+class PickWithoutHandler : public ::testing::TestWithParam<KeysCase> {};
 
 TEST_P(PickWithoutHandler, Keys) {
   HeadlessConsole h;
@@ -42,12 +42,12 @@ TEST_P(PickWithoutHandler, Keys) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PickWithoutHandler,
-    testing::Values(KeysCase{"<Enter>", 1}, KeysCase{"<Esc>", 0}, KeysCase{"<Down><Down><Enter>", 3},
-                    KeysCase{"<Up><Enter>", 1}, KeysCase{"<PgDn><Enter>", 6},
-                    KeysCase{"<PgDn><PgDn><PgDn><Enter>", 12}, KeysCase{"<End><PgUp><Enter>", 7},
-                    KeysCase{"<End><Down><Enter>", 12}, KeysCase{"<C-PgDn><C-PgUp><Enter>", 1},
-                    KeysCase{"<PgDn><C-Home><Enter>", 6}, KeysCase{"<C-End><Enter>", 5},
-                    KeysCase{"<Right><Left><Enter>", 1}));
+    ::testing::Values(KeysCase{"<Enter>", 1}, KeysCase{"<Esc>", 0}, KeysCase{"<Down><Down><Enter>", 3},
+                      KeysCase{"<Up><Enter>", 1}, KeysCase{"<PgDn><Enter>", 6},
+                      KeysCase{"<PgDn><PgDn><PgDn><Enter>", 12}, KeysCase{"<End><PgUp><Enter>", 7},
+                      KeysCase{"<End><Down><Enter>", 12}, KeysCase{"<C-PgDn><C-PgUp><Enter>", 1},
+                      KeysCase{"<PgDn><C-Home><Enter>", 6}, KeysCase{"<C-End><Enter>", 5},
+                      KeysCase{"<Right><Left><Enter>", 1}));
 
 TEST(PickList, ShowsItemsAndHighlightScrolling) {
   HeadlessConsole h;
@@ -91,8 +91,8 @@ TEST(PickList, NoItemsReturnsAtOnce) {
 // Records the handler calls and answers from a script.
 struct Recorder {
   Console* console;
-  std::vector<std::tuple<int, int, int, int>> calls;  // mode, item, row, last key
-  std::function<int(int mode, int key)> answer;
+  std::vector<std::tuple<int, int, int, Key>> calls;  // mode, item, row, last key
+  std::function<int(int mode, const Key& key)> answer;
   PickHandler handler() {
     return [this](int mode, int item, int row) {
       calls.emplace_back(mode, item, row, console->last_key());
@@ -103,26 +103,27 @@ struct Recorder {
 
 TEST(PickList, HandlerModes) {
   HeadlessConsole h;
-  Recorder r{&h.console(), {}, [](int mode, int key) { return mode == 3 && key == 13 ? 1 : 2; }};
+  Recorder r{&h.console(), {}, [](int mode, const Key& key) {
+               return mode == 3 && key.Is(KeyName::kEnter) ? 1 : 2;
+             }};
   h.Type("<Up><Down><End><Down>x<Enter>");
   EXPECT_EQ(Pick(h, Numbered(7), r.handler()), 7);
-  const std::vector<std::tuple<int, int, int, int>> expected = {
-      {1, 1, 0, key_code::kUp},    // above the first item
-      {0, 2, 1, key_code::kDown},  // idle after a move
-      {0, 7, 4, key_code::kEnd},
-      {2, 7, 4, key_code::kDown},  // below the last item
-      {3, 7, 4, 'x'},              // a key the list leaves to the handler
-      {3, 7, 4, key_code::kEnter},
+  const std::vector<std::tuple<int, int, int, Key>> expected = {
+      {1, 1, 0, Key{KeyName::kUp}},                                         // above the first item
+      {0, 2, 1, Key{KeyName::kDown}},                                       // idle after a move
+      {0, 7, 4, Key{KeyName::kEnd}},       {2, 7, 4, Key{KeyName::kDown}},  // below the last item
+      {3, 7, 4, Key{KeyName::kChar, 'x'}},  // a key the list leaves to the handler
+      {3, 7, 4, Key{KeyName::kEnter}},
   };
   EXPECT_EQ(r.calls, expected);
 }
 
 TEST(PickList, AnswersQuitChooseAndNextLetter) {
   HeadlessConsole h;
-  Recorder r{&h.console(), {}, [](int mode, int key) {
+  Recorder r{&h.console(), {}, [](int mode, const Key& key) {
                if (mode != 3) return 2;
-               if (key == 27) return 0;
-               if (key == 13) return 1;
+               if (key.Is(KeyName::kEsc)) return 0;
+               if (key.Is(KeyName::kEnter)) return 1;
                return 3;
              }};
   h.Type("c<Enter>");
@@ -134,14 +135,15 @@ TEST(PickList, AnswersQuitChooseAndNextLetter) {
 TEST(PickList, IdleAnswerEndsTheListAfterPaging) {
   // The record detail view's handler: PgDn/PgUp in idle mode choose.
   HeadlessConsole h;
-  Recorder r{&h.console(), {}, [](int mode, int key) {
-               if (mode == 0 && (key == key_code::kPgDn || key == key_code::kPgUp)) return 1;
-               if ((mode == 1 && key == key_code::kPgUp) || (mode == 2 && key == key_code::kPgDn)) return 1;
+  Recorder r{&h.console(), {}, [](int mode, const Key& key) {
+               const bool pg_up = key.Is(KeyName::kPgUp), pg_dn = key.Is(KeyName::kPgDn);
+               if (mode == 0 && (pg_dn || pg_up)) return 1;
+               if ((mode == 1 && pg_up) || (mode == 2 && pg_dn)) return 1;
                return 2;
              }};
   h.Type("<PgDn>");
   EXPECT_EQ(Pick(h, Numbered(12), r.handler()), 6);
-  EXPECT_EQ(h.console().last_key(), key_code::kPgDn);
+  EXPECT_EQ(h.console().last_key(), Key{KeyName::kPgDn});
   h.Type("<PgUp>");
   EXPECT_EQ(Pick(h, Numbered(12), r.handler()), 1) << "PgUp on the first item asks the handler (mode 1)";
   h.Type("<Down><PgDn>");
@@ -152,7 +154,7 @@ TEST(PickList, CursorHiddenMeanwhileAndShapeRestored) {
   HeadlessConsole h;
   h.console().SetCursor(1);
   h.Type("<Enter>");
-  Recorder r{&h.console(), {}, [&](int, int) { return h.console().cursor_shape() == 0 ? 1 : 0; }};
+  Recorder r{&h.console(), {}, [&](int, const Key&) { return h.console().cursor_shape() == 0 ? 1 : 0; }};
   EXPECT_EQ(Pick(h, Numbered(3), r.handler()), 1);
   EXPECT_EQ(h.console().cursor_shape(), 1);
 }

@@ -15,7 +15,7 @@ struct WrapCase {
   std::vector<std::string> lines;
 };
 
-class WrapTest : public testing::TestWithParam<WrapCase> {};
+class WrapTest : public ::testing::TestWithParam<WrapCase> {};
 
 TEST_P(WrapTest, Lines) {
   const WrapCase& c = GetParam();
@@ -29,7 +29,7 @@ TEST_P(WrapTest, Lines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, WrapTest,
-    testing::Values(
+    ::testing::Values(
         WrapCase{"Empty", "", 10, {}}, WrapCase{"Short", "abc", 10, {"abc"}},
         WrapCase{"ExactWidth", "abcdefghij", 10, {"abcdefghij"}},
         WrapCase{"CrLfEndsLines", "one\r\ntwo\r\nthree", 10, {"one", "two", "three"}},
@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "NAME       = " + std::string(70, 'x'),
                  77,
                  {"NAME       =", std::string(70, 'x')}}),
-    [](const testing::TestParamInfo<WrapCase>& param_info) { return param_info.param.name; });
+    [](const ::testing::TestParamInfo<WrapCase>& param_info) { return param_info.param.name; });
 
 TEST(WrapLine, PaddedToWidth) {
   const std::string text = "the quick brown fox";

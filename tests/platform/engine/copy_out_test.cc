@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "expect_ok.h"
-#include "interop_support.h"
 #include "platform/table_engine.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
 #include "support/faulty_env.h"
+#include "support/file_bytes.h"
 #include "support/forwarding_env.h"
 #include "support/forwarding_file.h"
+#include "support/interop_views.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "table_builder.h"
 
 namespace quillon {
 namespace {

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <string>
 
-#include "expr_memory_record.h"
 #include "platform/base/picture.h"
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/expr/key_text.h"
 #include "platform/engine/expr/machine.h"
 #include "platform/engine/expr/parser.h"
 #include "platform/engine/expr/program.h"
+#include "support/expr_memory_record.h"
 
 namespace quillon {
 namespace {

@@ -12,14 +12,15 @@
 #include <functional>
 #include <thread>
 
-#include "expect_ok.h"
 #include "platform/engine/copy_out.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/table_engine.h"
 #include "support/changing_env.h"
+#include "support/expect_ok.h"
 #include "support/fake_clock_env.h"
+#include "support/file_bytes.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "table_builder.h"
 
 namespace quillon {
 namespace {

@@ -3,11 +3,11 @@
 // written by python3-dbf reads correctly in ours.
 #include <gtest/gtest.h>
 
-#include "interop_support.h"
 #include "platform/table_engine.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
+#include "support/interop_views.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "table_builder.h"
 
 namespace quillon {
 namespace {

@@ -8,12 +8,12 @@
 
 #include <cstring>
 
-#include "expect_ok.h"
 #include "platform/engine/lock_scheme.h"
 #include "platform/table_engine.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
+#include "support/file_bytes.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "table_builder.h"
 
 namespace quillon {
 namespace {

@@ -13,21 +13,20 @@
 #include <random>
 #include <set>
 
-#include "expect_ok.h"
 #include "platform/engine/dbf_header.h"
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/ntx_order.h"
 #include "platform/engine/temporary_names.h"
 #include "platform/table_engine.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/forwarding_env.h"
 #include "support/forwarding_file.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
 #include "support/test_seed.h"
-#include "table_builder.h"
 
 namespace quillon {
 namespace {

@@ -6,16 +6,15 @@
 
 #include <filesystem>
 
-#include "expect_ok.h"
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/index_fit.h"
 #include "platform/engine/ntx/ntx_order.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "table_builder.h"
 
 namespace quillon {
 namespace {

@@ -13,10 +13,10 @@
 #include "platform/engine/ntx/key_sorter.h"
 #include "platform/engine/ntx/memory_file.h"
 #include "platform/engine/ntx/ntx_builder.h"
-#include "platform/engine/ntx_support.h"
 #include "support/fake_clock_env.h"
 #include "support/file_bytes.h"
 #include "support/forwarding_env.h"
+#include "support/ntx_trees.h"
 #include "support/test_paths.h"
 #include "support/test_seed.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "expect_ok.h"
 #include "platform/table_engine.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
+#include "support/sequence_order.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "table_builder.h"
 
 namespace quillon {
 namespace {

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "expect_ok.h"
+#include "support/expect_ok.h"
 #include "support/forwarding_env.h"
 #include "support/forwarding_file.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "table_builder.h"
 
 namespace quillon {
 namespace {

@@ -8,17 +8,17 @@
 #include <cstdio>
 #include <functional>
 
-#include "expect_ok.h"
 #include "platform/engine/dbf_header.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/index_fit.h"
 #include "platform/engine/ntx/ntx_format.h"
 #include "platform/engine/ntx/ntx_order.h"
 #include "platform/table_engine.h"
+#include "support/expect_ok.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "table_builder.h"
 
 namespace quillon {
 namespace {

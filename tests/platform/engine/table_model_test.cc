@@ -5,10 +5,10 @@
 #include <random>
 
 #include "platform/table_engine.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
 #include "support/test_seed.h"
-#include "table_builder.h"
 
 namespace quillon {
 namespace {

@@ -2,11 +2,12 @@
 // skip rules, go top / bottom, and a controlling order.
 #include <gtest/gtest.h>
 
-#include "expect_ok.h"
 #include "platform/table_engine.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
+#include "support/file_bytes.h"
+#include "support/sequence_order.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "table_builder.h"
 
 namespace quillon {
 namespace {

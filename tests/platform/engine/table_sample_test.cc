@@ -7,10 +7,11 @@
 
 #include "platform/engine/sample_table.h"
 #include "platform/table_engine.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
 #include "support/faulty_env.h"
+#include "support/file_bytes.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "table_builder.h"
 
 namespace quillon {
 namespace {

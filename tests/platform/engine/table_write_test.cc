@@ -5,13 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "expect_ok.h"
 #include "platform/engine/dbf_header.h"
 #include "platform/table_engine.h"
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
 #include "support/faulty_env.h"
+#include "support/file_bytes.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "table_builder.h"
 
 namespace quillon {
 namespace {

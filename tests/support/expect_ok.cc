@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
+#include "support/expect_ok.h"
 
-#include "expect_ok.h"
+#include <gtest/gtest.h>
 
 namespace quillon::testing {
 

@@ -13,32 +13,24 @@
 #include <vector>
 
 #include "app/browse_table.h"
-#include "platform/console/headless_backend.h"
+#include "support/headless_console.h"
 #include "support/test_paths.h"
 
 namespace quillon::testing {
 
-struct HeadlessSession {
-  explicit HeadlessSession(int rows = 25, int cols = 80) {
-    auto owned = std::make_unique<HeadlessBackend>(rows, cols);
-    backend = owned.get();
-    console = std::make_unique<Console>(std::move(owned));
-  }
+class HeadlessSession : public HeadlessConsole {
+ public:
+  explicit HeadlessSession(int rows = 25, int cols = 80) : HeadlessConsole(rows, cols, /*take_over=*/false) {}
 
   // The exit status, or nothing when the input ran out before a quit.
+  using HeadlessConsole::Run;
   std::optional<int> Run(const std::vector<std::string>& args) {
     try {
-      return RunQuillon(*console, args);
+      return RunQuillon(console(), args);
     } catch (const ScriptExhausted&) {
       return std::nullopt;
     }
   }
-
-  std::string Row(int row) const { return backend->RowText(row); }
-  Colour ColourAt(int row, int col) const { return backend->ColourAt(row, col); }
-
-  HeadlessBackend* backend;
-  std::unique_ptr<Console> console;
 };
 
 // A test that runs in a scratch folder of its own, so that tables are named

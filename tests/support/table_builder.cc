@@ -1,12 +1,14 @@
-#include <algorithm>
+#include "support/table_builder.h"
 
-#include "table_builder.h"
+#include "support/file_bytes.h"
 
 namespace quillon::testing {
 namespace {
 
+constexpr size_t kMemoBlock = 512;
+
 void PutLe(std::string& bytes, size_t at, uint64_t value, int width) {
-  for (int i = 0; i < width; ++i) bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+  for (int i = 0; i < width; ++i) bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
@@ -29,44 +31,18 @@ std::string WritePeopleTable(const std::string& dir) {
   return b.WriteTo(dir, "people");
 }
 
-RecordOrder::Step SequenceOrder::First() {
-  if (sequence_.empty()) return std::optional<uint32_t>();
-  return std::optional<uint32_t>(sequence_.front());
-}
-
-RecordOrder::Step SequenceOrder::Last() {
-  if (sequence_.empty()) return std::optional<uint32_t>();
-  return std::optional<uint32_t>(sequence_.back());
-}
-
-RecordOrder::Step SequenceOrder::Next(uint32_t recno) {
-  for (size_t i = 0; i + 1 < sequence_.size(); ++i)
-    if (sequence_[i] == recno) return std::optional<uint32_t>(sequence_[i + 1]);
-  return std::optional<uint32_t>();
-}
-
-RecordOrder::Step SequenceOrder::Prev(uint32_t recno) {
-  for (size_t i = 1; i < sequence_.size(); ++i)
-    if (sequence_[i] == recno) return std::optional<uint32_t>(sequence_[i - 1]);
-  return std::optional<uint32_t>();
-}
-
-Status SequenceOrder::BeforeChange(Table& table, uint32_t recno) {
-  log.push_back("before " + std::to_string(recno) + " " + table.FieldGet(1).text);
-  return Status::Ok();
-}
-
-Status SequenceOrder::PrepareChange(Table& table, uint32_t recno) {
-  log.push_back("after " + std::to_string(recno) + " " + table.FieldGet(1).text);
-  if (recno == table.RecCount() && std::find(sequence_.begin(), sequence_.end(), recno) == sequence_.end())
-    sequence_.push_back(recno);
-  return Status::Ok();
+void WriteTestTable(const std::string& path, const std::vector<FieldDefinition>& fields,
+                    const std::vector<TestRecord>& records) {
+  DbfBuilder b(fields);
+  b.WholeMemoBlocks();
+  for (const TestRecord& record : records) b.StoredRow(record.values, record.deleted);
+  b.WriteAs(path);
 }
 
 DbfBuilder::DbfBuilder(std::vector<FieldDefinition> fields) : fields_(std::move(fields)) {
   version_ = has_memo() ? 0x83 : 0x03;
   if (has_memo()) {
-    dbt_.assign(512, '\0');
+    dbt_.assign(kMemoBlock, '\0');
     PutLe(dbt_, 0, 1, 4);
     dbt_[16] = 0x03;
   }
@@ -78,23 +54,37 @@ bool DbfBuilder::has_memo() const {
   return false;
 }
 
+uint64_t DbfBuilder::AddMemo(const std::string& text) {
+  // Each memo starts a block after the one before, as dBase writes them.
+  const uint64_t block = (dbt_.size() + kMemoBlock - 1) / kMemoBlock;
+  dbt_.resize(block * kMemoBlock, '\0');
+  dbt_ += text;
+  dbt_ += "\x1A\x1A";
+  PutLe(dbt_, 0, (dbt_.size() + kMemoBlock - 1) / kMemoBlock, 4);
+  return block;
+}
+
 DbfBuilder& DbfBuilder::Row(std::vector<std::string> values, bool deleted) {
+  return AddRecord(std::move(values), deleted, /*as_stored=*/false);
+}
+
+DbfBuilder& DbfBuilder::StoredRow(std::vector<std::string> values, bool deleted) {
+  return AddRecord(std::move(values), deleted, /*as_stored=*/true);
+}
+
+DbfBuilder& DbfBuilder::AddRecord(std::vector<std::string> values, bool deleted, bool as_stored) {
   std::string record(1, deleted ? '*' : ' ');
   for (size_t i = 0; i < fields_.size(); ++i) {
     const FieldDefinition& f = fields_[i];
     std::string v = i < values.size() ? values[i] : "";
+    const size_t width = static_cast<size_t>(f.length);
+    bool right_aligned = f.type == 'N' && !as_stored;
+    if (f.type == 'M') {
+      right_aligned = true;
+      if (!v.empty()) v = std::to_string(AddMemo(v));
+    }
     std::string cell;
-    size_t width = static_cast<size_t>(f.length);
-    if (f.type == 'N' || f.type == 'M') {
-      if (f.type == 'M' && !v.empty()) {
-        // Append the memo at the next block, as dBase does.
-        uint64_t block = (dbt_.size() + 511) / 512;
-        dbt_.resize(block * 512, '\0');
-        dbt_ += v;
-        dbt_ += "\x1A\x1A";
-        PutLe(dbt_, 0, (dbt_.size() + 511) / 512, 4);
-        v = std::to_string(block);
-      }
+    if (right_aligned) {
       cell = v.size() >= width ? v.substr(0, width) : std::string(width - v.size(), ' ') + v;
     } else {
       cell = v.substr(0, width);
@@ -122,6 +112,10 @@ DbfBuilder& DbfBuilder::Date(int year_byte, int month, int day) {
   year_byte_ = year_byte;
   month_ = month;
   day_ = day;
+  return *this;
+}
+DbfBuilder& DbfBuilder::WholeMemoBlocks() {
+  whole_memo_blocks_ = true;
   return *this;
 }
 
@@ -152,12 +146,21 @@ std::string DbfBuilder::DbfBytes() const {
   return bytes;
 }
 
-std::string DbfBuilder::DbtBytes() const { return dbt_; }
+std::string DbfBuilder::DbtBytes() const {
+  if (!whole_memo_blocks_) return dbt_;
+  std::string padded = dbt_;
+  padded.resize((padded.size() + kMemoBlock - 1) / kMemoBlock * kMemoBlock, '\0');
+  return padded;
+}
+
+void DbfBuilder::WriteAs(const std::string& dbf_path) const {
+  WriteFile(dbf_path, DbfBytes());
+  if (has_memo()) WriteFile(dbf_path.substr(0, dbf_path.size() - 4) + ".dbt", DbtBytes());
+}
 
 std::string DbfBuilder::WriteTo(const std::string& dir, const std::string& name) const {
   std::string path = dir + "/" + name + ".dbf";
-  WriteFile(path, DbfBytes());
-  if (has_memo()) WriteFile(dir + "/" + name + ".dbt", DbtBytes());
+  WriteAs(path);
   return path;
 }
 

@@ -1,4 +1,4 @@
-#include "platform/engine/ntx_support.h"
+#include "support/ntx_trees.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "interop_support.h"
+#include "support/interop_views.h"
 
 #include <sys/wait.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "support/expect_ok_at.h"
+#include "support/expect_ok.h"
 #include "support/test_paths.h"
 
 namespace quillon::testing {
