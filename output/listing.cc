@@ -63,4 +63,20 @@ void PrintRecord(Table& table, OutputSwitches& out, PrintJobState& state, const 
   ++state.lines;
 }
 
+Status PrintListing(Table& table, OutputSwitches& out, PrintJobState& state, const ListingRequest& request,
+                    int job) {
+  out.SetScreen(false);
+  Status passed = EvaluateRecords(table, request.scope, [&](Table& t) {
+    if (request.before_record) {
+      Status going_on = request.before_record(t);
+      if (!going_on.ok()) return going_on;
+    }
+    PrintRecord(t, out, state, request.header1, request.header2, request.fields, job);
+    return Status::Ok();
+  });
+  out.SetScreen(true);
+  if (!passed.ok()) return passed;
+  return out.SetPrinter(false);
+}
+
 }  // namespace quillon
