@@ -4,9 +4,11 @@
 // blanks.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "output/listing_line.h"
 #include "output/output_switches.h"
 #include "platform/engine/record_pass.h"
 #include "platform/engine/table.h"
@@ -23,6 +25,9 @@ struct PrintJobState {
   // positions whose values are printed (0 for a name the table lacks).
   std::vector<std::string> fields;
   std::vector<int> positions;
+  // The printed text of a record's values, for the job's fields.
+  std::shared_ptr<const ListingLine> line;
+  std::string printed;  // the line being made, kept for its room
   // The print spooler: program and arguments, fed the listing on its input.
   std::vector<std::string> spooler{"lp"};
 };
