@@ -144,6 +144,8 @@ struct HiddenConsole {
 };
 
 const Status kInterrupted = Status::IOError("interrupted");
+// The listing tells the progress line once per this many records.
+constexpr uint64_t kProgressStride = 1024;
 
 class ExportRun {
  public:
@@ -188,7 +190,11 @@ class ExportRun {
     request.scope = selection.scope;
     request.fields = selection.fields;
     uint64_t printed = 0;
-    request.before_record = [&](Table&) { return ++printed % 1024 == 0 ? Visited(printed) : Status::Ok(); };
+    request.before_record = [&](Table&) {
+      if (io_.interrupted && io_.interrupted()) return kInterrupted;
+      if (++printed % kProgressStride == 0) progress_->Update(printed);
+      return Status::Ok();
+    };
     PrintJobState state;
     Status listed = PrintListing(table_, out, state, request, 1);
     if (listed.ok()) listed = Visited(printed);
