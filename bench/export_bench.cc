@@ -115,9 +115,10 @@ int main(int argc, char** argv) {
   const std::string out = folder + "/bench_memory.csv";
   const ChildRun small_run = RunChild({quillon, "--export", out, small_path});
   const ChildRun large_run = RunChild({quillon, "--export", out, large_path});
-  std::printf("peak resident memory of --export to CSV: %ld KiB at 100 records, %ld KiB at %u records "
-              "(%lld bytes; %.2f s)\n",
-              small_run.peak_kilobytes, large_run.peak_kilobytes, large, FileBytes(large_path), large_run.wall);
+  std::printf(
+      "peak resident memory of --export to CSV: %ld KiB at 100 records, %ld KiB at %u records "
+      "(%lld bytes; %.2f s)\n",
+      small_run.peak_kilobytes, large_run.peak_kilobytes, large, FileBytes(large_path), large_run.wall);
   ::unlink(large_path.c_str());
   ::unlink(out.c_str());
   return 0;

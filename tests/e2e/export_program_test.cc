@@ -116,8 +116,8 @@ TEST_F(ExportProgramTest, PythonsCsvReadsTheValuesDbfreadReads) {
   for (const Case& c : cases) {
     const std::string table = testing::FixturesDir() + "/" + c.table;
     ASSERT_EQ(Run(c.options + " --export out.csv " + table).status, 0) << c.table << ": " << Errors();
-    testing::CommandResult compared =
-        RunCommand("cd " + dir_ + " && /usr/bin/python3 compare.py out.csv " + table + " " + c.encoding + " 2>&1");
+    testing::CommandResult compared = RunCommand("cd " + dir_ + " && /usr/bin/python3 compare.py out.csv " +
+                                                 table + " " + c.encoding + " 2>&1");
     EXPECT_EQ(compared.output, "same\n") << c.table;
   }
 }
