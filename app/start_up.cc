@@ -101,6 +101,30 @@ void WriteHelp(Console& console, std::string_view known_code_pages) {
   console.LineBreak();
   console.LineText("                     named sets the order", kTextColour);
   console.LineBreak();
+  console.LineText("    --export OUT     write OUT without the screen and exit; the extension tells",
+                   kTextColour);
+  console.LineBreak();
+  console.LineText("                     the kind: .csv .txt .sdf .dbf .html .prn (- : CSV to", kTextColour);
+  console.LineBreak();
+  console.LineText("                     standard output); exit status 0 written, 1 refused or", kTextColour);
+  console.LineBreak();
+  console.LineText("                     failed, 2 wrong usage", kTextColour);
+  console.LineBreak();
+  console.LineText("    --fields A,B,C   with --export: only these fields, in this order", kTextColour);
+  console.LineBreak();
+  console.LineText("    --for EXPR       with --export: only the records for which EXPR is true",
+                   kTextColour);
+  console.LineBreak();
+  console.LineText("    --while EXPR     with --export: stop at the first record where EXPR is false",
+                   kTextColour);
+  console.LineBreak();
+  console.LineText("    --deleted        with a CSV export: keep deleted records, marked * in a",
+                   kTextColour);
+  console.LineBreak();
+  console.LineText("                     first column \"deleted\"", kTextColour);
+  console.LineBreak();
+  console.LineText("    --structure      print the table's facts and fields and exit", kTextColour);
+  console.LineBreak();
   console.LineText("    --help, --version", kTextColour);
   console.LineBreak();
   console.LineBreak();

@@ -228,3 +228,24 @@ TEST_F(BatchExportTest, StructureListsTheFactsAndTheFields) {
 
 }  // namespace
 }  // namespace quillon
+
+namespace quillon {
+namespace {
+
+TEST(BatchOptionsTest, EveryOptionIsInTheHelpAndTheManual) {
+  testing::HeadlessSession session;
+  EXPECT_EQ(session.Run({"--help"}), 0);
+  const std::string help = session.backend->line_output();
+  const std::string manual = testing::ReadFile(testing::SourceDir() + "/doc/quillon.1");
+  for (std::string option : {"--export", "--fields", "--for", "--while", "--deleted", "--structure"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+    std::string in_manual = "\\-\\-" + option.substr(2);
+    EXPECT_NE(manual.find(".B" + std::string(option == "--deleted" || option == "--structure" ? " " : "I ") +
+                          in_manual),
+              std::string::npos)
+        << option;
+  }
+}
+
+}  // namespace
+}  // namespace quillon
