@@ -89,10 +89,8 @@ class CsvSink {
       }
       memos_.push_back(std::move(*memo));
     }
-    text_.clear();
-    line_.AppendRecord(text_, record, memos_);
     ++count_;
-    return out_.Append(text_);
+    return out_.Advance(line_.PutRecord(out_.Room(line_.MaxLineBytes(memos_)), record, memos_));
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "platform/engine/csv_line.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quillon {
 namespace {
@@ -65,7 +66,6 @@ size_t Utf8SequenceLength(std::string_view bytes) {
 
 CsvLine::CsvLine(std::vector<FieldInfo> fields, CodePage page, bool deleted_column)
     : fields_(std::move(fields)), page_(page), deleted_column_(deleted_column) {
-  for (const FieldInfo& field : fields_) memo_count_ += field.type == 'M' ? 1 : 0;
   for (int byte = 0; byte < 256; ++byte) {
     ByteText& text = byte_text_[static_cast<size_t>(byte)];
     // Control bytes are data here, not something to draw.
@@ -77,106 +77,144 @@ CsvLine::CsvLine(std::vector<FieldInfo> fields, CodePage page, bool deleted_colu
     }
     text.size = static_cast<uint8_t>(utf8.size());
     for (size_t i = 0; i < utf8.size(); ++i) text.bytes[i] = utf8[i];
+    as_is_[static_cast<size_t>(byte)] = byte < 0x80;
+  }
+  max_fixed_bytes_ = kLineEnd.size() + (deleted_column_ ? 2 : 0);
+  for (const FieldInfo& field : fields_) {
+    if (field.type == 'M') {
+      ++memo_count_;
+      max_fixed_bytes_ += MaxValueBytes(0);
+      continue;
+    }
+    max_fixed_bytes_ += MaxValueBytes(static_cast<size_t>(field.length) + 2);  // a date's two dashes
   }
 }
 
-void CsvLine::AppendDecoded(std::string& out, std::string_view bytes) const {
+char* CsvLine::PutDecoded(char* out, std::string_view bytes) const {
   if (!page_.is_utf8()) {
     for (char byte : bytes) {
-      const ByteText& text = byte_text_[static_cast<unsigned char>(byte)];
-      out.append(text.bytes, text.size);
+      const unsigned char b = static_cast<unsigned char>(byte);
+      if (as_is_[b]) {
+        *out++ = byte;
+        continue;
+      }
+      const ByteText& text = byte_text_[b];
+      std::memcpy(out, text.bytes, sizeof text.bytes);
+      out += text.size;
     }
-    return;
+    return out;
   }
   static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
   while (!bytes.empty()) {
     const size_t length = Utf8SequenceLength(bytes);
     if (length == 0) {
-      out += kReplacement;
+      std::memcpy(out, kReplacement.data(), kReplacement.size());
+      out += kReplacement.size();
       bytes.remove_prefix(1);
       continue;
     }
-    out.append(bytes.data(), length);
+    std::memcpy(out, bytes.data(), length);
+    out += length;
     bytes.remove_prefix(length);
   }
+  return out;
 }
 
-void CsvLine::AppendValue(std::string& out, std::string_view bytes) const {
-  if (!NeedsQuotes(bytes)) return AppendDecoded(out, bytes);
-  out += '"';
+char* CsvLine::PutValue(char* out, std::string_view bytes) const {
+  if (!NeedsQuotes(bytes)) return PutDecoded(out, bytes);
+  *out++ = '"';
   for (size_t quote = bytes.find('"'); quote != std::string_view::npos; quote = bytes.find('"')) {
-    AppendDecoded(out, bytes.substr(0, quote));
-    out += "\"\"";
+    out = PutDecoded(out, bytes.substr(0, quote));
+    *out++ = '"';
+    *out++ = '"';
     bytes.remove_prefix(quote + 1);
   }
-  AppendDecoded(out, bytes);
-  out += '"';
+  out = PutDecoded(out, bytes);
+  *out++ = '"';
+  return out;
 }
 
-void CsvLine::AppendField(std::string& out, const FieldInfo& field, std::string_view bytes) const {
+char* CsvLine::PutField(char* out, const FieldInfo& field, std::string_view bytes) const {
   switch (field.type) {
     case 'N':
     case 'F':
-      return AppendValue(out, TrimBoth(bytes));
+      return PutValue(out, TrimBoth(bytes));
     case 'D': {
       const std::string_view date = TrimBoth(bytes);
       if (date.size() == 8 && std::all_of(date.begin(), date.end(), IsDigit)) {
-        out.append(date.substr(0, 4));
-        out += '-';
-        out.append(date.substr(4, 2));
-        out += '-';
-        out.append(date.substr(6, 2));
-        return;
+        std::memcpy(out, date.data(), 4);
+        out[4] = '-';
+        std::memcpy(out + 5, date.data() + 4, 2);
+        out[7] = '-';
+        std::memcpy(out + 8, date.data() + 6, 2);
+        return out + 10;
       }
-      return AppendValue(out, date);
+      return PutValue(out, date);
     }
     case 'L': {
       const char mark = bytes.empty() ? ' ' : bytes[0];
-      if (mark == 'T' || mark == 't' || mark == 'Y' || mark == 'y') out += 'T';
-      if (mark == 'F' || mark == 'f' || mark == 'N' || mark == 'n') out += 'F';
-      return;
+      if (mark == 'T' || mark == 't' || mark == 'Y' || mark == 'y') *out++ = 'T';
+      if (mark == 'F' || mark == 'f' || mark == 'N' || mark == 'n') *out++ = 'F';
+      return out;
     }
     default:
-      return AppendValue(out, TrimRight(bytes));
+      return PutValue(out, TrimRight(bytes));
   }
 }
 
 void CsvLine::AppendHeader(std::string& out) const {
-  bool first = true;
-  if (deleted_column_) {
-    out += kDeletedHeading;
-    first = false;
-  }
+  std::string names;
+  if (deleted_column_) names = kDeletedHeading;
+  size_t most = names.size() + kLineEnd.size();
+  for (const FieldInfo& field : fields_) most += MaxValueBytes(field.name.size());
+  const size_t at = out.size();
+  out.resize(at + most);
+  char* end = out.data() + at;
+  end = std::copy(names.begin(), names.end(), end);
+  bool first = !deleted_column_;
   for (const FieldInfo& field : fields_) {
-    if (!first) out += ',';
+    if (!first) *end++ = ',';
     first = false;
-    AppendValue(out, field.name);
+    end = PutValue(end, field.name);
   }
-  out += kLineEnd;
+  end = std::copy(kLineEnd.begin(), kLineEnd.end(), end);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
-void CsvLine::AppendRecord(std::string& out, std::string_view record,
-                           const std::vector<std::string>& memos) const {
+size_t CsvLine::MaxLineBytes(const std::vector<std::string>& memos) const {
+  size_t most = max_fixed_bytes_;
+  for (const std::string& memo : memos) most += MaxValueBytes(memo.size());
+  return most;
+}
+
+char* CsvLine::PutRecord(char* out, std::string_view record, const std::vector<std::string>& memos) const {
   bool first = true;
   if (deleted_column_) {
-    if (!record.empty() && record[0] == kDeletedMark) out += kDeletedMark;
+    if (!record.empty() && record[0] == kDeletedMark) *out++ = kDeletedMark;
     first = false;
   }
   size_t memo = 0;
   for (const FieldInfo& field : fields_) {
-    if (!first) out += ',';
+    if (!first) *out++ = ',';
     first = false;
     if (field.type == 'M') {
-      if (memo < memos.size()) AppendValue(out, memos[memo]);
+      if (memo < memos.size()) out = PutValue(out, memos[memo]);
       ++memo;
       continue;
     }
     const size_t offset = static_cast<size_t>(field.offset);
-    const size_t length = static_cast<size_t>(field.length);
     if (offset >= record.size()) continue;
-    AppendField(out, field, record.substr(offset, length));
+    out = PutField(out, field, record.substr(offset, static_cast<size_t>(field.length)));
   }
-  out += kLineEnd;
+  return std::copy(kLineEnd.begin(), kLineEnd.end(), out);
+}
+
+void CsvLine::AppendRecord(std::string& out, std::string_view record,
+                           const std::vector<std::string>& memos) const {
+  const size_t at = out.size();
+  out.resize(at + MaxLineBytes(memos));
+  char* end = PutRecord(out.data() + at, record, memos);
+  out.resize(static_cast<size_t>(end - out.data()));
 }
 
 }  // namespace quillon

@@ -42,9 +42,11 @@ class CsvLine {
   void AppendRecord(std::string& out, std::string_view record,
                     const std::vector<std::string>& memos = {}) const;
 
-  // Appends one value as a CSV field: `bytes` (in the code page) decoded,
-  // and quoted when it must be.
-  void AppendValue(std::string& out, std::string_view bytes) const;
+  // For writers that build their bytes in place: the most bytes the line
+  // of a record with these memos takes, and the line written at `out`,
+  // which has that room; gives the end.
+  size_t MaxLineBytes(const std::vector<std::string>& memos = {}) const;
+  char* PutRecord(char* out, std::string_view record, const std::vector<std::string>& memos = {}) const;
 
   bool has_memos() const { return memo_count_ > 0; }
 
@@ -53,14 +55,21 @@ class CsvLine {
     char bytes[4];
     uint8_t size;
   };
-  void AppendDecoded(std::string& out, std::string_view bytes) const;
-  void AppendField(std::string& out, const FieldInfo& field, std::string_view bytes) const;
+  // A value's most bytes: quotes, each byte doubled or decoded (three
+  // bytes at most), the comma, and one more for the last byte's copy of a
+  // whole ByteText.
+  static size_t MaxValueBytes(size_t bytes) { return 4 + 3 * bytes; }
+  char* PutValue(char* out, std::string_view bytes) const;
+  char* PutDecoded(char* out, std::string_view bytes) const;
+  char* PutField(char* out, const FieldInfo& field, std::string_view bytes) const;
 
   std::vector<FieldInfo> fields_;
   CodePage page_;
   bool deleted_column_;
   size_t memo_count_ = 0;
   std::array<ByteText, 256> byte_text_{};  // single-byte pages
+  std::array<bool, 256> as_is_{};          // a byte that stands for itself
+  size_t max_fixed_bytes_ = 0;             // the line without its memos
 };
 
 }  // namespace quillon
