@@ -1,5 +1,8 @@
 #include "output/listing_line.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/number_field_text.h"
 
@@ -15,7 +18,10 @@ ListingLine::ListingLine(Table& table, const std::vector<int>& positions, const 
   const bool single_byte = !out.code_page().is_utf8();
   for (int byte = 0; byte < 256; ++byte) {
     const std::string one(1, static_cast<char>(byte));
-    text_bytes_[static_cast<size_t>(byte)] = out.PrintedText(one);
+    const std::string printed = out.PrintedText(one);
+    PrintedByte& text = text_bytes_[static_cast<size_t>(byte)];
+    text.size = static_cast<uint8_t>(std::min(printed.size(), sizeof text.bytes));
+    std::copy_n(printed.begin(), text.size, text.bytes);
     FieldInfo logical{"L", 'L', 1, 0, 0};
     logical_bytes_[static_cast<size_t>(byte)] =
         out.PrintedText(out.StandardText(DecodeFieldValue(logical, one)) + std::string(kAfterValue));
@@ -23,8 +29,10 @@ ListingLine::ListingLine(Table& table, const std::vector<int>& positions, const 
   // The fast ways write the bytes of digits, "-", "." and blanks as they
   // are: the page must print them so.
   bool plain_digits = single_byte;
-  for (char c : std::string_view(" -.0123456789"))
-    plain_digits = plain_digits && text_bytes_[static_cast<unsigned char>(c)] == std::string(1, c);
+  for (char c : std::string_view(" -.0123456789")) {
+    const PrintedByte& text = text_bytes_[static_cast<unsigned char>(c)];
+    plain_digits = plain_digits && text.size == 1 && text.bytes[0] == c;
+  }
   for (int position : positions) {
     Column column{position, Kind::kGeneral};
     const FieldInfo* field = table.Field(position);
@@ -54,10 +62,19 @@ void ListingLine::Append(std::string& line, Table& table, const OutputSwitches& 
     }
     const std::string_view bytes = record.substr(column.offset, column.length);
     switch (column.kind) {
-      case Kind::kText:
-        for (char byte : bytes) line += text_bytes_[static_cast<unsigned char>(byte)];
-        line += kAfterValue;
+      case Kind::kText: {
+        const size_t at = line.size();
+        line.resize(at + bytes.size() * sizeof(PrintedByte::bytes) + kAfterValue.size());
+        char* end = line.data() + at;
+        for (char byte : bytes) {
+          const PrintedByte& text = text_bytes_[static_cast<unsigned char>(byte)];
+          std::memcpy(end, text.bytes, sizeof text.bytes);
+          end += text.size;
+        }
+        end = std::copy(kAfterValue.begin(), kAfterValue.end(), end);
+        line.resize(static_cast<size_t>(end - line.data()));
         break;
+      }
       case Kind::kNumber:
         if (!IsNumberFieldText(bytes, column.decimals)) {
           AppendGeneral(line, table, out, column.position);

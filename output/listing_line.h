@@ -14,6 +14,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -43,12 +44,17 @@ class ListingLine {
     int decimals = 0;
   };
   using ByteTexts = std::array<std::string, 256>;
+  // A byte's printed text, copied whole: UTF-8 takes at most four bytes.
+  struct PrintedByte {
+    char bytes[4];
+    uint8_t size;
+  };
 
   static void AppendGeneral(std::string& line, Table& table, const OutputSwitches& out, int position);
 
   std::vector<Column> columns_;
   StoredDateText dates_;
-  ByteTexts text_bytes_;     // what each byte of a text prints as
+  std::array<PrintedByte, 256> text_bytes_{};  // what each byte of a text prints as
   ByteTexts logical_bytes_;  // what a logical stored as each byte prints as, blanks included
 };
 
