@@ -11,6 +11,7 @@
 
 #include "app/headless_session.h"
 #include "app/progress_line.h"
+#include "platform/engine/ntx/create_index.h"
 #include "support/file_bytes.h"
 #include "support/forwarding_env.h"
 #include "support/test_table.h"
@@ -128,6 +129,30 @@ TEST_F(BatchExportTest, CsvChoosesRecordsAndFieldsAndSaysWhatItWrote) {
   }
   EXPECT_EQ(Export({"--export", "-", "--fields", "NAME", "--for", "RECNO() = 2", "t"}), kExitWritten);
   EXPECT_EQ(ReadFile("out.bin"), "NAME\r\nAbel\r\n");
+}
+
+TEST_F(BatchExportTest, AnIndexGivesTheOrderAndIsNeverTheOutput) {
+  {
+    Result<std::unique_ptr<Table>> t = Table::Open("t.dbf");
+    ASSERT_TRUE(t.ok()) << t.status().message();
+    IndexBuildRequest request;
+    request.file_name = "byname";
+    request.key_text = "NAME";
+    Result<Evaluator> key = Compile(**t, "NAME");
+    ASSERT_TRUE(key.ok());
+    request.key = *key;
+    ASSERT_TRUE(CreateIndex(**t, request).ok());
+  }
+  const std::string index = ReadFile("byname.ntx");
+  EXPECT_EQ(Export({"--index", "byname", "--export", "a.csv", "--fields", "NAME", "--for", "AGE > 10", "t"}),
+            kExitWritten)
+      << errors_.str();
+  EXPECT_EQ(ReadFile("a.csv"), "NAME\r\nBert\r\nMara\r\n");
+  EXPECT_EQ(Export({"--index", "byname", "--export", "a.prn", "--fields", "NAME", "t"}), kExitWritten);
+  EXPECT_EQ(ReadFile("a.prn").substr(ReadFile("a.prn").find("NAME \n")),
+            "NAME \nAbel        \nBert        \nLina        \nMara        \nZoe         ");
+  EXPECT_EQ(Export({"--index", "byname", "--export", "byname.ntx", "t"}), kExitUsage);
+  EXPECT_EQ(ReadFile("byname.ntx"), index);
 }
 
 TEST_F(BatchExportTest, RefusalsWriteNothingAndLeaveAnOlderFile) {
