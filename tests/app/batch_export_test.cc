@@ -12,6 +12,7 @@
 #include "app/headless_session.h"
 #include "app/progress_line.h"
 #include "platform/engine/ntx/create_index.h"
+#include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/forwarding_env.h"
 #include "support/test_table.h"
@@ -192,6 +193,23 @@ TEST_F(BatchExportTest, AnInterruptLeavesNoFileOfAnyKindAndTheOlderOneWhole) {
     testing::WriteFile(target, "older");
     EXPECT_EQ(Export({"--export", target, "t"}), kExitFailed) << target;
     EXPECT_EQ(errors_.str(), "quillon: interrupted: nothing written to " + target + ".\n");
+    EXPECT_EQ(ReadFile(target), "older") << target;
+  }
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(".")) ++files;
+  EXPECT_EQ(files, 9u);  // t.dbf, t.dbt, out.bin and the six older files
+}
+
+TEST_F(BatchExportTest, AFailedWriteLeavesNoFileOfAnyKindAndTheOlderOneWhole) {
+  for (std::string target : {"x.csv", "x.txt", "x.sdf", "x.dbf", "x.html", "x.prn"}) {
+    testing::FaultyEnv full_disk;
+    full_disk.writes_until_failure = 0;
+    full_disk.partial_bytes = 10;
+    env_ = &full_disk;
+    testing::WriteFile(target, "older");
+    EXPECT_EQ(Export({"--export", target, "t"}), kExitFailed) << target;
+    EXPECT_NE(errors_.str().find("written to " + target), std::string::npos) << errors_.str();
+    EXPECT_EQ(errors_.str().rfind("quillon: ", 0), 0u) << errors_.str();
     EXPECT_EQ(ReadFile(target), "older") << target;
   }
   size_t files = 0;
