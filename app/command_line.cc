@@ -39,6 +39,22 @@ bool IsBatchOption(std::string_view arg) {
                      [arg](std::string_view option) { return arg == option || JoinedValue(arg, option); });
 }
 
+bool TakesNextArgument(std::string_view arg) {
+  return std::find(std::begin(kValueOptions), std::end(kValueOptions), arg) != std::end(kValueOptions);
+}
+
+// Whether an option of a run without a screen stands before the table
+// name (what follows the name is ignored, as ever).
+bool AsksForBatch(const std::vector<std::string>& args) {
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string_view arg = args[i];
+    if (IsBatchOption(arg)) return true;
+    if (arg.substr(0, 2) != "--") return false;
+    if (TakesNextArgument(arg)) ++i;
+  }
+  return false;
+}
+
 CommandLine Refuse(std::string why, bool batch) {
   CommandLine line;
   line.action = CommandLine::Action::kRefuse;
@@ -92,7 +108,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "--version") line.action = CommandLine::Action::kVersion;
   if (line.action != CommandLine::Action::kBrowse) return line;
 
-  const bool batch = std::any_of(args.begin(), args.end(), IsBatchOption);
+  const bool batch = AsksForBatch(args);
   bool structure = false;
   for (size_t i = 0; i < args.size(); ++i) {
     std::string_view arg = args[i];
@@ -127,7 +143,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   if (structure && !line.export_target.empty())
     return Refuse("--structure and --export cannot be given together.", batch);
   if (!structure && line.export_target.empty())
-    return Refuse("--fields, --for, --while and --deleted go with --export OUT.", batch);
+    return Refuse("--fields, --for, --while and --deleted go with --export OUT, before the table.", batch);
   if (IsBlankText(line.table)) return Refuse("Name the table to read after the options.", batch);
   line.action = structure ? CommandLine::Action::kStructure : CommandLine::Action::kExport;
   return line;
