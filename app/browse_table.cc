@@ -1,8 +1,13 @@
 #include "app/browse_table.h"
 
-#include <algorithm>
+#include <unistd.h>
 
+#include <algorithm>
+#include <iostream>
+
+#include "app/batch_export.h"
 #include "app/command_line.h"
+#include "app/interrupts.h"
 #include "app/main_keys.h"
 #include "app/open_indexes.h"
 #include "app/start_up.h"
@@ -23,14 +28,6 @@ namespace ec = event_code;
 
 constexpr std::string_view kTopRowColour = "N/BG";
 constexpr std::string_view kFrameColour = "BG+/B";
-
-void MakeGlobalSettings(Console& console) {
-  ConsoleSettings& settings = console.settings();
-  settings.date_format = settings.century ? "dd-mm-yyyy" : "dd-mm-yy";
-  settings.scoreboard = false;
-  // "*" on a background colour means a bright background, not blinking.
-  settings.intensity = true;
-}
 
 // The top row, the key bar and the frame around the grid.
 void DrawMainScreen(Console& console, const std::string& file_name) {
@@ -118,6 +115,14 @@ LoopStep WaitWhileTooSmall(Console& console) {
 }
 
 }  // namespace
+
+void MakeGlobalSettings(Console& console) {
+  ConsoleSettings& settings = console.settings();
+  settings.date_format = settings.century ? "dd-mm-yyyy" : "dd-mm-yy";
+  settings.scoreboard = false;
+  // "*" on a background colour means a bright background, not blinking.
+  settings.intensity = true;
+}
 
 std::unique_ptr<Browser> MainBrowser(Console& console, Table& table, const std::vector<int>& fields) {
   auto browser = MakeTableBrowser(console, table, 2, 1, console.MaxRow() - 2, console.MaxCol() - 2);
@@ -230,8 +235,23 @@ int RunQuillon(Console& console, const std::vector<std::string>& args) {
       WriteVersion(console);
       return 0;
     case CommandLine::Action::kRefuse:
+      if (line.batch) {
+        std::cerr << "quillon: " << line.refusal << "\n";
+        return kExitUsage;
+      }
       WriteOptionRefusal(console, line.refusal);
       return 1;
+    case CommandLine::Action::kExport:
+    case CommandLine::Action::kStructure: {
+      std::unique_ptr<File> output = DescriptorStream(STDOUT_FILENO);
+      BatchIo io;
+      io.output = output.get();
+      io.errors = &std::cerr;
+      io.show_progress = ::isatty(STDERR_FILENO) == 1;
+      io.interrupted = [] { return InterruptRequested(); };
+      WatchInterrupts();
+      return line.action == CommandLine::Action::kExport ? RunExport(line, io) : RunStructure(line, io);
+    }
     case CommandLine::Action::kBrowse:
       break;
   }

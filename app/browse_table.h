@@ -32,6 +32,10 @@ int BrowseTable(Console& console, std::string_view argument, std::optional<CodeP
 // with exit status 1), then the table; further arguments are ignored.
 int RunQuillon(Console& console, const std::vector<std::string>& args);
 
+// The settings every run starts with: the date format, the scoreboard off,
+// bright backgrounds.
+void MakeGlobalSettings(Console& console);
+
 // The browser of the main screen for the console's current size: rows 2 to
 // last row - 2, columns 1 to last column - 2, one column for each field
 // numbered in `fields` (from 1), in that order; one for every field of the

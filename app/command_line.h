@@ -2,6 +2,9 @@
 // whatever follows the name is ignored.
 //
 //   quillon [--codepage PAGE] [--index NAME ...] TABLE
+//   quillon [--codepage PAGE] [--index NAME ...] --export OUT
+//           [--fields A,B,C] [--for EXPR] [--while EXPR] [--deleted] TABLE
+//   quillon [--codepage PAGE] --structure TABLE
 //   quillon --help | --version
 #pragma once
 
@@ -14,7 +17,7 @@
 namespace quillon {
 
 struct CommandLine {
-  enum class Action { kBrowse, kHelp, kVersion, kRefuse };
+  enum class Action { kBrowse, kExport, kStructure, kHelp, kVersion, kRefuse };
   Action action = Action::kBrowse;
   // The first argument that is not an option (empty when there is none).
   std::string table;
@@ -24,8 +27,17 @@ struct CommandLine {
   // --index, in the order given: index files opened with the table and kept
   // true by its writes; the first controls the order.
   std::vector<std::string> indexes;
+  // --export OUT: the file written without a screen ("-": CSV to standard
+  // output); its extension tells the kind.
+  std::string export_target;
+  // --fields, --for, --while, --deleted: what an export writes.
+  std::optional<std::string> fields, for_condition, while_condition;
+  bool deleted = false;
   // Why the command line is refused (kRefuse), fit for the console.
   std::string refusal;
+  // A refused command line that asked for a run without a screen (its
+  // wrong usage ends with its own exit status).
+  bool batch = false;
 };
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args);

@@ -88,24 +88,32 @@ void WriteIndexRefused(Console& console, std::string_view index_name, std::strin
 
 void WriteHelp(Console& console, std::string_view known_code_pages) {
   WriteUsage(console);
-  console.LineText("  options:", kTextColour);
-  console.LineBreak();
-  console.LineText("    --codepage PAGE  read and write the table's text in code page PAGE", kTextColour);
-  console.LineBreak();
-  console.LineText("                     (" + std::string(known_code_pages) + ")", kTextColour);
-  console.LineBreak();
-  console.LineText("    --index NAME     open the index NAME (.ntx) with the table and keep it true",
-                   kTextColour);
-  console.LineBreak();
-  console.LineText("                     for other programs; may be given again, the first one", kTextColour);
-  console.LineBreak();
-  console.LineText("                     named sets the order", kTextColour);
-  console.LineBreak();
-  console.LineText("    --help, --version", kTextColour);
-  console.LineBreak();
-  console.LineBreak();
-  console.LineText("  The manual: man quillon", kTextColour);
-  console.LineBreak();
+  const std::string pages = "                     (" + std::string(known_code_pages) + ")";
+  const std::string_view lines[] = {
+      "  options:",
+      "    --codepage PAGE  read and write the table's text in code page PAGE",
+      pages,
+      "    --index NAME     open the index NAME (.ntx) with the table and keep it true",
+      "                     for other programs; may be given again, the first one",
+      "                     named sets the order",
+      "    --export OUT     write OUT without the screen and exit; the extension tells",
+      "                     the kind: .csv .txt .sdf .dbf .html .prn (- : CSV to",
+      "                     standard output); exit status 0 written, 1 refused or",
+      "                     failed, 2 wrong usage",
+      "    --fields A,B,C   with --export: only these fields, in this order",
+      "    --for EXPR       with --export: only the records for which EXPR is true",
+      "    --while EXPR     with --export: stop at the first record where EXPR is false",
+      "    --deleted        with a CSV export: keep deleted records, marked * in a",
+      "                     first column \"deleted\"",
+      "    --structure      print the table's facts and fields and exit",
+      "    --help, --version",
+      "",
+      "  The manual: man quillon",
+  };
+  for (std::string_view line : lines) {
+    if (!line.empty()) console.LineText(line, kTextColour);
+    console.LineBreak();
+  }
 }
 
 void WriteOptionRefusal(Console& console, std::string_view why) {

@@ -25,9 +25,10 @@ constexpr std::chrono::milliseconds kCounterShowInterval{100};
 // and then.
 class RowCounter {
  public:
-  RowCounter(Console& console, Env* env, uint64_t total)
+  RowCounter(Console& console, Env* env, uint64_t total, const HtmlProgress* progress)
       : console_(console),
         env_(env),
+        progress_(progress),
         colour_(console.StandardOf(kCounterColour)),
         total_(Glyphs("/", total)) {
     console_.DispBegin();
@@ -38,21 +39,23 @@ class RowCounter {
   }
 
   // Draws the count of the row about to be written, and shows it when due.
-  void Count(uint64_t row) {
+  // False when the caller's progress report asks to stop.
+  bool Count(uint64_t row) {
     Draw(row);
     auto now = env_->Now();
-    if (row == 1 || now - shown_at_ >= kCounterShowInterval) Show(now);
+    if (row == 1 || now - shown_at_ >= kCounterShowInterval) return Show(row, now);
+    return true;
   }
 
   // The same for a writer whose rows cost less than drawing the count: it
   // is drawn only when it is shown, and the clock read every so many rows.
-  void CountQuickly(uint64_t row) {
-    if (row != 1 && ++since_clock_ < kRowsPerClockCheck) return;
+  bool CountQuickly(uint64_t row) {
+    if (row != 1 && ++since_clock_ < kRowsPerClockCheck) return true;
     since_clock_ = 0;
     auto now = env_->Now();
-    if (row != 1 && now - shown_at_ < kCounterShowInterval) return;
+    if (row != 1 && now - shown_at_ < kCounterShowInterval) return true;
     Draw(row);
-    Show(now);
+    return Show(row, now);
   }
 
  private:
@@ -63,9 +66,10 @@ class RowCounter {
     text_ += total_;
     console_.Put(kCounterRow, kCounterCol, text_, colour_);
   }
-  void Show(std::chrono::steady_clock::time_point now) {
+  bool Show(uint64_t row, std::chrono::steady_clock::time_point now) {
     console_.Flush();
     shown_at_ = now;
+    return progress_ == nullptr || (*progress_)(row - 1);
   }
 
   // Digits are their own glyphs: the counter skips the decoding of a write.
@@ -77,6 +81,7 @@ class RowCounter {
 
   Console& console_;
   Env* env_;
+  const HtmlProgress* progress_;
   const Colour colour_;
   const std::u32string total_;
   std::u32string text_;
@@ -107,16 +112,17 @@ struct CellFormatOf {
 
 // Writes a data row for every row from the first on; false as soon as a
 // write fails.
-bool WriteRows(Console& console, Browser& browser, StagedFile& page, uint64_t record_total, Env* env) {
+bool WriteRows(Console& console, Browser& browser, StagedFile& page, uint64_t record_total, Env* env,
+               const HtmlProgress* progress) {
   const CellFormatOf cells(console);
   const HtmlCellFormat& format = cells.format;
   const std::vector<std::optional<Picture>> pictures = ColumnPictures(browser);
 
-  RowCounter counter(console, env, record_total);
+  RowCounter counter(console, env, record_total, progress);
   std::string row;
   browser.to_first_row();
   for (uint64_t count = 1;; ++count) {
-    counter.Count(count);
+    if (!counter.Count(count)) return false;
     row.assign(kHtmlRowStart);
     for (int i = 1; i <= browser.ColumnCount(); ++i) {
       const auto& picture = pictures[i - 1];
@@ -143,11 +149,12 @@ bool RowsAreRecords(const Browser& browser, Table& table) {
 
 // Writes a data row for every record, read in blocks; false as soon as a
 // read or a write fails.
-bool WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_t record_total, Env* env) {
+bool WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_t record_total, Env* env,
+                     const HtmlProgress* progress) {
   const CellFormatOf cells(console);
   const HtmlRecordRows rows(table.Structure(), cells.format);
 
-  RowCounter counter(console, env, record_total);
+  RowCounter counter(console, env, record_total, progress);
   RecordBlocks blocks(table);
   uint64_t count = 0;
   for (;;) {
@@ -155,7 +162,7 @@ bool WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_t 
     if (!got.ok()) return false;
     if (*got == 0) return true;
     for (uint32_t i = 0; i < *got; ++i) {
-      counter.CountQuickly(++count);
+      if (!counter.CountQuickly(++count)) return false;
       char* row = page.Room(rows.max_row_bytes());
       if (!page.Advance(rows.PutRow(row, blocks.record(i))).ok()) return false;
     }
@@ -163,7 +170,7 @@ bool WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_t 
 }
 
 bool WritePage(Console& console, Browser* browser, const std::string& file_name, const std::string& title,
-               uint64_t record_total, Table* fields_of, Env* env) {
+               uint64_t record_total, Table* fields_of, Env* env, const HtmlProgress* progress) {
   if (browser == nullptr) return false;
   const std::string name = IsBlankText(file_name) ? std::string(kDefaultHtmlFileName) : file_name;
   Result<std::unique_ptr<StagedFile>> created = StagedFile::Create(env, name);
@@ -180,9 +187,9 @@ bool WritePage(Console& console, Browser* browser, const std::string& file_name,
   AppendHtmlBodyStart(text);
   bool written = page.Append(text).ok();
   if (written && fields_of != nullptr && RowsAreRecords(*browser, *fields_of)) {
-    written = WriteRecordRows(console, *fields_of, page, record_total, env);
+    written = WriteRecordRows(console, *fields_of, page, record_total, env, progress);
   } else if (written) {
-    written = WriteRows(console, *browser, page, record_total, env);
+    written = WriteRows(console, *browser, page, record_total, env, progress);
   }
   // The source is left on its first row, not where the user was.
   browser->to_first_row();
@@ -200,12 +207,18 @@ bool WritePage(Console& console, Browser* browser, const std::string& file_name,
 
 bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
                         const std::string& title, uint64_t record_total, Env* env) {
-  return WritePage(console, browser, file_name, title, record_total, nullptr, env);
+  return WritePage(console, browser, file_name, title, record_total, nullptr, env, nullptr);
 }
 
 bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
                         const std::string& title, uint64_t record_total, Table& fields_of, Env* env) {
-  return WritePage(console, browser, file_name, title, record_total, &fields_of, env);
+  return WritePage(console, browser, file_name, title, record_total, &fields_of, env, nullptr);
+}
+
+bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
+                        const std::string& title, uint64_t record_total, Table& fields_of, Env* env,
+                        const HtmlProgress& progress) {
+  return WritePage(console, browser, file_name, title, record_total, &fields_of, env, &progress);
 }
 
 }  // namespace quillon

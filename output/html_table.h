@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/console/browser.h"
@@ -48,5 +49,14 @@ bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& f
 bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
                         const std::string& title, uint64_t record_total, Table& fields_of,
                         Env* env = Env::Default());
+
+// Called now and then with the number of rows written so far; false stops
+// the page, which then leaves no file.
+using HtmlProgress = std::function<bool(uint64_t rows)>;
+
+// The same, telling `progress` how far the page has come.
+bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
+                        const std::string& title, uint64_t record_total, Table& fields_of, Env* env,
+                        const HtmlProgress& progress);
 
 }  // namespace quillon

@@ -1,5 +1,7 @@
 #include "output/listing.h"
 
+#include <memory>
+
 #include "platform/base/blank_text.h"
 
 namespace quillon {
@@ -48,6 +50,7 @@ void PrintRecord(Table& table, OutputSwitches& out, PrintJobState& state, const 
     state.page = 0;
     state.fields = fields;
     state.positions.clear();
+    state.line.reset();
     for (const std::string& name : fields) state.positions.push_back(table.FieldPos(name));
     if (fields.empty()) {
       for (int field = 1; field <= table.FieldCount(); ++field) {
@@ -57,10 +60,35 @@ void PrintRecord(Table& table, OutputSwitches& out, PrintJobState& state, const 
     }
   }
   if (state.lines > kPageLines - 1) StartPage(out, state, header1, header2);
+  ++state.lines;
+  if (!out.screen()) {
+    // Printer only: the record's line is made in one piece.
+    if (state.line == nullptr) state.line = std::make_shared<ListingLine>(table, state.positions, out);
+    std::string& line = state.printed;
+    line.clear();
+    state.line->Append(line, table, out);
+    out.WritePrinted(line, true);
+    return;
+  }
   out.WriteValues({}, true);
   const Value blank = Value::Character(" ");
   for (int position : state.positions) out.WriteValues({table.FieldGet(position), blank}, false);
-  ++state.lines;
+}
+
+Status PrintListing(Table& table, OutputSwitches& out, PrintJobState& state, const ListingRequest& request,
+                    int job) {
+  out.SetScreen(false);
+  Status passed = EvaluateRecords(table, request.scope, [&](Table& t) {
+    if (request.before_record) {
+      Status going_on = request.before_record(t);
+      if (!going_on.ok()) return going_on;
+    }
+    PrintRecord(t, out, state, request.header1, request.header2, request.fields, job);
+    return Status::Ok();
+  });
+  out.SetScreen(true);
+  if (!passed.ok()) return passed;
+  return out.SetPrinter(false);
 }
 
 }  // namespace quillon

@@ -4,10 +4,13 @@
 // blanks.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "output/listing_line.h"
 #include "output/output_switches.h"
+#include "platform/engine/record_pass.h"
 #include "platform/engine/table.h"
 
 namespace quillon {
@@ -22,6 +25,9 @@ struct PrintJobState {
   // positions whose values are printed (0 for a name the table lacks).
   std::vector<std::string> fields;
   std::vector<int> positions;
+  // The printed text of a record's values, for the job's fields.
+  std::shared_ptr<const ListingLine> line;
+  std::string printed;  // the line being made, kept for its room
   // The print spooler: program and arguments, fed the listing on its input.
   std::vector<std::string> spooler{"lp"};
 };
@@ -33,5 +39,25 @@ struct PrintJobState {
 // name or leave one blank).
 void PrintRecord(Table& table, OutputSwitches& out, PrintJobState& state, const std::string& header1,
                  const std::string& header2, const std::vector<std::string>& fields, int job);
+
+// What a listing prints: the records of a scope, the named fields (empty:
+// every field), the two header lines (blank ones are left out).
+struct ListingRequest {
+  PassScope scope;
+  std::vector<std::string> fields;
+  std::string header1, header2;
+  // Called on each record printed, before it is; a failure ends the
+  // listing with that failure (an interrupt).
+  RecordAction before_record;
+};
+
+// Prints the listing of `request` as job `job` through `out`, whose printer
+// output the caller pointed (a print file, the spooler) and switched on:
+// screen output off for the pass, then printer output off, which finishes
+// what was printed. The first failure is given: of the
+// pass (the listing is then left unfinished: no print file) or of the
+// finishing.
+Status PrintListing(Table& table, OutputSwitches& out, PrintJobState& state, const ListingRequest& request,
+                    int job);
 
 }  // namespace quillon

@@ -192,6 +192,16 @@ void OutputSwitches::WriteValues(const std::vector<Value>& values, bool new_line
   }
 }
 
+void OutputSwitches::WritePrinted(std::string_view printed, bool new_line) {
+  if (!printer_on_) return;
+  if (new_line) WritePrinter("\n");
+  WritePrinter(printed);
+}
+
+std::string OutputSwitches::PrintedText(std::string_view bytes) const {
+  return PrintableText(bytes, console_.text_code_page());
+}
+
 void OutputSwitches::WritePrinter(std::string_view bytes) {
   StagedFile* target = file_ != nullptr ? file_.get() : job_finished_ ? nullptr : job_.get();
   if (target == nullptr || bytes.empty() || !write_error_.ok()) return;

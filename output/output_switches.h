@@ -69,6 +69,17 @@ class OutputSwitches {
   // current position; one blank between values.
   void WriteValues(const std::vector<Value>& values, bool new_line);
 
+  // Writes text already in its printed form (PrintedText) to the printer
+  // alone, after a line break when new_line is set: for a writer that
+  // makes the printed text of many values at once while screen output is
+  // off.
+  void WritePrinted(std::string_view printed, bool new_line);
+  // Bytes in the text code page as the printer gets them: UTF-8, control
+  // bytes as their pictures, the form feed kept.
+  std::string PrintedText(std::string_view bytes) const;
+  CodePage code_page() const { return console_.text_code_page(); }
+  const std::string& date_format() const { return console_.settings().date_format; }
+
   // The standard text of a value in the stream: text as it stands, numbers
   // at their width, dates in the date format, logicals ".T."/".F.", memo
   // text on one line, undefined "NIL". Bytes in the text code page.

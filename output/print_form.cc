@@ -79,36 +79,25 @@ Status Route(OutputSwitches& out, const Destination& to) {
   return Status::Ok();
 }
 
-struct Scope {
-  PassScope pass;
-  std::vector<std::string> fields;
-};
-
-Result<Scope> Compose(Session& session, const PrintEntries& values) {
-  Scope scope;
-  if (!IsBlankText(values.fields.text)) scope.fields = SplitFieldList(TrimmedText(values.fields.text));
+Result<ListingRequest> Compose(Session& session, const PrintEntries& values) {
+  ListingRequest request;
+  if (!IsBlankText(values.fields.text)) request.fields = SplitFieldList(TrimmedText(values.fields.text));
   Result<PassScope> pass =
       ComposeScope(session, values.for_text.text, values.while_text.text, values.all.logical);
   if (!pass.ok()) return pass.status();
-  scope.pass = *pass;
-  return scope;
+  request.scope = *pass;
+  request.header1 = values.header1.text;
+  request.header2 = values.header2.text;
+  return request;
 }
 
 // Prints the records in scope; what was printed is finished (a print file
 // takes its name) only when the whole pass went well.
-Status PrintRecords(Session& session, const PrintEntries& values, const Scope& scope, const Destination& to,
-                    int job, OutputSwitches& out) {
-  PrintJobState& state = session.run_state().Get<PrintJobState>();
+Status PrintRecords(Session& session, const ListingRequest& request, const Destination& to, int job,
+                    OutputSwitches& out) {
   Status routed = Route(out, to);
   if (!routed.ok()) return routed;
-  out.SetScreen(false);
-  Status passed = EvaluateRecords(session.table(), scope.pass, [&](Table& t) {
-    PrintRecord(t, out, state, values.header1.text, values.header2.text, scope.fields, job);
-    return Status::Ok();
-  });
-  out.SetScreen(true);
-  if (!passed.ok()) return passed;
-  return out.SetPrinter(false);
+  return PrintListing(session.table(), out, session.run_state().Get<PrintJobState>(), request, job);
 }
 
 // The spooler runs without the file lock, for as long as the limit allows
@@ -134,7 +123,7 @@ void Print(Session& session, const PrintEntries& values, int job, Env* env) {
     table.UnlockAll();
     return;
   }
-  Result<Scope> scope = Compose(session, values);
+  Result<ListingRequest> scope = Compose(session, values);
   if (!scope.ok()) {
     table.UnlockAll();
     ShowFailure(console, kPrintFailedText, scope.status());
@@ -161,7 +150,7 @@ void Print(Session& session, const PrintEntries& values, int job, Env* env) {
   OutputSwitches out(console, env);
   out.SetSpooler(session.run_state().Get<PrintJobState>().spooler);
   out.KeepRefusedJobAt(std::string(kRefusedListingName));
-  Status printed = PrintRecords(session, values, *scope, to, job, out);
+  Status printed = PrintRecords(session, *scope, to, job, out);
   table.UnlockAll();
   if (printed.ok() && to.printer) printed = HandToSpooler(console, out);
   ShowOutputFailure(session, kPrintFailedText, printed);

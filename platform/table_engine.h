@@ -5,6 +5,7 @@
 #include "platform/base/status.h"
 #include "platform/base/value.h"
 #include "platform/engine/copy_out.h"
+#include "platform/engine/csv_line.h"
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/expr/key_text.h"
 #include "platform/engine/field_block.h"

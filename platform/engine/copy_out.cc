@@ -6,6 +6,7 @@
 
 #include "platform/base/blank_text.h"
 #include "platform/engine/code_page_file.h"
+#include "platform/engine/csv_line.h"
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/dbf_field_descriptor.h"
 #include "platform/engine/dbf_header.h"
@@ -31,6 +32,12 @@ struct Column {
   }
 };
 
+std::vector<FieldInfo> FieldsOf(const std::vector<Column>& columns) {
+  std::vector<FieldInfo> fields;
+  for (const Column& c : columns) fields.push_back(c.field);
+  return fields;
+}
+
 class TextSink {
  public:
   TextSink(StagedFile& out, const std::vector<Column>& columns, CopyKind kind, char delimiter)
@@ -39,20 +46,61 @@ class TextSink {
 
   // Records reach Add() as their raw bytes; the table is not on them.
   bool reads_memos() const { return false; }
+  uint64_t count() const { return count_; }
 
   Status Add(std::string_view record, Table&) {
+    ++count_;
     return out_.Advance(plan_.Write(out_.Room(plan_.room()), record));
   }
 
  private:
-  static std::vector<FieldInfo> FieldsOf(const std::vector<Column>& columns) {
-    std::vector<FieldInfo> fields;
-    for (const Column& c : columns) fields.push_back(c.field);
-    return fields;
-  }
-
   StagedFile& out_;
   LinePlan plan_;
+  uint64_t count_ = 0;
+};
+
+class CsvSink {
+ public:
+  CsvSink(StagedFile& out, const std::vector<Column>& columns, CodePage page, bool deleted_column)
+      : out_(out),
+        columns_(columns),
+        line_(FieldsOf(columns), page, deleted_column),
+        keep_deleted_(deleted_column) {}
+
+  Status Begin() {
+    line_.AppendHeader(text_);
+    return out_.Append(text_);
+  }
+
+  // The table is on the record only when memos are read.
+  bool reads_memos() const { return line_.has_memos(); }
+  uint64_t count() const { return count_; }
+
+  Status Add(std::string_view record, Table& table) {
+    if (!keep_deleted_ && record[0] == kDeletedMark) return Status::Ok();
+    memos_.clear();
+    for (const Column& c : columns_) {
+      if (c.field.type != 'M') continue;
+      Result<std::string> memo = table.MemoText(c.pos);
+      if (!memo.ok()) {
+        return Status(memo.status().code(),
+                      "The memo of record " + std::to_string(table.RecNo()) +
+                          " cannot be read, so nothing was copied: " + memo.status().message());
+      }
+      memos_.push_back(std::move(*memo));
+    }
+    ++count_;
+    return out_.Advance(line_.PutRecord(out_.Room(line_.MaxLineBytes(memos_)), record, memos_));
+  }
+
+ private:
+  StagedFile& out_;
+  const std::vector<Column>& columns_;
+  CsvLine line_;
+  const bool keep_deleted_;
+  std::string text_;
+  std::vector<std::string> memos_;
+  uint64_t count_ = 0;
 };
 
 class TableSink {
@@ -85,6 +133,7 @@ class TableSink {
   }
 
   bool reads_memos() const { return dbt_ != nullptr; }
+  uint64_t count() const { return count_; }
 
   Status Add(std::string_view record, Table& table) {
     record_.assign(1, record[0] == kDeletedMark ? kDeletedMark : kActiveMark);
@@ -160,9 +209,9 @@ Result<std::vector<Column>> ChooseColumns(Table& table, const std::vector<std::s
   for (int pos : positions) {
     const FieldInfo* field = table.Field(pos);
     if (field == nullptr) continue;
-    // Memos have no place in a text line; a new table holds only the five
-    // dBase III types.
-    if (kind != CopyKind::kTable && field->type == FieldType::kMemo) continue;
+    // Memos have no place in an SDF or delimited line; a new table holds
+    // only the five dBase III types.
+    if ((kind == CopyKind::kSdf || kind == CopyKind::kDelimited) && field->type == FieldType::kMemo) continue;
     if (kind == CopyKind::kTable && !IsEditableType(field->type)) continue;
     columns.push_back({pos, *field});
   }
@@ -199,12 +248,19 @@ bool IsWholeTableInFileOrder(Table& table, const PassScope& scope) {
          scope.for_condition.IsConstantTrue() && scope.while_condition.IsConstantTrue();
 }
 
+// The progress report is made once per this many records in a record pass.
+constexpr uint64_t kProgressStride = 4096;
+
+Status Report(const CopyOptions& options, uint64_t visited) {
+  return options.progress ? options.progress(visited) : Status::Ok();
+}
+
 // Hands the sink blocks of records read straight from the file, and
 // leaves the table at the end position as the record pass would.
 template <typename Sink>
-Result<uint64_t> RunBlockPass(Table& table, Sink& sink) {
+Status RunBlockPass(Table& table, const CopyOptions& options, Sink& sink) {
   RecordBlocks blocks(table, 1, kSlack);
-  uint64_t copied = 0;
+  uint64_t visited = 0;
   for (;;) {
     Result<uint32_t> got = blocks.Next();
     if (!got.ok()) return got.status();
@@ -213,39 +269,76 @@ Result<uint64_t> RunBlockPass(Table& table, Sink& sink) {
       Status s = sink.Add(blocks.record(i), table);
       if (!s.ok()) return s;
     }
-    copied += *got;
+    visited += *got;
+    Status reported = Report(options, visited);
+    if (!reported.ok()) return reported;
   }
   IgnoreStatus(table.GoTo(0), "the end position reads no record");
-  return copied;
+  return Status::Ok();
 }
 
 template <typename Sink>
-Result<uint64_t> RunPass(Table& table, const PassScope& scope, Sink& sink) {
-  if (!sink.reads_memos() && IsWholeTableInFileOrder(table, scope)) return RunBlockPass(table, sink);
-  uint64_t copied = 0;
+Status RunPass(Table& table, const CopyOptions& options, Sink& sink) {
+  if (!sink.reads_memos() && IsWholeTableInFileOrder(table, options.scope))
+    return RunBlockPass(table, options, sink);
+  uint64_t visited = 0;
   std::string record;
-  Status s = EvaluateRecords(table, scope, [&](Table& t) {
-    ++copied;
+  Status s = EvaluateRecords(table, options.scope, [&](Table& t) {
+    if (++visited % kProgressStride == 0) {
+      Status reported = Report(options, visited);
+      if (!reported.ok()) return reported;
+    }
     record.assign(t.RecordView());
     record.append(kSlack, ' ');
     return sink.Add(std::string_view(record).substr(0, record.size() - kSlack), t);
   });
+  return s.ok() ? Report(options, visited) : s;
+}
+
+// The file a text copy is written to: the stream given, or a new file
+// staged under a temporary name.
+Result<std::unique_ptr<StagedFile>> TextTarget(const CopyOptions& options, const std::string& target,
+                                               Env* env) {
+  if (options.stream == nullptr) return StagedFile::Create(env, target);
+  struct Borrowed : File {
+    explicit Borrowed(File& file) : file_(file) {}
+    Result<size_t> ReadAt(uint64_t offset, char* buffer, size_t length) override {
+      return file_.ReadAt(offset, buffer, length);
+    }
+    Status WriteAt(uint64_t offset, std::string_view bytes) override { return file_.WriteAt(offset, bytes); }
+    Result<uint64_t> Size() override { return file_.Size(); }
+    Status Sync() override { return file_.Sync(); }
+    LockOutcome Lock(uint64_t offset, uint64_t length, LockKind kind) override {
+      return file_.Lock(offset, length, kind);
+    }
+    void Unlock(uint64_t offset, uint64_t length) override { file_.Unlock(offset, length); }
+    File& file_;
+  };
+  return StagedFile::Streaming(env, std::make_unique<Borrowed>(*options.stream), target);
+}
+
+template <typename Sink>
+Result<CopyResult> WriteText(StagedFile& out, const CopyOptions& options, Table& table, Sink& sink) {
+  Status s = RunPass(table, options, sink);
+  if (s.ok()) s = out.Complete(options.durable);
+  if (s.ok()) s = out.Commit(options.durable);
   if (!s.ok()) return s;
-  return copied;
+  return CopyResult{out.path(), sink.count()};
 }
 
 Result<CopyResult> CopyText(Table& table, const CopyOptions& options, const std::string& target,
                             const std::vector<Column>& columns, Env* env) {
-  auto out = StagedFile::Create(env, target);
+  auto out = TextTarget(options, target, env);
   if (!out.ok()) return out.status();
+  if (options.kind == CopyKind::kCsv) {
+    CsvSink sink(**out, columns, table.code_page(), options.deleted_column);
+    Status begun = sink.Begin();
+    if (!begun.ok()) return begun;
+    return WriteText(**out, options, table, sink);
+  }
   char delimiter = options.delimiter == ' ' || options.delimiter == '\0' ? '"' : options.delimiter;
   TextSink sink(**out, columns, options.kind, delimiter);
-  Result<uint64_t> copied = RunPass(table, options.scope, sink);
-  if (!copied.ok()) return copied.status();
-  Status s = (*out)->Complete(options.durable);
-  if (s.ok()) s = (*out)->Commit(options.durable);
-  if (!s.ok()) return s;
-  return CopyResult{target, *copied};
+  return WriteText(**out, options, table, sink);
 }
 
 // The files of a table copy, written side by side under temporary names.
@@ -317,18 +410,18 @@ Result<CopyResult> CopyTable(Table& table, const CopyOptions& options, const std
                  env->Today());
   s = sink.Begin();
   if (!s.ok()) return s;
-  Result<uint64_t> copied = RunPass(table, options.scope, sink);
-  if (!copied.ok()) return copied.status();
-  s = sink.Finish();
+  s = RunPass(table, options, sink);
+  if (s.ok()) s = sink.Finish();
   if (s.ok()) s = files.Commit(*env, options.durable);
   if (!s.ok()) return s;
-  return CopyResult{target, *copied};
+  return CopyResult{target, sink.count()};
 }
 
 }  // namespace
 
 std::string CopyTargetPath(const std::string& file, CopyKind kind) {
   if (!ExtensionOf(file).empty()) return file;
+  if (kind == CopyKind::kCsv) return file + ".csv";
   return file + (kind == CopyKind::kTable ? ".dbf" : ".txt");
 }
 
@@ -342,6 +435,7 @@ Result<CopyResult> CopyOut(Table& table, const CopyOptions& options, Env* env) {
   Result<std::vector<Column>> columns = ChooseColumns(table, options.fields, options.kind);
   if (!columns.ok()) return columns.status();
   if (options.kind == CopyKind::kTable) {
+    if (options.stream != nullptr) return Status::InvalidArgument("A table cannot be copied to a stream");
     if (columns->empty()) return Status::InvalidArgument("No field to copy into a table");
     return CopyTable(table, options, target, std::move(*columns), env);
   }

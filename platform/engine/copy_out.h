@@ -1,16 +1,20 @@
 // Copy out: records of the open table written to a new file, in one of
-// three kinds:
+// four kinds:
 //
 //   SDF        one line per record, each field at its full width with no
 //              separator (see line_plan.h). A copy of all the fields of a
 //              table without memos has record length - 1 bytes per line.
 //   delimited  one line per record, fields separated by "," (see
 //              line_plan.h).
+//   CSV        RFC 4180 text in UTF-8 with a heading line, memo texts
+//              included (see csv_line.h); deleted records are left out
+//              unless a first column marks them.
 //   table      a new dBase III table with the chosen fields in list order,
 //              every byte of them as stored, memos copied with their text
 //              into a new .dbt, deleted records still marked.
 //
-// Text lines end with CR LF. Memo fields are left out of the text kinds.
+// Text lines end with CR LF. Memo fields are left out of SDF and delimited
+// text.
 // The file is written under a temporary name in the target's folder and
 // renamed when complete (staged_file.h), so that a failure (full disk,
 // unwritable folder, refused rename) leaves no file, or the old file,
@@ -19,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,10 +34,10 @@
 
 namespace quillon {
 
-enum class CopyKind { kTable, kSdf, kDelimited };
+enum class CopyKind { kTable, kSdf, kDelimited, kCsv };
 
 struct CopyOptions {
-  // Target file; ".txt" (text kinds) or ".dbf" (table) is added when the
+  // Target file; ".txt" (SDF, delimited), ".csv" or ".dbf" is added when the
   // file name has no extension. A table's memo file is the target with
   // ".dbt" in place of its extension.
   std::string file;
@@ -45,6 +50,16 @@ struct CopyOptions {
   CopyKind kind = CopyKind::kTable;
   // Delimited text only: the enclosing character; a blank means '"'.
   char delimiter = '"';
+  // CSV only: deleted records are kept, and a first column "deleted"
+  // holds "*" for them.
+  bool deleted_column = false;
+  // Called every so many records visited (and at the end of each block)
+  // with the number visited so far; a failure it gives ends the copy with
+  // that failure and nothing written (an interrupt).
+  std::function<Status(uint64_t visited)> progress;
+  // Text kinds only: written straight to this stream (standard output)
+  // rather than staged under a temporary name; `file` then only names it.
+  File* stream = nullptr;
   // Forces the new file to disk (fsync) before it takes the target name, so
   // that even a power cut cannot leave it short. Off by default, like cp:
   // the copy then runs at memory speed instead of disk speed, and the
@@ -54,7 +69,7 @@ struct CopyOptions {
 
 struct CopyResult {
   std::string path;      // the file written (with its default extension)
-  uint64_t records = 0;  // records copied
+  uint64_t records = 0;  // records written
 };
 
 // Copies the records in scope. Refuses (kInvalidArgument, nothing written)

@@ -31,6 +31,12 @@ Result<std::unique_ptr<StagedFile>> StagedFile::Create(Env* env, const std::stri
   return Status::IOError(final_path + ": cannot be created: no free temporary name");
 }
 
+std::unique_ptr<StagedFile> StagedFile::Streaming(Env* env, std::unique_ptr<File> stream, std::string name) {
+  std::unique_ptr<StagedFile> file(new StagedFile(env, std::move(stream), std::string(), std::move(name)));
+  file->streaming_ = true;
+  return file;
+}
+
 StagedFile::StagedFile(Env* env, std::unique_ptr<File> file, std::string temp, std::string final_path)
     : env_(env), file_(std::move(file)), temp_(std::move(temp)), final_(std::move(final_path)) {
   buffer_.resize(kWriteBufferBytes + kBufferSpareBytes);
@@ -38,7 +44,7 @@ StagedFile::StagedFile(Env* env, std::unique_ptr<File> file, std::string temp, s
 
 StagedFile::~StagedFile() {
   file_.reset();
-  if (!committed_)
+  if (!committed_ && !streaming_)
     IgnoreStatus(env_->Remove(temp_), "what cannot be removed now goes with the next run's clean-up");
 }
 
@@ -74,6 +80,11 @@ Status StagedFile::Complete(bool durable) {
 
 Status StagedFile::Commit(bool durable) {
   if (!failure_.ok()) return failure_;
+  if (streaming_) {
+    Status flushed = Flush();
+    committed_ = flushed.ok();
+    return flushed;
+  }
   file_.reset();
   Status renamed = env_->Rename(temp_, final_);
   if (!renamed.ok()) return Failed(renamed);

@@ -25,6 +25,11 @@ class StagedFile {
   // passed over. Leftovers of killed runs for the same final name are
   // removed first. Failures are kIOError naming `final_path`.
   static Result<std::unique_ptr<StagedFile>> Create(Env* env, const std::string& final_path);
+  // The same writer over a stream that cannot be staged (standard output):
+  // the bytes go to `stream` as they come, under no temporary name; Commit
+  // only writes out the buffer, and nothing is removed. `name` names the
+  // stream in messages.
+  static std::unique_ptr<StagedFile> Streaming(Env* env, std::unique_ptr<File> stream, std::string name);
   // Removes the temporary file unless it was committed.
   ~StagedFile();
   StagedFile(const StagedFile&) = delete;
@@ -79,6 +84,7 @@ class StagedFile {
   size_t used_ = 0;
   uint64_t written_ = 0;  // bytes of the file before the buffer's
   bool committed_ = false;
+  bool streaming_ = false;
   Status failure_;
 };
 

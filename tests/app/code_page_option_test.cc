@@ -41,6 +41,16 @@ TEST(CommandLineTest, OptionsComeBeforeTheTable) {
       {{"--codepage"}, CommandLine::Action::kRefuse, "", std::nullopt},
       {{"--help", "t"}, CommandLine::Action::kHelp, "", std::nullopt},
       {{"--version"}, CommandLine::Action::kVersion, "", std::nullopt},
+      {{"t", "--export", "x.csv"}, CommandLine::Action::kBrowse, "t", std::nullopt},  // after the table
+      {{"--codepage", "866", "--export", "x.csv", "t"}, CommandLine::Action::kExport, "t", 866},
+      {{"--export=-", "--deleted", "t"}, CommandLine::Action::kExport, "t", std::nullopt},
+      {{"--structure", "t"}, CommandLine::Action::kStructure, "t", std::nullopt},
+      {{"--index", "--export", "t"}, CommandLine::Action::kBrowse, "t", std::nullopt},  // an index named so
+      {{"--weird", "--export", "x.csv", "t"}, CommandLine::Action::kRefuse, "", std::nullopt},
+      {{"--structure", "--export", "x.csv", "t"}, CommandLine::Action::kRefuse, "", std::nullopt},
+      {{"--fields", "A", "t"}, CommandLine::Action::kRefuse, "", std::nullopt},
+      {{"--export", "x.csv"}, CommandLine::Action::kRefuse, "", std::nullopt},
+      {{"--export", " ", "t"}, CommandLine::Action::kRefuse, "", std::nullopt},
   };
   for (const Case& c : cases) {
     std::string shown;

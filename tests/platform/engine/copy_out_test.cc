@@ -254,6 +254,7 @@ TEST(CopyOut, DefaultExtensions) {
   EXPECT_EQ(CopyTargetPath("OUT", CopyKind::kSdf), "OUT.txt");
   EXPECT_EQ(CopyTargetPath("OUT", CopyKind::kDelimited), "OUT.txt");
   EXPECT_EQ(CopyTargetPath("OUT", CopyKind::kTable), "OUT.dbf");
+  EXPECT_EQ(CopyTargetPath("OUT", CopyKind::kCsv), "OUT.csv");
   EXPECT_EQ(CopyTargetPath("OUT.CSV", CopyKind::kDelimited), "OUT.CSV");
   EXPECT_EQ(CopyTargetPath("a.b/OUT", CopyKind::kTable), "a.b/OUT.dbf");
 }

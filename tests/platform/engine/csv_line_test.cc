@@ -1,0 +1,144 @@
+// CSV lines made from stored record bytes, and CSV copies of whole tables:
+// the values as spreadsheets and dbfread read them, the quoting, the
+// deleted records left out or marked, memo texts in full.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "expect_ok.h"
+#include "platform/table_engine.h"
+#include "support/file_bytes.h"
+#include "support/test_paths.h"
+#include "support/test_table.h"
+
+namespace quillon {
+namespace {
+
+using testing::OpenOk;
+using testing::ReadFile;
+using namespace std::string_literals;
+
+size_t FileCount(const std::string& dir) {
+  size_t count = 0;
+  for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(dir)) ++count;
+  return count;
+}
+
+FieldInfo Field(std::string name, char type, int length, int offset, int decimals = 0) {
+  return FieldInfo{std::move(name), type, length, decimals, offset};
+}
+
+TEST(CsvLineTest, EachTypeIsWrittenAsItsValue) {
+  struct Case {
+    char type;
+    std::string stored;
+    std::string csv;
+  };
+  const Case cases[] = {
+      {'C', "Rossi     ", "Rossi"},
+      {'C', "  lead    ", "  lead"},
+      {'C', "pad\0\0\0\0\0\0\0"s, "pad"},
+      {'C', "          ", ""},
+      {'C', "a,b       ", "\"a,b\""},
+      {'C', "say \"hi\" ", "\"say \"\"hi\"\"\""},
+      {'C', "two\r\nrows", "\"two\r\nrows\""},
+      {'C', "tab\there ", "tab\there"},
+      {'C', "caf\x82    ", "caf\xC3\xA9"},  // code page 850
+      {'N', "   -12.50 ", "-12.50"},
+      {'N', "          ", ""},
+      {'N', "  1,5     ", "\"1,5\""},  // not a number: still one value
+      {'D', "20240229  ", "2024-02-29"},
+      {'D', "          ", ""},
+      {'D', "2024-1-1  ", "2024-1-1"},
+      {'L', "T         ", "T"},
+      {'L', "y         ", "T"},
+      {'L', "f         ", "F"},
+      {'L', "N         ", "F"},
+      {'L', "?         ", ""},
+      {'L', "          ", ""},
+  };
+  for (const Case& c : cases) {
+    const int length = c.type == 'L' ? 1 : c.type == 'D' ? 8 : 10;
+    CsvLine line({Field("F", c.type, length, 1)}, CodePage{850}, false);
+    std::string out;
+    line.AppendRecord(out, " " + c.stored.substr(0, static_cast<size_t>(length)));
+    EXPECT_EQ(out, c.csv + "\r\n") << c.type << " [" << c.stored << "]";
+  }
+}
+
+TEST(CsvLineTest, Utf8TablesKeepTheirTextAndReplaceMalformedBytes) {
+  CsvLine line({Field("F", 'C', 8, 1)}, CodePage{CodePage::kUtf8}, false);
+  std::string out;
+  line.AppendRecord(out, " \xD0\x96\xFF\xE2\x82 ok");
+  EXPECT_EQ(out, "\xD0\x96\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD ok\r\n");
+}
+
+TEST(CsvLineTest, HeaderDeletedColumnAndMemosInTheirPlaces) {
+  CsvLine line({Field("NAME", 'C', 4, 1), Field("NOTE", 'M', 10, 5), Field("A,B", 'N', 3, 15)}, CodePage{437},
+               true);
+  std::string out;
+  line.AppendHeader(out);
+  line.AppendRecord(out, "*ab  0000000001  7", {"line one\r\nline two"});
+  line.AppendRecord(out, " cd            12", {""});
+  EXPECT_EQ(out,
+            "deleted,NAME,NOTE,\"A,B\"\r\n"
+            "*,ab,\"line one\r\nline two\",7\r\n"
+            ",cd,,12\r\n");
+}
+
+class CsvCopyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = testing::ScratchDir();
+    path_ = dir_ + "/t.dbf";
+    testing::WriteTestTable(
+        path_, {{"NAME", 'C', 10}, {"QTY", 'N', 5}, {"NOTE", 'M', 10}},
+        {{{"first", "  1", "memo, with comma"}}, {{"gone", "  2", ""}, true}, {{"third", "", "x"}}});
+  }
+  std::string dir_, path_;
+};
+
+TEST_F(CsvCopyTest, DeletedRecordsAreLeftOutOrMarked) {
+  auto table = OpenOk(path_);
+  ASSERT_TRUE(table);
+  struct Case {
+    bool deleted_column;
+    uint64_t records;
+    std::string csv;
+  };
+  const Case cases[] = {
+      {false, 2, "NAME,QTY,NOTE\r\nfirst,1,\"memo, with comma\"\r\nthird,,x\r\n"},
+      {true, 3, "deleted,NAME,QTY,NOTE\r\n,first,1,\"memo, with comma\"\r\n*,gone,2,\r\n,third,,x\r\n"},
+  };
+  for (const Case& c : cases) {
+    CopyOptions options;
+    options.file = dir_ + "/out";
+    options.kind = CopyKind::kCsv;
+    options.deleted_column = c.deleted_column;
+    Result<CopyResult> copied = CopyOut(*table, options);
+    ASSERT_TRUE(copied.ok()) << copied.status().message();
+    EXPECT_EQ(copied->path, dir_ + "/out.csv");
+    EXPECT_EQ(copied->records, c.records);
+    EXPECT_EQ(ReadFile(dir_ + "/out.csv"), c.csv);
+  }
+}
+
+TEST_F(CsvCopyTest, AnInterruptLeavesNoFileAndTheOlderOneUntouched) {
+  auto table = OpenOk(path_);
+  ASSERT_TRUE(table);
+  testing::WriteFile(dir_ + "/out.csv", "older");
+  CopyOptions options;
+  options.file = dir_ + "/out.csv";
+  options.kind = CopyKind::kCsv;
+  options.progress = [](uint64_t) { return Status::IOError("interrupted"); };
+  Result<CopyResult> copied = CopyOut(*table, options);
+  ASSERT_FALSE(copied.ok());
+  EXPECT_EQ(copied.status().message(), "interrupted");
+  EXPECT_EQ(ReadFile(dir_ + "/out.csv"), "older");
+  EXPECT_EQ(FileCount(dir_), 3u);  // t.dbf, t.dbt, out.csv
+}
+
+}  // namespace
+}  // namespace quillon
