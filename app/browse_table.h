@@ -11,6 +11,7 @@
 
 #include "platform/base/code_page.h"
 #include "platform/console/console_core.h"
+#include "screens/grid_view.h"
 #include "screens/session.h"
 
 namespace quillon {
@@ -33,8 +34,9 @@ int BrowseTable(Console& console, std::string_view argument, std::optional<CodeP
 int RunQuillon(Console& console, const std::vector<std::string>& args);
 
 // The browser of the main screen for the console's current size: rows 2 to
-// last row - 2, columns 1 to last column - 2, one column per field.
-std::unique_ptr<Browser> MainBrowser(Console& console, Table& table);
+// last row - 2, columns 1 to last column - 2, one column per field. With a
+// `view`, the grid moves through it while one is in force.
+std::unique_ptr<Browser> MainBrowser(Console& console, Table& table, GridView* view = nullptr);
 
 // The event loop, until a quit.
 void RunMainLoop(Session& session);

@@ -5,6 +5,7 @@
 
 #include "info/field_structure.h"
 #include "info/file_info.h"
+#include "screens/grid_view.h"
 #include "platform/console/pick_list.h"
 #include "platform/console/repaint_layer.h"
 #include "platform/console/text_wrap.h"
@@ -55,7 +56,9 @@ std::string ValueText(Table& table, int pos, const FieldInfo& field, const std::
 void ShowFileFacts(Session& session) {
   Console& console = session.console();
   const std::string colour = console.ColourText();
-  ShowFileInfo(console, session.table(), session.file_name());
+  const GridView& view = session.run_state().Get<GridView>();
+  ShowFileInfo(console, session.table(), session.file_name(), view.SortText(session.table()),
+               view.filter_text().value_or(""));
   console.SetColour(colour);
 }
 
