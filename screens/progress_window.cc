@@ -21,8 +21,16 @@ bool ProgressWindow::Tick(uint64_t done, uint64_t total) {
   last_ = now;
   Draw(done, total);
   shown_ = true;
-  while (int key = console_.PollKey()) {
-    if (key == key_code::kEsc) stopped_ = true;
+  // A key other than Esc was typed ahead for what comes after the pass: it
+  // is kept for then, with whatever follows it.
+  if (typed_ahead_) return stopped_;
+  if (int key = console_.PollKey()) {
+    if (key == key_code::kEsc) {
+      stopped_ = true;
+    } else {
+      console_.PushKeys({key});
+      typed_ahead_ = true;
+    }
   }
   return stopped_;
 }

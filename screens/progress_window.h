@@ -20,8 +20,9 @@ class ProgressWindow {
   ProgressWindow& operator=(const ProgressWindow&) = delete;
 
   // Shows `done` of `total` on the first call and then every few tens of
-  // milliseconds, each time looking for Esc (other keys are taken and
-  // passed over); true once Esc was pressed.
+  // milliseconds, each time looking for Esc; true once Esc was pressed.
+  // A key other than Esc is typed ahead for what comes after the pass: it
+  // and the keys after it stay for then, and the window stops looking.
   bool Tick(uint64_t done, uint64_t total);
 
  private:
@@ -33,6 +34,7 @@ class ProgressWindow {
   std::chrono::steady_clock::time_point last_;
   bool shown_ = false;
   bool stopped_ = false;
+  bool typed_ahead_ = false;
 };
 
 }  // namespace quillon
