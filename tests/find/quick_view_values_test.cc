@@ -1,0 +1,54 @@
+// What the filter form offers and what a value of the values list sets:
+// the condition for a field's stored bytes; and the values list's tally.
+#include <gtest/gtest.h>
+
+#include "find/column_values.h"
+#include "find/filter_condition.h"
+
+namespace quillon {
+namespace {
+
+TEST(FilterConditionTest, EachTypeComparesAsItsValues) {
+  const struct {
+    FieldInfo field;
+    std::string bytes;
+    ValueMatch match;
+    std::string expected;
+  } cases[] = {
+      {{"CITY", 'C', 10}, "Zurich    ", ValueMatch::kStartsWith, "CITY = \"Zurich\""},
+      {{"CITY", 'C', 10}, "Zurich    ", ValueMatch::kExactly, "TRIM(CITY) == \"Zurich\""},
+      {{"CITY", 'C', 10}, " lead     ", ValueMatch::kExactly, "TRIM(CITY) == \" lead\""},
+      {{"CITY", 'C', 10}, "say \"hi\"  ", ValueMatch::kExactly, "TRIM(CITY) == 'say \"hi\"'"},
+      {{"CITY", 'C', 10}, "\"it's\"    ", ValueMatch::kStartsWith, "CITY = [\"it's\"]"},
+      {{"CITY", 'C', 10}, "          ", ValueMatch::kStartsWith, "EMPTY(CITY)"},
+      {{"AMOUNT", 'N', 8, 2}, "  -12.50", ValueMatch::kExactly, "AMOUNT = -12.50"},
+      {{"AMOUNT", 'N', 8, 2}, "        ", ValueMatch::kExactly, "EMPTY(AMOUNT)"},
+      {{"DUE", 'D', 8}, "20240131", ValueMatch::kStartsWith, "DTOS(DUE) == \"20240131\""},
+      {{"DUE", 'D', 8}, "        ", ValueMatch::kExactly, "EMPTY(DUE)"},
+      {{"PAID", 'L', 1}, "T", ValueMatch::kExactly, "PAID"},
+      {{"PAID", 'L', 1}, "y", ValueMatch::kExactly, "PAID"},
+      {{"PAID", 'L', 1}, "F", ValueMatch::kExactly, ".NOT. PAID"},
+      {{"PAID", 'L', 1}, "?", ValueMatch::kExactly, ".NOT. PAID"},
+      {{"NOTES", 'M', 10}, "         1", ValueMatch::kExactly, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ConditionFor(c.field, c.bytes, c.match), c.expected) << c.bytes;
+}
+
+TEST(ValueTallyTest, MostFrequentFirstThenInByteOrder) {
+  ValueTally tally;
+  for (const char* value : {"b", "a", "c", "b", "a", "b", "d"}) tally.Add(value);
+  const std::vector<std::pair<std::string, uint64_t>> expected = {{"b", 3}, {"a", 2}, {"c", 1}, {"d", 1}};
+  EXPECT_EQ(tally.MostFrequent(), expected);
+  EXPECT_EQ(tally.others(), 0u);
+}
+
+TEST(ValueTallyTest, ValuesPastTheLimitAreCountedAsOthers) {
+  ValueTally tally(2);
+  for (const char* value : {"a", "b", "c", "a", "d", "b", "c"}) tally.Add(value);
+  const std::vector<std::pair<std::string, uint64_t>> expected = {{"a", 2}, {"b", 2}};
+  EXPECT_EQ(tally.MostFrequent(), expected);
+  EXPECT_EQ(tally.others(), 3u);
+}
+
+}  // namespace
+}  // namespace quillon
