@@ -104,6 +104,19 @@ void WriteHelp(Console& console, std::string_view known_code_pages) {
   console.LineText("    --help, --version", kTextColour);
   console.LineBreak();
   console.LineBreak();
+  // The keys beyond those of the Alt+F1 list, which Shift+F1 shows.
+  for (std::string_view line : {"  keys beside F1 to F12 (Alt+F1 lists those):",
+                                "    Shift+F7         search again from the next record",
+                                "    Alt+F3           sort by the current column; again: descending; a third",
+                                "                     time: the order before (no file beside the table)",
+                                "    Shift+F3         filter on a condition; again: no filter",
+                                "    Shift+F2         the current column's values with their counts; Enter",
+                                "                     on one filters on it",
+                                "    Shift+F1         these keys"}) {
+    console.LineText(line, kTextColour);
+    console.LineBreak();
+  }
+  console.LineBreak();
   console.LineText("  The manual: man quillon", kTextColour);
   console.LineBreak();
 }

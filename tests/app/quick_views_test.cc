@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 
 #include "app/headless_session.h"
@@ -202,6 +204,18 @@ TEST_F(QuickViewsTest, ShiftF1ListsTheNewKeysInAWindowLikeTheKeyHelp) {
   Run("<S-F1><Esc>");
   EXPECT_EQ(Row(2).find("Quillon more keys"), std::string::npos);
   EXPECT_NE(Row(4).find("SMITH"), std::string::npos);
+}
+
+TEST(QuickViewKeysTest, HelpAndTheManualListTheNewKeys) {
+  HeadlessSession session;
+  EXPECT_EQ(session.Run({"--help"}), 0);
+  const std::string help = session.backend->line_output();
+  std::ifstream manual(std::string(QUILLON_SOURCE_DIR) + "/doc/quillon.1");
+  const std::string page((std::istreambuf_iterator<char>(manual)), std::istreambuf_iterator<char>());
+  for (const char* key : {"Shift+F7", "Alt+F3", "Shift+F3", "Shift+F2", "Shift+F1"}) {
+    EXPECT_NE(help.find(key), std::string::npos) << key;
+    EXPECT_NE(page.find(".B " + std::string(key) + "\n"), std::string::npos) << key;
+  }
 }
 
 TEST_F(QuickViewsTest, F1NamesTheViewInForce) {
