@@ -40,13 +40,15 @@ constexpr uint32_t kRecordsPerRead = 4096;
 constexpr int kLeft = 14, kRight = 65;
 constexpr int kCountWidth = 11;
 
-// Every record's value of `field` into `tally`; false when Esc stopped it.
-Result<bool> CountValues(Table& table, const FieldInfo& field, ValueTally& tally, ProgressWindow& progress) {
+}  // namespace
+
+Result<bool> CountColumnValues(Table& table, const FieldInfo& field, ValueTally& tally,
+                               const std::function<bool(uint64_t read, uint64_t total)>& progress) {
   const uint32_t total = table.RecCount();
   const size_t size = table.RecordSize();
   std::string block;
   for (uint32_t recno = 1; recno <= total;) {
-    if (progress.Tick(recno - 1, total)) return false;
+    if (progress(recno - 1, total)) return false;
     Result<uint32_t> read = table.ReadRecords(recno, kRecordsPerRead, block);
     if (!read.ok()) return read.status();
     if (*read == 0) break;
@@ -58,6 +60,8 @@ Result<bool> CountValues(Table& table, const FieldInfo& field, ValueTally& tally
   }
   return true;
 }
+
+namespace {
 
 // A value as the grid would show it, in the text code page.
 std::string ShownValue(Console& console, const FieldInfo& field, const std::string& bytes) {
@@ -110,7 +114,8 @@ void ShowColumnValues(Session& session) {
   ValueTally tally;
   Result<bool> counted = [&] {
     ProgressWindow progress(console, "Counting the values of " + DecodeToUtf8(field->name, table.code_page()));
-    return CountValues(table, *field, tally, progress);
+    return CountColumnValues(table, *field, tally,
+                             [&progress](uint64_t read, uint64_t total) { return progress.Tick(read, total); });
   }();
   if (!counted.ok()) return ShowReadFailure(console, counted.status());
   if (!*counted) return;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,6 +37,12 @@ class ValueTally {
   std::unordered_map<std::string, uint64_t> counts_;
   uint64_t others_ = 0;
 };
+
+// Every record's value of `field` into `tally`, in record-number order,
+// telling `progress` (records read, records to read) now and then; false
+// when `progress` stopped the count by giving true.
+Result<bool> CountColumnValues(Table& table, const FieldInfo& field, ValueTally& tally,
+                               const std::function<bool(uint64_t read, uint64_t total)>& progress);
 
 void ShowColumnValues(Session& session);
 

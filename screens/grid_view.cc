@@ -91,12 +91,26 @@ struct GridView::Walk {
   RecordSequence* top = &base;
 };
 
+namespace {
+
+// The table on record `recno`. In record-number order the record after the
+// current one comes from the block read ahead, so that a filter that
+// passes over many records reads them as a pass does, not one by one.
+Status StandOn(Table& table, uint32_t recno, bool record_order) {
+  if (table.Eof() || table.RecNo() + 1 != recno || !record_order) return table.GoTo(recno);
+  Result<int64_t> moved = table.Skip(1, Table::Reading::kAhead);
+  return moved.ok() ? Status::Ok() : moved.status();
+}
+
+}  // namespace
+
 std::unique_ptr<GridView::Walk> GridView::Sequence(Table& table) {
-  auto walk = std::make_unique<Walk>(table, sort_ ? &sort_->order() : table.order());
+  RecordOrder* order = sort_ ? &sort_->order() : table.order();
+  auto walk = std::make_unique<Walk>(table, order);
   if (sort_ && descending_) walk->top = &walk->reversed.emplace(*walk->top);
   if (filter_) {
-    walk->top = &walk->filtered.emplace(*walk->top, [this, &table](uint32_t recno) -> Result<bool> {
-      if (Status s = table.GoTo(recno); !s.ok()) return s;
+    walk->top = &walk->filtered.emplace(*walk->top, [this, &table, order](uint32_t recno) -> Result<bool> {
+      if (Status s = StandOn(table, recno, order == nullptr); !s.ok()) return s;
       return Meets(table);
     });
   }
