@@ -31,7 +31,8 @@ constexpr std::array<std::string_view, 9> kMoreKeyLines = {
 };
 
 template <size_t kLines>
-void DrawKeyWindow(Console& console, std::string_view title, const std::array<std::string_view, kLines>& lines) {
+void DrawKeyWindow(Console& console, std::string_view title,
+                   const std::array<std::string_view, kLines>& lines) {
   console.SetColour("n/w");
   console.DispBegin();
   console.Clear(kTop, kLeft, kBottom, kRight);
@@ -45,7 +46,8 @@ void DrawKeyWindow(Console& console, std::string_view title, const std::array<st
 
 // Shows the window until any key, which is not passed on.
 template <size_t kLines>
-void ShowKeyWindow(Console& console, std::string_view title, const std::array<std::string_view, kLines>& lines) {
+void ShowKeyWindow(Console& console, std::string_view title,
+                   const std::array<std::string_view, kLines>& lines) {
   SavedScreen saved(console);
   DrawKeyWindow(console, title, lines);
   {

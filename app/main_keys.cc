@@ -30,7 +30,8 @@ LoopStep Quit(Session&) { return LoopStep::kQuit; }
 // procedure's call to a step of the main loop.
 LoopStep FileInfo(Session& s) {
   const GridView& view = s.run_state().Get<GridView>();
-  ShowFileInfo(s.console(), s.table(), s.file_name(), view.SortText(s.table()), view.filter_text().value_or(""));
+  ShowFileInfo(s.console(), s.table(), s.file_name(), view.SortText(s.table()),
+               view.filter_text().value_or(""));
   return LoopStep::kContinue;
 }
 LoopStep FieldDetails(Session& s) { return ShowFieldStructure(s.console(), s.table()), LoopStep::kContinue; }
@@ -66,26 +67,14 @@ LoopStep KeyHelp(Session& session) {
   return LoopStep::kContinue;
 }
 
-LoopStep MoreKeys(Session& session) {
-  ShowMoreKeys(session.console());
+// A procedure that always returns to the main loop.
+template <void (*kProcedure)(Session&)>
+LoopStep Continue(Session& session) {
+  kProcedure(session);
   return LoopStep::kContinue;
 }
-LoopStep SearchNext(Session& session) {
-  SearchAgain(session);
-  return LoopStep::kContinue;
-}
-LoopStep SortByColumn(Session& session) {
-  CycleColumnSort(session);
-  return LoopStep::kContinue;
-}
-LoopStep Filter(Session& session) {
-  ToggleFilter(session);
-  return LoopStep::kContinue;
-}
-LoopStep ColumnValues(Session& session) {
-  ShowColumnValues(session);
-  return LoopStep::kContinue;
-}
+void MoreKeys(Session& session) { ShowMoreKeys(session.console()); }
+void SortByColumn(Session& session) { CycleColumnSort(session); }
 
 LoopStep Nothing(Session&) { return LoopStep::kContinue; }
 
@@ -117,11 +106,11 @@ constexpr std::array<MainKeyAction, 21> kMainKeys = {{
     {AltKey(FunctionKey(2)), &Nothing, Redraw::kRefreshAll},
     {Key{KeyName::kEnter}, &EditOrView, Redraw::kNothing},  // redraws as the cell needs
     // The quick views, on keys of their own beside the ones above.
-    {ShiftKey(FunctionKey(1)), &MoreKeys, Redraw::kNothing},
-    {ShiftKey(FunctionKey(7)), &SearchNext, Redraw::kRefreshAll},
-    {AltKey(FunctionKey(3)), &SortByColumn, Redraw::kRefreshAll},
-    {ShiftKey(FunctionKey(3)), &Filter, Redraw::kRefreshAll},
-    {ShiftKey(FunctionKey(2)), &ColumnValues, Redraw::kRefreshAll},
+    {ShiftKey(FunctionKey(1)), &Continue<MoreKeys>, Redraw::kNothing},
+    {ShiftKey(FunctionKey(7)), &Continue<SearchAgain>, Redraw::kRefreshAll},
+    {AltKey(FunctionKey(3)), &Continue<SortByColumn>, Redraw::kRefreshAll},
+    {ShiftKey(FunctionKey(3)), &Continue<ToggleFilter>, Redraw::kRefreshAll},
+    {ShiftKey(FunctionKey(2)), &Continue<ShowColumnValues>, Redraw::kRefreshAll},
 }};
 
 }  // namespace

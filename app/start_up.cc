@@ -86,6 +86,18 @@ void WriteIndexRefused(Console& console, std::string_view index_name, std::strin
   WriteNamedRefusal(console, "Index", index_name, " can't be used: " + ReasonText(index_name, reason));
 }
 
+// The keys beyond those of the Alt+F1 list, which Shift+F1 shows.
+constexpr std::string_view kMoreKeysHelp[] = {
+    "  keys beside F1 to F12 (Alt+F1 lists those):",
+    "    Shift+F7         search again from the next record",
+    "    Alt+F3           sort by the current column; again: descending; a third",
+    "                     time: the order before (no file beside the table)",
+    "    Shift+F3         filter on a condition; again: no filter",
+    "    Shift+F2         the current column's values with their counts; Enter",
+    "                     on one filters on it",
+    "    Shift+F1         these keys",
+};
+
 void WriteHelp(Console& console, std::string_view known_code_pages) {
   WriteUsage(console);
   console.LineText("  options:", kTextColour);
@@ -104,15 +116,7 @@ void WriteHelp(Console& console, std::string_view known_code_pages) {
   console.LineText("    --help, --version", kTextColour);
   console.LineBreak();
   console.LineBreak();
-  // The keys beyond those of the Alt+F1 list, which Shift+F1 shows.
-  for (std::string_view line : {"  keys beside F1 to F12 (Alt+F1 lists those):",
-                                "    Shift+F7         search again from the next record",
-                                "    Alt+F3           sort by the current column; again: descending; a third",
-                                "                     time: the order before (no file beside the table)",
-                                "    Shift+F3         filter on a condition; again: no filter",
-                                "    Shift+F2         the current column's values with their counts; Enter",
-                                "                     on one filters on it",
-                                "    Shift+F1         these keys"}) {
+  for (std::string_view line : kMoreKeysHelp) {
     console.LineText(line, kTextColour);
     console.LineBreak();
   }

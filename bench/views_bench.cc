@@ -35,7 +35,9 @@ T Must(Result<T> result) {
   return std::move(*result);
 }
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 std::unique_ptr<Table> OpenTable(const std::string& path) { return Must(Table::Open(path)); }
 
@@ -88,8 +90,8 @@ bool IndexBuild(const std::string& table_path, const std::string& field, const s
 // Alt+F3's order of column `field`.
 bool ColumnSort(const std::string& table_path, int field, const std::string& folder) {
   auto table = OpenTable(table_path);
-  auto order = Must(
-      ColumnOrder::Build(*table, field, [](uint64_t, uint64_t) { return false; }, folder));
+  auto order = Must(ColumnOrder::Build(
+      *table, field, [](uint64_t, uint64_t) { return false; }, folder));
   return order != nullptr;
 }
 
@@ -107,7 +109,8 @@ void FirstScreen(Table& table, const char* condition) {
   const auto counting = Clock::now();
   while (!view.count().done) MustSucceed(view.CountSome(table, 8192));
   std::printf("  filter %-30s first screen (%2ld rows) %8.4f s; whole count %8.2f s (%llu records)\n",
-              condition, rows, first, Seconds(counting), static_cast<unsigned long long>(view.count().meeting));
+              condition, rows, first, Seconds(counting),
+              static_cast<unsigned long long>(view.count().meeting));
 }
 
 }  // namespace

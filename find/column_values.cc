@@ -65,7 +65,8 @@ namespace {
 
 // A value as the grid would show it, in the text code page.
 std::string ShownValue(Console& console, const FieldInfo& field, const std::string& bytes) {
-  if (field.type == 'D' || field.type == 'L') return console.FormatPicture(DecodeFieldValue(field, bytes), "");
+  if (field.type == 'D' || field.type == 'L')
+    return console.FormatPicture(DecodeFieldValue(field, bytes), "");
   return bytes;
 }
 
@@ -74,7 +75,8 @@ std::string ListLine(std::string value, uint64_t count, int width) {
   const size_t value_width = static_cast<size_t>(width - kCountWidth);
   value.resize(value_width, ' ');
   std::string number = std::to_string(count);
-  return value + std::string(static_cast<size_t>(kCountWidth) - std::min<size_t>(number.size(), kCountWidth), ' ') +
+  return value +
+         std::string(static_cast<size_t>(kCountWidth) - std::min<size_t>(number.size(), kCountWidth), ' ') +
          number;
 }
 
@@ -85,15 +87,17 @@ std::optional<std::string> PickValue(Session& session, const FieldInfo& field, c
   const int width = kRight - kLeft - 1;
   std::vector<std::string> items;
   items.reserve(values.size() + 1);
-  for (const auto& [bytes, count] : values) items.push_back(ListLine(ShownValue(console, field, bytes), count, width));
+  for (const auto& [bytes, count] : values)
+    items.push_back(ListLine(ShownValue(console, field, bytes), count, width));
   if (tally.others() > 0) items.push_back(ListLine("(other values)", tally.others(), width));
 
   const int top = 3, bottom = std::min(console.MaxRow() - 3, top + 1 + static_cast<int>(items.size()));
   SavedScreen saved(console);
   console.SetColour(kListColour);
   console.Box(top, kLeft, bottom, kRight, U"╔═╗║╝═╚║ ");
-  console.Write(top, kLeft + 1,
-                CentreText(" Values of " + DecodeToUtf8(field.name, session.table().code_page()) + " ", width, "═"));
+  console.Write(
+      top, kLeft + 1,
+      CentreText(" Values of " + DecodeToUtf8(field.name, session.table().code_page()) + " ", width, "═"));
   const int chosen = PickList(console, top + 1, kLeft + 1, bottom - 1, kRight - 1, items);
   saved.Restore();
   if (chosen < 1 || static_cast<size_t>(chosen) > values.size()) return std::nullopt;
@@ -113,9 +117,11 @@ void ShowColumnValues(Session& session) {
   }
   ValueTally tally;
   Result<bool> counted = [&] {
-    ProgressWindow progress(console, "Counting the values of " + DecodeToUtf8(field->name, table.code_page()));
-    return CountColumnValues(table, *field, tally,
-                             [&progress](uint64_t read, uint64_t total) { return progress.Tick(read, total); });
+    ProgressWindow progress(console,
+                            "Counting the values of " + DecodeToUtf8(field->name, table.code_page()));
+    return CountColumnValues(table, *field, tally, [&progress](uint64_t read, uint64_t total) {
+      return progress.Tick(read, total);
+    });
   }();
   if (!counted.ok()) return ShowReadFailure(console, counted.status());
   if (!*counted) return;

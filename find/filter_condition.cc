@@ -33,12 +33,14 @@ std::string ConditionFor(const FieldInfo& field, std::string_view bytes, ValueMa
     case 'D':
       return "DTOS(" + name + ") == " + Literal(trimmed);
     case 'L': {
-      const bool truth = !bytes.empty() && (bytes[0] == 'T' || bytes[0] == 't' || bytes[0] == 'Y' || bytes[0] == 'y');
+      const bool truth =
+          !bytes.empty() && (bytes[0] == 'T' || bytes[0] == 't' || bytes[0] == 'Y' || bytes[0] == 'y');
       return truth ? name : ".NOT. " + name;
     }
     default: {
       const std::string text = RightTrimmed(bytes);
-      return match == ValueMatch::kExactly ? "TRIM(" + name + ") == " + Literal(text) : name + " = " + Literal(text);
+      return match == ValueMatch::kExactly ? "TRIM(" + name + ") == " + Literal(text)
+                                           : name + " = " + Literal(text);
     }
   }
 }

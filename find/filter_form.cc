@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "find/entry_window.h"
 #include "find/filter_condition.h"
 #include "platform/base/blank_text.h"
 #include "platform/console/alert.h"
@@ -38,11 +39,7 @@ std::optional<std::string> AskCondition(Console& console, std::string start) {
   entries.back().Display(console);
   console.DispEnd();
 
-  const WindowImageLayer window(console, kTop, kLeft, kBottom, kRight);
-  console.SetCursor(1);
-  RunEntryForm(console, entries);
-  console.SetCursor(0);
-  if (console.last_key() == key_code::kEsc) return std::nullopt;
+  if (!RunWindowEntries(console, kTop, kLeft, kBottom, kRight, entries)) return std::nullopt;
   return TrimmedText(text.text);
 }
 
@@ -80,8 +77,9 @@ void ToggleFilter(Session& session) {
   Table& table = session.table();
   const int column = session.browser().ColumnPos();
   const FieldInfo* field = table.Field(column);
-  std::string start =
-      field == nullptr ? std::string() : ConditionFor(*field, table.FieldBytes(column), ValueMatch::kStartsWith);
+  std::string start = field == nullptr
+                          ? std::string()
+                          : ConditionFor(*field, table.FieldBytes(column), ValueMatch::kStartsWith);
 
   SavedScreen saved(session.console());
   session.console().SetColour(kDialogColour);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "find/column_match.h"
+#include "find/entry_window.h"
 #include "find/field_functions.h"
 #include "find/record_scan.h"
 #include "platform/base/blank_text.h"
@@ -56,11 +57,7 @@ bool AskText(Console& console, std::string& kept) {
   entries.back().Display(console);
   console.DispEnd();
 
-  const WindowImageLayer window(console, kTop, kLeft, kBottom, kRight);
-  console.SetCursor(1);
-  RunEntryForm(console, entries);
-  console.SetCursor(0);
-  if (console.last_key() == key_code::kEsc) return false;
+  if (!RunWindowEntries(console, kTop, kLeft, kBottom, kRight, entries)) return false;
   kept = text.text;
   return true;
 }

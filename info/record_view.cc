@@ -5,12 +5,12 @@
 
 #include "info/field_structure.h"
 #include "info/file_info.h"
-#include "screens/grid_view.h"
 #include "platform/console/pick_list.h"
 #include "platform/console/repaint_layer.h"
 #include "platform/console/text_wrap.h"
 #include "platform/engine/number_field_text.h"
 #include "screens/deletion_toggle.h"
+#include "screens/grid_view.h"
 #include "screens/key_bar.h"
 #include "screens/record_alerts.h"
 #include "screens/status_fields.h"

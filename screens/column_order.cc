@@ -97,9 +97,11 @@ Result<std::unique_ptr<ColumnOrder>> ColumnOrder::Build(Table& table, int field_
   if (field == nullptr) return Status::InvalidArgument("there is no field " + std::to_string(field_pos));
   if (field->type == 'M') return Status::InvalidArgument("a memo column cannot be sorted");
   if (field->length < 1 || field->length > ntx::kMaxKeySize)
-    return Status::InvalidArgument("a column of " + std::to_string(field->length) + " characters cannot be sorted");
+    return Status::InvalidArgument("a column of " + std::to_string(field->length) +
+                                   " characters cannot be sorted");
 
-  ntx::KeySorter sorter(static_cast<size_t>(field->length), false, folder, ntx::KeySorter::kDefaultBudget, env);
+  ntx::KeySorter sorter(static_cast<size_t>(field->length), false, folder, ntx::KeySorter::kDefaultBudget,
+                        env);
   sorter.Reserve(table.RecCount());
   Result<bool> collected = CollectKeys(table, *field, sorter, progress);
   if (!collected.ok()) return collected.status();

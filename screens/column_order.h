@@ -30,7 +30,7 @@ class ColumnOrder {
   // field; a read or write failure as the table or the system gave it. The
   // table's record pointer and order are left alone.
   static Result<std::unique_ptr<ColumnOrder>> Build(Table& table, int field, const Progress& progress,
-                                                   const std::string& folder, Env* env = Env::Default());
+                                                    const std::string& folder, Env* env = Env::Default());
   // The folder Build uses by default: the system's temporary folder.
   static std::string TemporaryFolder();
 

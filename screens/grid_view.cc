@@ -20,7 +20,8 @@ class TableSequence final : public RecordSequence {
     return table_.RecCount() > 0 ? Step(std::optional<uint32_t>(table_.RecCount())) : Step(std::nullopt);
   }
   Step Next(uint32_t recno) override {
-    if (!order_) return recno < table_.RecCount() ? Step(std::optional<uint32_t>(recno + 1)) : Step(std::nullopt);
+    if (!order_)
+      return recno < table_.RecCount() ? Step(std::optional<uint32_t>(recno + 1)) : Step(std::nullopt);
     if (Status s = StandOn(recno); !s.ok()) return s;
     return order_->Next(recno);
   }
@@ -59,8 +60,8 @@ class RecordBytes final : public RecordContext {
     const FieldInfo* field = table_.Field(pos);
     if (field == nullptr) return Value::Undefined();
     if (field->type == 'M') return Value::Memo("");
-    return DecodeFieldValue(*field, bytes_.substr(static_cast<size_t>(field->offset),
-                                                  static_cast<size_t>(field->length)));
+    return DecodeFieldValue(
+        *field, bytes_.substr(static_cast<size_t>(field->offset), static_cast<size_t>(field->length)));
   }
   uint32_t RecNo() const override { return recno_; }
   uint32_t RecCount() override { return table_.RecCount(); }

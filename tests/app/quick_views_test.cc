@@ -90,7 +90,14 @@ TEST_F(QuickViewsTest, AltF3SortsAscendingThenDescendingThenBack) {
     Run(c.keys + "<C-PgUp>");
     EXPECT_EQ(FirstColumn(), c.names) << c.keys;
     if (c.frame.empty()) {
-      EXPECT_EQ(Row(1), "╔" + [] { std::string s; for (int i = 0; i < 77; ++i) s += "═"; return s; }() + "╗ ")
+      EXPECT_EQ(
+          Row(1), "╔" +
+                      [] {
+                        std::string s;
+                        for (int i = 0; i < 77; ++i) s += "═";
+                        return s;
+                      }() +
+                      "╗ ")
           << c.keys;
     } else {
       EXPECT_EQ(Cells(1, 3, static_cast<int>(c.frame.size())), c.frame) << c.keys << ": " << Row(1);

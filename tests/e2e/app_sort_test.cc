@@ -30,8 +30,9 @@ std::pair<int, int> FirstAndLastByName(const std::string& table) {
       "rows = [json.loads(l) for l in sys.stdin][1:]\n"
       "key = lambda r: (r['values']['NAME'].encode('latin-1'), r['recno'])\n"
       "print(min(rows, key=key)['recno'], max(rows, key=key)['recno'])\n";
-  const std::string out = testing::CommandOutput(testing::ToolsDir() + "/dbf-dump --encoding latin-1 " + table +
-                                                 " | /usr/bin/python3 -c " + testing::ShellQuote(script));
+  const std::string out =
+      testing::CommandOutput(testing::ToolsDir() + "/dbf-dump --encoding latin-1 " + table +
+                             " | /usr/bin/python3 -c " + testing::ShellQuote(script));
   std::pair<int, int> first_last{0, 0};
   std::sscanf(out.c_str(), "%d %d", &first_last.first, &first_last.second);
   return first_last;

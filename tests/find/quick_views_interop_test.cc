@@ -37,8 +37,8 @@ class QuickViewsInteropTest : public ::testing::Test {
       const int cents = static_cast<int>(draw() % 200001) - 100000;
       char amount[16];
       std::snprintf(amount, sizeof amount, "%9.2f", cents / 100.0);
-      const std::string date = std::to_string(1990 + draw() % 35) + "0" + std::to_string(1 + draw() % 9) + "1" +
-                               std::to_string(draw() % 9);
+      const std::string date = std::to_string(1990 + draw() % 35) + "0" + std::to_string(1 + draw() % 9) +
+                               "1" + std::to_string(draw() % 9);
       records.push_back({{std::string(cities[draw() % 8]) + (draw() % 3 == 0 ? " x" : ""), amount, date}});
     }
     testing::WriteTestTable(path_, {{"CITY", 'C', 14}, {"AMOUNT", 'N', 9, 2}, {"DUE", 'D', 8}}, records);
@@ -80,13 +80,14 @@ TEST_F(QuickViewsInteropTest, TheColumnOrderIsTheOrderOfTheValues) {
   for (const auto& c : cases) {
     for (bool descending : {false, true}) {
       GridView view;
-      Result<std::unique_ptr<ColumnOrder>> order =
-          ColumnOrder::Build(*table_, c.field, [](uint64_t, uint64_t) { return false; }, dir_);
+      Result<std::unique_ptr<ColumnOrder>> order = ColumnOrder::Build(
+          *table_, c.field, [](uint64_t, uint64_t) { return false; }, dir_);
       ASSERT_TRUE(order.ok()) << order.status().message();
       view.SetSort(std::move(*order), descending);
       // Equal values stand in record order; descending is the same backwards.
-      std::string script = "order = sorted(range(len(records)), key=lambda i: ((lambda r: " + std::string(c.key) +
-                           ")(records[i]), i))\n";
+      std::string script =
+          "order = sorted(range(len(records)), key=lambda i: ((lambda r: " + std::string(c.key) +
+          ")(records[i]), i))\n";
       if (descending) script += "order.reverse()\n";
       script += "print('\\n'.join(str(i + 1) for i in order))\n";
       EXPECT_EQ(Walked(view), Python(script)) << c.key << (descending ? " descending" : "");
@@ -128,7 +129,8 @@ TEST_F(QuickViewsInteropTest, TheValuesListCountsEachValue) {
   Result<uint32_t> read = table_->ReadRecords(1, kRecords, bytes);
   ASSERT_TRUE(read.ok());
   for (uint32_t i = 0; i < *read; ++i)
-    tally.Add(std::string_view(bytes).substr(i * table_->RecordSize() + static_cast<size_t>(city.offset), 14));
+    tally.Add(
+        std::string_view(bytes).substr(i * table_->RecordSize() + static_cast<size_t>(city.offset), 14));
   std::string ours;
   for (const auto& [value, count] : tally.MostFrequent()) ours += value + "|" + std::to_string(count) + "\n";
   EXPECT_EQ(ours, Python("import collections\n"

@@ -109,8 +109,7 @@ TEST(RecordSequenceTest, WalkStopsAtEitherEndAndCountsTheStepsMade) {
     uint32_t recno;
     long moved;
   } cases[] = {
-      {4, 0, 4, 0},  {4, 2, 7, 2},   {4, 10, 5, 4}, {5, -1, 1, -1},
-      {5, -9, 4, -4}, {4, -1, 4, 0}, {5, 1, 5, 0},
+      {4, 0, 4, 0}, {4, 2, 7, 2}, {4, 10, 5, 4}, {5, -1, 1, -1}, {5, -9, 4, -4}, {4, -1, 4, 0}, {5, 1, 5, 0},
   };
   for (const auto& c : cases) {
     Result<Walked> walked = Walk(list, c.from, c.n);
