@@ -64,9 +64,8 @@ Result<bool> CountColumnValues(Table& table, const FieldInfo& field, ValueTally&
 namespace {
 
 // A value as the grid would show it, in the text code page.
-std::string ShownValue(Console& console, const FieldInfo& field, const std::string& bytes) {
-  if (field.type == 'D' || field.type == 'L')
-    return console.FormatPicture(DecodeFieldValue(field, bytes), "");
+std::string ShownValue(Console& console, const FieldInfo& field, char type, const std::string& bytes) {
+  if (type == 'D' || type == 'L') return console.FormatPicture(DecodeFieldValue(field, bytes), "");
   return bytes;
 }
 
@@ -81,14 +80,16 @@ std::string ListLine(std::string value, uint64_t count, int width) {
 }
 
 // The list over the grid; the chosen value's bytes, nothing after Esc.
-std::optional<std::string> PickValue(Session& session, const FieldInfo& field, const ValueTally& tally) {
+std::optional<std::string> PickValue(Session& session, int column, const FieldInfo& field,
+                                     const ValueTally& tally) {
   Console& console = session.console();
   const auto values = tally.MostFrequent();
   const int width = kRight - kLeft - 1;
   std::vector<std::string> items;
   items.reserve(values.size() + 1);
   for (const auto& [bytes, count] : values)
-    items.push_back(ListLine(ShownValue(console, field, bytes), count, width));
+    items.push_back(
+        ListLine(ShownValue(console, field, session.table().FieldType(column), bytes), count, width));
   if (tally.others() > 0) items.push_back(ListLine("(other values)", tally.others(), width));
 
   const int top = 3, bottom = std::min(console.MaxRow() - 3, top + 1 + static_cast<int>(items.size()));
@@ -109,9 +110,10 @@ std::optional<std::string> PickValue(Session& session, const FieldInfo& field, c
 void ShowColumnValues(Session& session) {
   Console& console = session.console();
   Table& table = session.table();
-  const FieldInfo* field = table.Field(session.browser().ColumnPos());
+  const int column = session.browser().ColumnPos();
+  const FieldInfo* field = table.Field(column);
   if (field == nullptr) return;
-  if (field->type == 'M') {
+  if (table.FieldType(column) == 'M') {
     Alert(console, "A memo column has no values to list");
     return;
   }
@@ -129,8 +131,9 @@ void ShowColumnValues(Session& session) {
     Alert(console, "The table holds no records");
     return;
   }
-  std::optional<std::string> value = PickValue(session, *field, tally);
-  if (value) ApplyFilter(session, ConditionFor(*field, *value, ValueMatch::kExactly));
+  std::optional<std::string> value = PickValue(session, column, *field, tally);
+  if (value)
+    ApplyFilter(session, ConditionFor(field->name, table.FieldType(column), *value, ValueMatch::kExactly));
 }
 
 }  // namespace quillon

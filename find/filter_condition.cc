@@ -20,13 +20,12 @@ std::string RightTrimmed(std::string_view text) {
 
 }  // namespace
 
-std::string ConditionFor(const FieldInfo& field, std::string_view bytes, ValueMatch match) {
-  const std::string& name = field.name;
-  if (field.type == 'M') return "";
+std::string ConditionFor(const std::string& name, char type, std::string_view bytes, ValueMatch match) {
+  if (type == 'M') return "";
   const std::string trimmed = TrimmedText(bytes);
   // A blank field is empty whatever its type.
-  if (trimmed.empty() && field.type != 'L') return "EMPTY(" + name + ")";
-  switch (field.type) {
+  if (trimmed.empty() && type != 'L') return "EMPTY(" + name + ")";
+  switch (type) {
     case 'N':
     case 'F':
       return name + " = " + trimmed;

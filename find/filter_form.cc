@@ -77,9 +77,9 @@ void ToggleFilter(Session& session) {
   Table& table = session.table();
   const int column = session.browser().ColumnPos();
   const FieldInfo* field = table.Field(column);
-  std::string start = field == nullptr
-                          ? std::string()
-                          : ConditionFor(*field, table.FieldBytes(column), ValueMatch::kStartsWith);
+  std::string start = field == nullptr ? std::string()
+                                       : ConditionFor(field->name, table.FieldType(column),
+                                                      table.FieldBytes(column), ValueMatch::kStartsWith);
 
   SavedScreen saved(session.console());
   session.console().SetColour(kDialogColour);

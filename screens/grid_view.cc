@@ -59,7 +59,7 @@ class RecordBytes final : public RecordContext {
   Value FieldValue(int pos) override {
     const FieldInfo* field = table_.Field(pos);
     if (field == nullptr) return Value::Undefined();
-    if (field->type == 'M') return Value::Memo("");
+    if (table_.FieldType(pos) == 'M') return Value::Memo("");
     return DecodeFieldValue(
         *field, bytes_.substr(static_cast<size_t>(field->offset), static_cast<size_t>(field->length)));
   }

@@ -10,28 +10,30 @@ namespace {
 
 TEST(FilterConditionTest, EachTypeComparesAsItsValues) {
   const struct {
-    FieldInfo field;
+    std::string name;
+    char type;
     std::string bytes;
     ValueMatch match;
     std::string expected;
   } cases[] = {
-      {{"CITY", 'C', 10}, "Zurich    ", ValueMatch::kStartsWith, "CITY = \"Zurich\""},
-      {{"CITY", 'C', 10}, "Zurich    ", ValueMatch::kExactly, "TRIM(CITY) == \"Zurich\""},
-      {{"CITY", 'C', 10}, " lead     ", ValueMatch::kExactly, "TRIM(CITY) == \" lead\""},
-      {{"CITY", 'C', 10}, "say \"hi\"  ", ValueMatch::kExactly, "TRIM(CITY) == 'say \"hi\"'"},
-      {{"CITY", 'C', 10}, "\"it's\"    ", ValueMatch::kStartsWith, "CITY = [\"it's\"]"},
-      {{"CITY", 'C', 10}, "          ", ValueMatch::kStartsWith, "EMPTY(CITY)"},
-      {{"AMOUNT", 'N', 8, 2}, "  -12.50", ValueMatch::kExactly, "AMOUNT = -12.50"},
-      {{"AMOUNT", 'N', 8, 2}, "        ", ValueMatch::kExactly, "EMPTY(AMOUNT)"},
-      {{"DUE", 'D', 8}, "20240131", ValueMatch::kStartsWith, "DTOS(DUE) == \"20240131\""},
-      {{"DUE", 'D', 8}, "        ", ValueMatch::kExactly, "EMPTY(DUE)"},
-      {{"PAID", 'L', 1}, "T", ValueMatch::kExactly, "PAID"},
-      {{"PAID", 'L', 1}, "y", ValueMatch::kExactly, "PAID"},
-      {{"PAID", 'L', 1}, "F", ValueMatch::kExactly, ".NOT. PAID"},
-      {{"PAID", 'L', 1}, "?", ValueMatch::kExactly, ".NOT. PAID"},
-      {{"NOTES", 'M', 10}, "         1", ValueMatch::kExactly, ""},
+      {"CITY", 'C', "Zurich    ", ValueMatch::kStartsWith, "CITY = \"Zurich\""},
+      {"CITY", 'C', "Zurich    ", ValueMatch::kExactly, "TRIM(CITY) == \"Zurich\""},
+      {"CITY", 'C', " lead     ", ValueMatch::kExactly, "TRIM(CITY) == \" lead\""},
+      {"CITY", 'C', "say \"hi\"  ", ValueMatch::kExactly, "TRIM(CITY) == 'say \"hi\"'"},
+      {"CITY", 'C', "\"it's\"    ", ValueMatch::kStartsWith, "CITY = [\"it's\"]"},
+      {"CITY", 'C', "          ", ValueMatch::kStartsWith, "EMPTY(CITY)"},
+      {"AMOUNT", 'N', "  -12.50", ValueMatch::kExactly, "AMOUNT = -12.50"},
+      {"AMOUNT", 'N', "        ", ValueMatch::kExactly, "EMPTY(AMOUNT)"},
+      {"DUE", 'D', "20240131", ValueMatch::kStartsWith, "DTOS(DUE) == \"20240131\""},
+      {"DUE", 'D', "        ", ValueMatch::kExactly, "EMPTY(DUE)"},
+      {"PAID", 'L', "T", ValueMatch::kExactly, "PAID"},
+      {"PAID", 'L', "y", ValueMatch::kExactly, "PAID"},
+      {"PAID", 'L', "F", ValueMatch::kExactly, ".NOT. PAID"},
+      {"PAID", 'L', "?", ValueMatch::kExactly, ".NOT. PAID"},
+      {"NOTES", 'M', "         1", ValueMatch::kExactly, ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(ConditionFor(c.field, c.bytes, c.match), c.expected) << c.bytes;
+  for (const auto& c : cases)
+    EXPECT_EQ(ConditionFor(c.name, c.type, c.bytes, c.match), c.expected) << c.bytes;
 }
 
 TEST(ValueTallyTest, MostFrequentFirstThenInByteOrder) {
