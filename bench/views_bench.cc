@@ -126,14 +126,23 @@ int main(int argc, char** argv) {
     const char* name;
     int field;
   } columns[] = {{"NAME", 1}, {"AMOUNT", 3}};
+  // Builds alternate, the best of a few runs kept: other work on the
+  // machine slows whichever build it meets.
+  const int rounds = records <= 2000000 ? 3 : 2;
   for (const auto& column : columns) {
-    const Figures index = InChild([&] { return IndexBuild(path, column.name, folder); });
-    const Figures sort = InChild([&] { return ColumnSort(path, column.field, folder); });
-    std::printf(" %s:\n", column.name);
+    Figures index, sort;
+    for (int round = 0; round < rounds; ++round) {
+      const Figures i = InChild([&] { return IndexBuild(path, column.name, folder); });
+      const Figures s = InChild([&] { return ColumnSort(path, column.field, folder); });
+      if (index.seconds < 0 || (i.seconds >= 0 && i.seconds < index.seconds)) index = i;
+      if (sort.seconds < 0 || (s.seconds >= 0 && s.seconds < sort.seconds)) sort = s;
+      std::filesystem::remove(folder + "/byfield.ntx");
+    }
+    std::printf(" %s (best of %d):\n", column.name, rounds);
     PrintBuild("F3 index build (INDEX ON key TO file)", index);
     PrintBuild("Alt+F3 column order", sort);
     std::printf("  Alt+F3 / F3: %.2f x\n", sort.seconds / index.seconds);
-    std::filesystem::remove(folder + "/byfield.ntx");
+    std::fflush(stdout);
   }
 
   auto table = OpenTable(path);
