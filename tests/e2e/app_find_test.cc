@@ -39,14 +39,18 @@ int FirstMuellerFrom(const std::string& table, int from) {
   return 0;
 }
 
+// A scratch folder holding a copy of the demo table.
+std::string DemoCopy() {
+  const std::string dir = testing::ScratchDir();
+  const std::string demo = testing::SourceDir() + "/demo/demo";
+  EXPECT_EQ(std::system(("cp " + demo + ".dbf " + demo + ".dbt " + dir).c_str()), 0);
+  return dir;
+}
+
 TEST(AppFindEndToEndTest, GoToAndSearchOnTheDemoTable) {
   const std::string binary = testing::BinaryDir() + "/quillon";
   if (std::optional<std::string> missing = testing::MissingForTmuxRuns()) GTEST_SKIP() << *missing;
-  const std::string dir = testing::ScratchDir();
-  ASSERT_EQ(std::system(("cp " + testing::SourceDir() + "/demo/demo.dbf " + testing::SourceDir() +
-                         "/demo/demo.dbt " + dir)
-                            .c_str()),
-            0);
+  const std::string dir = DemoCopy();
   const int mueller = FirstMuellerFrom(dir + "/demo.dbf", 150);
   ASSERT_GT(mueller, 150);
 
@@ -106,11 +110,7 @@ std::pair<int, int> FirstAndLastByName(const std::string& table) {
 TEST(AppFindEndToEndTest, AltF3SortsByTheColumnAndBack) {
   const std::string binary = testing::BinaryDir() + "/quillon";
   if (std::optional<std::string> missing = testing::MissingForTmuxRuns()) GTEST_SKIP() << *missing;
-  const std::string dir = testing::ScratchDir();
-  ASSERT_EQ(std::system(("cp " + testing::SourceDir() + "/demo/demo.dbf " + testing::SourceDir() +
-                         "/demo/demo.dbt " + dir)
-                            .c_str()),
-            0);
+  const std::string dir = DemoCopy();
   const auto [first, last] = FirstAndLastByName(dir + "/demo.dbf");
   ASSERT_GT(first, 0);
   ASSERT_GT(last, 0);
