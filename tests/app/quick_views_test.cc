@@ -213,6 +213,34 @@ TEST_F(QuickViewsTest, ShiftF1ListsTheNewKeysInAWindowLikeTheKeyHelp) {
   EXPECT_NE(Row(4).find("SMITH"), std::string::npos);
 }
 
+TEST_F(QuickViewsTest, AnEmptyTableAndAMemoColumnAreToldNotFailed) {
+  const struct {
+    std::vector<TestField> fields;
+    std::string keys;
+    std::string told;  // empty: nothing to tell, the grid as before
+  } cases[] = {
+      {kFields, "<A-F3><C-PgUp>", ""},
+      {kFields, "<A-F3><A-F3><S-F3><C-Y>AMOUNT > 1<Enter><C-PgUp>", ""},
+      {kFields, "<S-F2>", "The table holds no records"},
+      {{{"NOTES", 'M', 10}}, "<A-F3>", "A memo column cannot be sorted"},
+      {{{"NOTES", 'M', 10}}, "<S-F2>", "A memo column has no values to list"},
+  };
+  for (const auto& c : cases) {
+    testing::WriteTestTable("e.dbf", c.fields, {});
+    session_ = std::make_unique<HeadlessSession>();
+    session_->backend->Type(c.keys);
+    ASSERT_EQ(session_->Run({"e"}), std::nullopt) << c.keys;
+    std::string screen;
+    for (int row = 0; row < 25; ++row) screen += Row(row) + "\n";
+    if (c.told.empty()) {
+      EXPECT_EQ(Cells(0, 59, 21), "Record:      1/     0") << c.keys;
+    } else {
+      EXPECT_NE(screen.find(c.told), std::string::npos) << c.keys << "\n" << screen;
+    }
+    for (const std::string& name : FolderEntries()) EXPECT_TRUE(name == "e.dbf" || name == "e.dbt") << name;
+  }
+}
+
 TEST(QuickViewKeysTest, HelpAndTheManualListTheNewKeys) {
   HeadlessSession session;
   EXPECT_EQ(session.Run({"--help"}), 0);
