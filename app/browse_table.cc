@@ -20,6 +20,7 @@
 #include "screens/screen_size.h"
 #include "screens/status_fields.h"
 #include "screens/table_browse.h"
+#include "screens/view_status.h"
 
 namespace quillon {
 namespace {
@@ -28,6 +29,8 @@ namespace ec = event_code;
 
 constexpr std::string_view kTopRowColour = "N/BG";
 constexpr std::string_view kFrameColour = "BG+/B";
+
+GridView& GridViewOf(Session& session) { return session.run_state().Get<GridView>(); }
 
 // The top row, the key bar and the frame around the grid.
 void DrawMainScreen(Console& console, const std::string& file_name) {
@@ -55,7 +58,7 @@ GetSetBlock ColumnBlock(Table& table, int field) {
 // size on the session grid's record, row and column.
 std::unique_ptr<Browser> RedrawMainScreen(Session& session) {
   DrawMainScreen(session.console(), session.file_name());
-  std::unique_ptr<Browser> grid = MainBrowser(session.console(), session.table());
+  std::unique_ptr<Browser> grid = MainBrowser(session.console(), session.table(), &GridViewOf(session));
   grid->ColumnPos(std::min(session.browser().ColumnPos(), std::max(grid->ColumnCount(), 1)));
   grid->RowPos(session.browser().RowPos());
   return grid;
@@ -76,6 +79,12 @@ void RedrawUnderWindows(Session& session) {
   ShowStatusFields(console, session.table());
 }
 
+// The status fields of the top row and the view in force.
+void ShowMainStatus(Session& session) {
+  ShowStatusFields(session.console(), session.table());
+  ShowViewStatus(session.console(), session.table(), GridViewOf(session));
+}
+
 // Whether the run has told that the memo file is missing or unreadable.
 struct MemoProblemTold {
   bool told = false;
@@ -94,6 +103,33 @@ void TellMemoProblemOnce(Session& session) {
 LoopStep DispatchKeyBarClick(Session& session, int col) {
   const std::optional<Key> key = KeyBarSlotKey(KeyBarSlotAt(session.console(), col));
   return key ? DispatchMainKey(session, *key) : LoopStep::kContinue;
+}
+
+// The records that meet the filter are counted while the user does
+// nothing: a block at a time, the counter shown after each, until a key
+// comes (pointer events meanwhile are passed over).
+constexpr uint32_t kRecordsCountedAtOnce = 8192;
+
+std::optional<Event> CountUntilKey(Session& session) {
+  Console& console = session.console();
+  GridView& view = GridViewOf(session);
+  const int rows = console.MaxRow(), cols = console.MaxCol();
+  while (view.filter_text() && !view.count().done) {
+    Status counted = view.CountSome(session.table(), kRecordsCountedAtOnce);
+    if (!counted.ok()) {
+      ShowReadFailure(console, counted);
+      view.ClearFilter();
+      session.browser().RefreshAll();
+      return std::nullopt;
+    }
+    ShowViewStatus(console, session.table(), view);
+    if (console.PollKey() != 0) {
+      const Key key = EventWaitForm(console.last_key_full());
+      return Event{EventCodeOf(key), -1, -1, key};
+    }
+    if (console.MaxRow() != rows || console.MaxCol() != cols) return Event{ec::kResize};
+  }
+  return std::nullopt;
 }
 
 Event WaitMainEvent(Console& console) {
@@ -124,8 +160,9 @@ void MakeGlobalSettings(Console& console) {
   settings.intensity = true;
 }
 
-std::unique_ptr<Browser> MainBrowser(Console& console, Table& table, const std::vector<int>& fields) {
-  auto browser = MakeTableBrowser(console, table, 2, 1, console.MaxRow() - 2, console.MaxCol() - 2);
+std::unique_ptr<Browser> MainBrowser(Console& console, Table& table, GridView* view,
+                                     const std::vector<int>& fields) {
+  auto browser = MakeTableBrowser(console, table, 2, 1, console.MaxRow() - 2, console.MaxCol() - 2, view);
   browser->colour_text = "BG+/B,N/W";
   browser->heading_separator = "═╤═";
   browser->column_separator = " │ ";
@@ -164,19 +201,22 @@ void RunMainLoop(Session& session) {
       laid_out_structure = session.table().structure_version();
     }
     session.browser().ForceStable();
-    ShowStatusFields(console, session.table());
+    ShowMainStatus(session);
     TellMemoProblemOnce(session);
-    Event event = WaitMainEvent(console);
+    std::optional<Event> counted_over = CountUntilKey(session);
+    Event event = counted_over ? *counted_over : WaitMainEvent(console);
     if (event.code == ec::kResize) continue;
     // The flags come from the stabilisation before the wait: running into
     // the first or last record sounds when the next event arrives.
     if (session.browser().HitTop() || session.browser().HitBottom()) console.Tone(400, 3);
-    ShowStatusFields(console, session.table());
+    ShowMainStatus(session);
     HandleBrowserEvent(session.browser(), event);
 
     LoopStep step = LoopStep::kContinue;
     if (event.key.name != KeyName::kNone) {
       step = DispatchMainKey(session, event.key);
+      // A procedure may have written records: the filter's count starts over.
+      if (FindMainKeyAction(event.key) != nullptr) GridViewOf(session).Recount();
     } else if (event.code <= ec::kMouseMove && event.row == console.MaxRow()) {
       step = DispatchKeyBarClick(session, event.col);
     }
@@ -211,12 +251,15 @@ int BrowseTable(Console& console, std::string_view argument, std::optional<CodeP
 
   DrawMainScreen(console, *file_name);
   console.SetMouse(true);
-  Session session(console, table, *file_name, MainBrowser(console, table));
+  Session session(console, table, *file_name, nullptr);
+  session.ReplaceBrowser(MainBrowser(console, table, &GridViewOf(session)));
   session.procedures().go_to_record = RunGoToRecord;
   session.procedures().index_form = [](Session& s) { AskAndBuildIndex(s); };
   session.procedures().pick_field = [](Session& s) { return ShowFieldStructure(s.console(), s.table()); };
   RunMainLoop(session);
 
+  // The view's order leaves the table and the temporary folder.
+  GridViewOf(session).SetSort(nullptr, false);
   table.Close();
   console.Restore(saved);
   console.SetCursor(1);

@@ -11,6 +11,7 @@
 
 #include "platform/base/code_page.h"
 #include "platform/console/console_core.h"
+#include "screens/grid_view.h"
 #include "screens/session.h"
 
 namespace quillon {
@@ -40,8 +41,10 @@ void MakeGlobalSettings(Console& console);
 // last row - 2, columns 1 to last column - 2, one column for each field
 // numbered in `fields` (from 1), in that order; one for every field of the
 // table, in its order, when `fields` is empty. Each column says which field
-// it shows (BrowserColumn::field).
-std::unique_ptr<Browser> MainBrowser(Console& console, Table& table, const std::vector<int>& fields = {});
+// it shows (BrowserColumn::field). With a `view`, the grid moves through it
+// while one is in force.
+std::unique_ptr<Browser> MainBrowser(Console& console, Table& table, GridView* view = nullptr,
+                                     const std::vector<int>& fields = {});
 
 // The event loop, until a quit.
 void RunMainLoop(Session& session);

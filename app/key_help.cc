@@ -23,29 +23,45 @@ constexpr std::array<std::string_view, 16> kKeyLines = {
     "  Esc   Quit Quillon          ",
 };
 
-void DrawKeyWindow(Console& console) {
+// The quick views and the search again, thirty characters each.
+constexpr std::array<std::string_view, 9> kMoreKeyLines = {
+    "  Shift+F7 Search again       ", "                              ", "  Alt+F3   Sort by the column ",
+    "           (again: descending,", "           third time: undo)  ", "  Shift+F3 Filter on/off       ",
+    "  Shift+F2 The column's values", "                              ", "  Shift+F1 These keys         ",
+};
+
+template <size_t kLines>
+void DrawKeyWindow(Console& console, std::string_view title,
+                   const std::array<std::string_view, kLines>& lines) {
   console.SetColour("n/w");
   console.DispBegin();
   console.Clear(kTop, kLeft, kBottom, kRight);
   console.Box(kTop, kLeft, kBottom, kRight, Console::kDoubleFrame);
-  console.Write(kTop, kLeft + 1, CentreText("Quillon available keys", 42, "═"));
-  for (size_t i = 0; i < kKeyLines.size(); ++i) {
-    console.Write(kFirstLineRow + static_cast<int>(i), kLineCol, CentreText(kKeyLines[i], 38));
+  console.Write(kTop, kLeft + 1, CentreText(title, 42, "═"));
+  for (size_t i = 0; i < lines.size(); ++i) {
+    console.Write(kFirstLineRow + static_cast<int>(i), kLineCol, CentreText(lines[i], 38));
   }
   console.DispEnd();
 }
 
-}  // namespace
-
-void ShowKeyHelp(Console& console) {
+// Shows the window until any key, which is not passed on.
+template <size_t kLines>
+void ShowKeyWindow(Console& console, std::string_view title,
+                   const std::array<std::string_view, kLines>& lines) {
   SavedScreen saved(console);
-  DrawKeyWindow(console);
+  DrawKeyWindow(console, title, lines);
   {
-    const RepaintLayer layer(console, [&console] { DrawKeyWindow(console); });
+    const RepaintLayer layer(console, [&] { DrawKeyWindow(console, title, lines); });
     console.WaitKey();
   }
 
   saved.Restore();
 }
+
+}  // namespace
+
+void ShowKeyHelp(Console& console) { ShowKeyWindow(console, "Quillon available keys", kKeyLines); }
+
+void ShowMoreKeys(Console& console) { ShowKeyWindow(console, "Quillon more keys", kMoreKeyLines); }
 
 }  // namespace quillon

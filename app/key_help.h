@@ -9,4 +9,8 @@ namespace quillon {
 
 void ShowKeyHelp(Console& console);
 
+// The window of the keys added to the main screen since (Shift+F1), drawn
+// and closed like the key help window.
+void ShowMoreKeys(Console& console);
+
 }  // namespace quillon

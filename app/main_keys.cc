@@ -3,6 +3,9 @@
 #include <array>
 
 #include "app/key_help.h"
+#include "find/column_sort.h"
+#include "find/column_values.h"
+#include "find/filter_form.h"
 #include "find/go_to_record.h"
 #include "find/search.h"
 #include "info/field_structure.h"
@@ -16,6 +19,7 @@
 #include "records/append_record.h"
 #include "records/cell_edit.h"
 #include "screens/deletion_toggle.h"
+#include "screens/grid_view.h"
 #include "screens/table_browse.h"
 
 namespace quillon {
@@ -26,7 +30,10 @@ LoopStep Quit(Session&) { return LoopStep::kQuit; }
 // The keys that run a procedure of another folder: each adapts the
 // procedure's call to a step of the main loop.
 LoopStep FileInfo(Session& s) {
-  return ShowFileInfo(s.console(), s.table(), s.file_name()), LoopStep::kContinue;
+  const GridView& view = s.run_state().Get<GridView>();
+  ShowFileInfo(s.console(), s.table(), s.file_name(), view.SortText(s.table()),
+               view.filter_text().value_or(""));
+  return LoopStep::kContinue;
 }
 LoopStep FieldDetails(Session& s) { return ShowFieldStructure(s.console(), s.table()), LoopStep::kContinue; }
 LoopStep IndexForm(Session& s) { return AskAndBuildIndex(s), LoopStep::kContinue; }
@@ -61,14 +68,28 @@ LoopStep KeyHelp(Session& session) {
   return LoopStep::kContinue;
 }
 
+// A procedure that always returns to the main loop.
+template <void (*kProcedure)(Session&)>
+LoopStep Continue(Session& session) {
+  kProcedure(session);
+  return LoopStep::kContinue;
+}
+void MoreKeys(Session& session) { ShowMoreKeys(session.console()); }
+void SortByColumn(Session& session) { CycleColumnSort(session); }
+
 LoopStep Nothing(Session&) { return LoopStep::kContinue; }
+
+constexpr Key ShiftKey(Key key) {
+  key.shift = true;
+  return key;
+}
 
 LoopStep EditOrView(Session& session) {
   EnterCell(session);
   return LoopStep::kContinue;
 }
 
-constexpr std::array<MainKeyAction, 16> kMainKeys = {{
+constexpr std::array<MainKeyAction, 21> kMainKeys = {{
     {Key{KeyName::kEsc}, &Quit, Redraw::kNothing},
     {FunctionKey(10), &Quit, Redraw::kNothing},
     {FunctionKey(1), &FileInfo, Redraw::kNothing},
@@ -85,6 +106,12 @@ constexpr std::array<MainKeyAction, 16> kMainKeys = {{
     {AltKey(FunctionKey(1)), &KeyHelp, Redraw::kNothing},
     {AltKey(FunctionKey(2)), &Nothing, Redraw::kRefreshAll},
     {Key{KeyName::kEnter}, &EditOrView, Redraw::kNothing},  // redraws as the cell needs
+    // The quick views, on keys of their own beside the ones above.
+    {ShiftKey(FunctionKey(1)), &Continue<MoreKeys>, Redraw::kNothing},
+    {ShiftKey(FunctionKey(7)), &Continue<SearchAgain>, Redraw::kRefreshAll},
+    {AltKey(FunctionKey(3)), &Continue<SortByColumn>, Redraw::kRefreshAll},
+    {ShiftKey(FunctionKey(3)), &Continue<ToggleFilter>, Redraw::kRefreshAll},
+    {ShiftKey(FunctionKey(2)), &Continue<ShowColumnValues>, Redraw::kRefreshAll},
 }};
 
 }  // namespace

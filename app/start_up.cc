@@ -86,6 +86,18 @@ void WriteIndexRefused(Console& console, std::string_view index_name, std::strin
   WriteNamedRefusal(console, "Index", index_name, " can't be used: " + ReasonText(index_name, reason));
 }
 
+// The keys beyond those of the Alt+F1 list, which Shift+F1 shows.
+constexpr std::string_view kMoreKeysHelp[] = {
+    "  keys beside F1 to F12 (Alt+F1 lists those):",
+    "    Shift+F7         search again from the next record",
+    "    Alt+F3           sort by the current column; again: descending; a third",
+    "                     time: the order before (no file beside the table)",
+    "    Shift+F3         filter on a condition; again: no filter",
+    "    Shift+F2         the current column's values with their counts; Enter",
+    "                     on one filters on it",
+    "    Shift+F1         these keys",
+};
+
 void WriteHelp(Console& console, std::string_view known_code_pages) {
   WriteUsage(console);
   const std::string pages = "                     (" + std::string(known_code_pages) + ")";
@@ -108,12 +120,18 @@ void WriteHelp(Console& console, std::string_view known_code_pages) {
       "    --structure      print the table's facts and fields and exit",
       "    --help, --version",
       "",
-      "  The manual: man quillon",
   };
   for (std::string_view line : lines) {
     if (!line.empty()) console.LineText(line, kTextColour);
     console.LineBreak();
   }
+  for (std::string_view line : kMoreKeysHelp) {
+    console.LineText(line, kTextColour);
+    console.LineBreak();
+  }
+  console.LineBreak();
+  console.LineText("  The manual: man quillon", kTextColour);
+  console.LineBreak();
 }
 
 void WriteOptionRefusal(Console& console, std::string_view why) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "find/entry_window.h"
 #include "platform/console/field_entry.h"
 #include "platform/console/repaint_layer.h"
 #include "screens/centre_text.h"
@@ -47,12 +48,7 @@ void RunGoToRecord(Session& session) {
   entries.back().Display(console);
   console.DispEnd();
 
-  const WindowImageLayer window(console, kTop, kLeft, kBottom, kRight);
-  console.SetCursor(1);
-  RunEntryForm(console, entries);
-  console.SetCursor(0);
-
-  if (!console.last_key().Is(KeyName::kEsc)) {
+  if (RunWindowEntries(console, kTop, kLeft, kBottom, kRight, entries)) {
     // 0 (the untouched entry) is the end position.
     ShowReadFailure(console, session.table().GoTo(static_cast<uint32_t>(record_number.number)));
   }

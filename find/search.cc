@@ -1,8 +1,10 @@
 #include "find/search.h"
 
+#include <chrono>
 #include <vector>
 
 #include "find/column_match.h"
+#include "find/entry_window.h"
 #include "find/field_functions.h"
 #include "find/record_scan.h"
 #include "platform/base/blank_text.h"
@@ -10,6 +12,7 @@
 #include "platform/console/field_entry.h"
 #include "platform/console/repaint_layer.h"
 #include "screens/centre_text.h"
+#include "screens/grid_view.h"
 #include "screens/record_alerts.h"
 #include "screens/saved_screen.h"
 #include "screens/status_fields.h"
@@ -54,11 +57,7 @@ bool AskText(Console& console, std::string& kept) {
   entries.back().Display(console);
   console.DispEnd();
 
-  const WindowImageLayer window(console, kTop, kLeft, kBottom, kRight);
-  console.SetCursor(1);
-  RunEntryForm(console, entries);
-  console.SetCursor(0);
-  if (console.last_key().Is(KeyName::kEsc)) return false;
+  if (!RunWindowEntries(console, kTop, kLeft, kBottom, kRight, entries)) return false;
   kept = text.text;
   return true;
 }
@@ -81,11 +80,11 @@ void RunSearchForm(Session& session, int field) {
   saved.Restore();
 }
 
-void SearchField(Session& session, std::string_view text, int field) {
+SearchOutcome SearchField(Session& session, std::string_view text, int field) {
   Console& console = session.console();
   Table& table = session.table();
   const FieldInfo* info = table.Field(field);
-  if (info == nullptr) return;
+  if (info == nullptr) return SearchOutcome::kNone;
   ColumnMatch match(*info, FieldTypeLetter(table, field), text, table.code_page(),
                     console.settings().date_format);
 
@@ -98,18 +97,79 @@ void SearchField(Session& session, std::string_view text, int field) {
       table, [&match](std::string_view record) { return match.Matches(record); }, watch);
   if (!scanned.ok()) {
     ShowReadFailure(console, scanned.status());
-    return;
+    return SearchOutcome::kStopped;
   }
   // The counter ends on the last record examined, whenever it was last sent.
   if (scanned->last_examined != 0) RecordCounter(console, scanned->last_examined, table.RecCount());
   if (scanned->found) {
     ShowReadFailure(console, table.GoTo(*scanned->found));
-  } else if (scanned->stopped) {
-    ShowReadFailure(console, table.GoTo(scanned->next));
-  } else {
-    // The scan never moved the record pointer: it is still on the start record.
-    Alert(console, kNotFoundText);
+    return SearchOutcome::kFound;
   }
+  if (scanned->stopped) {
+    ShowReadFailure(console, table.GoTo(scanned->next));
+    return SearchOutcome::kStopped;
+  }
+  // The scan never moved the record pointer: it is still on the start record.
+  Alert(console, kNotFoundText);
+  return SearchOutcome::kNone;
+}
+
+namespace {
+
+// The search again through the grid's view: record by record in the view's
+// order, with the counter and Esc as in a scan.
+SearchOutcome SearchInView(Session& session, GridView& view, ColumnMatch& match) {
+  Console& console = session.console();
+  Table& table = session.table();
+  auto last_tick = std::chrono::steady_clock::now();
+  for (;;) {
+    Result<long> moved = view.Skip(table, 1);
+    if (!moved.ok()) {
+      ShowReadFailure(console, moved.status());
+      return SearchOutcome::kStopped;
+    }
+    if (*moved == 0) return SearchOutcome::kNone;
+    if (match.Matches(table.RecordView())) return SearchOutcome::kFound;
+    if (std::chrono::steady_clock::now() - last_tick >= std::chrono::milliseconds(25)) {
+      last_tick = std::chrono::steady_clock::now();
+      RecordCounter(console, table.RecNo(), table.RecCount());
+      if (console.PollKey() == key_code::kEsc) return SearchOutcome::kStopped;
+    }
+  }
+}
+
+}  // namespace
+
+void SearchAgain(Session& session) {
+  SearchMemory& memory = session.run_state().Get<SearchMemory>();
+  if (!memory.column || IsBlank(memory.text)) return RunSearchForm(session, session.browser().ColumnPos());
+  Console& console = session.console();
+  Table& table = session.table();
+  const int field = *memory.column;
+  const FieldInfo* info = table.Field(field);
+  if (info == nullptr || table.Eof()) {
+    Alert(console, kNotFoundText);
+    return;
+  }
+  const uint32_t start = table.RecNo();
+  GridView& view = session.run_state().Get<GridView>();
+  SearchOutcome outcome;
+  if (view.active()) {
+    ColumnMatch match(*info, FieldTypeLetter(table, field), TrimmedText(*memory.text), table.code_page(),
+                      console.settings().date_format);
+    outcome = SearchInView(session, view, match);
+    if (outcome == SearchOutcome::kNone) Alert(console, kNotFoundText);
+  } else {
+    Result<int64_t> moved = table.Skip(1);
+    if (!moved.ok()) return ShowReadFailure(console, moved.status());
+    if (table.Eof()) {
+      Alert(console, kNotFoundText);
+      outcome = SearchOutcome::kNone;
+    } else {
+      outcome = SearchField(session, TrimmedText(*memory.text), field);
+    }
+  }
+  if (outcome == SearchOutcome::kNone) ShowReadFailure(console, table.GoTo(start));
 }
 
 }  // namespace quillon

@@ -28,6 +28,16 @@ struct SearchMemory {
 // position are put back.
 void RunSearchForm(Session& session, int field);
 
+// How a scan ended.
+enum class SearchOutcome { kFound, kStopped, kNone };
+
+// Shift+F7: the search again, for the kept text in the kept column, from
+// the record after the current one in the order the grid shows (through
+// its view when one is in force). When nothing further matches: "No
+// matching data found!" and the record stays where it was. Before any
+// search with a text, the search dialog of the grid's current column.
+void SearchAgain(Session& session);
+
 // The scan for `text` (taken as given: the dialog trims it) in field
 // `field`. Shows the record being examined in the record counter on row 0,
 // sent to the terminal every few tens of milliseconds while the keyboard is
@@ -35,6 +45,6 @@ void RunSearchForm(Session& session, int field);
 // the match; after Esc on the record after the last one examined; when
 // nothing matched, shows "No matching data found!" and stays on the start
 // record.
-void SearchField(Session& session, std::string_view text, int field);
+SearchOutcome SearchField(Session& session, std::string_view text, int field);
 
 }  // namespace quillon

@@ -24,6 +24,14 @@ std::string Repeat(std::string_view piece, int times) {
   return out;
 }
 
+// A fact of the view, on a row the table's facts leave free, cut at the frame.
+void WriteViewFact(Console& console, int row, std::string_view label, std::string_view text) {
+  if (text.empty()) return;
+  constexpr int kValueCol = kLabelCol + 19;
+  console.Write(row, kLabelCol, label);
+  console.WriteBytes(row, kValueCol, text.substr(0, static_cast<size_t>(kRight - kValueCol)));
+}
+
 void WriteFacts(Console& console, Table& table, const std::string& file_name) {
   const std::string last_update = console.FormatPicture(Value::OfDate(table.LastUpdate()), "");
   console.Write(kTop, kLeft + 1, CentreText("dBASE File Info", kInnerWidth, "═"));
@@ -51,7 +59,8 @@ std::string ShownFileName(std::string_view file_name) {
   return std::string(file_name.substr(start));
 }
 
-void ShowFileInfo(Console& console, Table& table, const std::string& file_name) {
+void ShowFileInfo(Console& console, Table& table, const std::string& file_name, std::string_view sort_text,
+                  std::string_view filter_text) {
   SavedScreen saved(console);
   // The figures as the file says now: another station may have appended
   // or written since the table was opened.
@@ -62,6 +71,8 @@ void ShowFileInfo(Console& console, Table& table, const std::string& file_name) 
   console.Clear(kTop, kLeft, kBottom, kRight);
   console.Box(kTop, kLeft, kBottom, kRight, Console::kDoubleFrame);
   WriteFacts(console, table, file_name);
+  WriteViewFact(console, 7, "        Sorted by: ", sort_text);
+  WriteViewFact(console, 10, "      Filtered by: ", filter_text);
   console.DispEnd();
 
   const WindowImageLayer window(console, kTop, kLeft, kBottom, kRight);

@@ -15,7 +15,11 @@ namespace quillon {
 // it), reading every figure from the table as it is drawn. The closing key
 // does nothing else. Afterwards the screen, the colour and the cursor
 // position are exactly as before; the cursor shape is never touched.
-void ShowFileInfo(Console& console, Table& table, const std::string& file_name);
+// The grid's view, when one is in force, is named on the free rows of the
+// table's facts: `sort_text` ("NAME descending") on row 7, `filter_text`
+// (the condition, in the table's code page) on row 10, each cut at the frame.
+void ShowFileInfo(Console& console, Table& table, const std::string& file_name,
+                  std::string_view sort_text = {}, std::string_view filter_text = {});
 
 // The name without drive and directory: the text after the last ":" or
 // "\", whichever stands later. "/" is kept, as a name typed with it is a

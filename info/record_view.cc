@@ -10,6 +10,7 @@
 #include "platform/console/text_wrap.h"
 #include "platform/engine/number_field_text.h"
 #include "screens/deletion_toggle.h"
+#include "screens/grid_view.h"
 #include "screens/key_bar.h"
 #include "screens/record_alerts.h"
 #include "screens/status_fields.h"
@@ -51,7 +52,9 @@ std::string ValueText(Table& table, int pos, const FieldInfo& field, const std::
 void ShowFileFacts(Session& session) {
   Console& console = session.console();
   const std::string colour = console.ColourText();
-  ShowFileInfo(console, session.table(), session.file_name());
+  const GridView& view = session.run_state().Get<GridView>();
+  ShowFileInfo(console, session.table(), session.file_name(), view.SortText(session.table()),
+               view.filter_text().value_or(""));
   console.SetColour(colour);
 }
 

@@ -22,7 +22,7 @@ Result<long> SkipRecords(Table& table, long n) {
 }
 
 std::unique_ptr<Browser> MakeTableBrowser(Console& console, Table& table, int top, int left, int bottom,
-                                          int right) {
+                                          int right, GridView* view) {
   auto browser = MakeBrowser(console, top, left, bottom, right);
   Browser* grid = browser.get();  // the browser owns the blocks that point back at it
   // A move the table cannot make is told once, not at every redraw that runs
@@ -43,10 +43,10 @@ std::unique_ptr<Browser> MakeTableBrowser(Console& console, Table& table, int to
     *told = true;
     ShowReadFailure(console, status);
   };
-  browser->to_first_row = [&table, tell] { tell(table.GoTop()); };
-  browser->to_last_row = [&table, tell] { tell(table.GoBottom()); };
-  browser->skip_rows = [&table, tell](long n) {
-    Result<long> moved = SkipRecords(table, n);
+  browser->to_first_row = [&table, tell, view] { tell(view ? view->GoTop(table) : table.GoTop()); };
+  browser->to_last_row = [&table, tell, view] { tell(view ? view->GoBottom(table) : table.GoBottom()); };
+  browser->skip_rows = [&table, tell, view](long n) {
+    Result<long> moved = view && view->active() ? view->Skip(table, n) : SkipRecords(table, n);
     tell(moved.status());
     return moved.ok() ? *moved : 0L;
   };

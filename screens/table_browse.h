@@ -8,6 +8,7 @@
 #include "platform/console/browser.h"
 #include "platform/console/console_core.h"
 #include "platform/engine/table.h"
+#include "screens/grid_view.h"
 
 namespace quillon {
 
@@ -23,9 +24,10 @@ Result<long> SkipRecords(Table& table, long n);
 // browser); the failed move counts as none. A move that finds the file
 // changed by another program (cut, laid out anew) is told each time with
 // kTableTakenUpAgainText: the table takes up what the file holds now
-// (Table::Reopen) and the grid is laid out again.
+// (Table::Reopen) and the grid is laid out again. With a `view`, the moves
+// go through the view while one is in force; it must outlive the browser.
 std::unique_ptr<Browser> MakeTableBrowser(Console& console, Table& table, int top, int left, int bottom,
-                                          int right);
+                                          int right, GridView* view = nullptr);
 
 // The table field the browser's current column shows (BrowserColumn::field);
 // 0 when there is no column or it shows no field.

@@ -92,7 +92,7 @@ TEST_F(SearchTest, FindsTheFirstRecordFromTheCurrentOneWhoseValueHoldsTheText) {
 TEST_F(SearchTest, SearchesTheFieldTheCurrentColumnShows) {
   Station s(path_);
   s.Start();
-  s.session().ReplaceBrowser(MainBrowser(s.console(), s.table(), {4, 1}));  // DUE, NAME
+  s.session().ReplaceBrowser(MainBrowser(s.console(), s.table(), nullptr, {4, 1}));  // DUE, NAME
   EXPECT_FALSE(s.Run("<Right><F7>jones<Enter>"));
   EXPECT_FALSE(s.ScreenHas("No matching data found!"));
   EXPECT_EQ(s.table().RecNo(), 3u);

@@ -123,7 +123,7 @@ TEST(HtmlRecordRowsTest, ColumnsThatAreNotTheFieldsInOrderAreWrittenAsShown) {
        {std::vector<int>{8, 7, 6, 5, 4, 3, 2, 1}, {1, 2, 3}, {1, 1, 3, 4, 5, 6, 7, 8}}) {
     Station s(path);
     s.Start();
-    s.session().ReplaceBrowser(MainBrowser(s.console(), s.table(), shown));
+    s.session().ReplaceBrowser(MainBrowser(s.console(), s.table(), nullptr, shown));
     const PagePair pages = WriteBothWays(s, dir);
     EXPECT_EQ(pages.by_records, pages.by_rows) << shown.size() << " columns, first " << shown[0];
     EXPECT_GT(pages.record_path_skips, 0);

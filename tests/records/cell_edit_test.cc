@@ -103,14 +103,14 @@ TEST_F(CellEditTest, EnterActsOnTheFieldTheColumnShows) {
     WriteSample();
     Station s(path_);
     s.Start();
-    s.session().ReplaceBrowser(MainBrowser(s.console(), s.table(), shown));
+    s.session().ReplaceBrowser(MainBrowser(s.console(), s.table(), nullptr, shown));
     EXPECT_FALSE(s.Run(c.keys));
     EXPECT_EQ(FileValue(1, c.field), c.expected) << c.keys;
     EXPECT_EQ(FileValue(1, 2), Value::Numeric(12.5, 8, 2)) << c.keys;  // AMOUNT, shown nowhere
   }
   Station s(path_);
   s.Start();
-  s.session().ReplaceBrowser(MainBrowser(s.console(), s.table(), shown));
+  s.session().ReplaceBrowser(MainBrowser(s.console(), s.table(), nullptr, shown));
   EXPECT_FALSE(s.Run("<Right><Right><Enter>"));
   EXPECT_TRUE(s.ScreenHas("Paid by cheque"));
 }

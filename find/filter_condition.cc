@@ -1,0 +1,47 @@
+#include "find/filter_condition.h"
+
+#include "platform/base/blank_text.h"
+
+namespace quillon {
+namespace {
+
+// A text literal holding `text`: in double quotes, single quotes or
+// brackets, whichever the text does not hold.
+std::string Literal(std::string_view text) {
+  if (text.find('"') == std::string_view::npos) return "\"" + std::string(text) + "\"";
+  if (text.find('\'') == std::string_view::npos) return "'" + std::string(text) + "'";
+  return "[" + std::string(text) + "]";
+}
+
+std::string RightTrimmed(std::string_view text) {
+  const size_t end = text.find_last_not_of(' ');
+  return end == std::string_view::npos ? std::string() : std::string(text.substr(0, end + 1));
+}
+
+}  // namespace
+
+std::string ConditionFor(const std::string& name, char type, std::string_view bytes, ValueMatch match) {
+  if (type == 'M') return "";
+  const std::string trimmed = TrimmedText(bytes);
+  // A blank field is empty whatever its type.
+  if (trimmed.empty() && type != 'L') return "EMPTY(" + name + ")";
+  switch (type) {
+    case 'N':
+    case 'F':
+      return name + " = " + trimmed;
+    case 'D':
+      return "DTOS(" + name + ") == " + Literal(trimmed);
+    case 'L': {
+      const bool truth =
+          !bytes.empty() && (bytes[0] == 'T' || bytes[0] == 't' || bytes[0] == 'Y' || bytes[0] == 'y');
+      return truth ? name : ".NOT. " + name;
+    }
+    default: {
+      const std::string text = RightTrimmed(bytes);
+      return match == ValueMatch::kExactly ? "TRIM(" + name + ") == " + Literal(text)
+                                           : name + " = " + Literal(text);
+    }
+  }
+}
+
+}  // namespace quillon
