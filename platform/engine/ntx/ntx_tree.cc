@@ -97,7 +97,7 @@ Result<bool> NtxTree::ReadHeader() {
       first_read || header->counter != header_.counter || header->root != header_.root || *size < file_size_;
   file_size_ = *size;
   header_ = std::move(*header);
-  if (changed) cache_.clear();
+  if (changed) DropPages();
   return changed && !first_read;
 }
 
@@ -109,17 +109,39 @@ Result<NtxTree::PagePtr> NtxTree::ReadPage(uint32_t offset) {
   if (auto it = cache_.find(offset); it != cache_.end()) return it->second;
   if (offset < kPageSize || offset % kPageSize != 0 || offset + kPageSize > file_size_)
     return Corrupt("page offset " + std::to_string(offset) + " is not a page of the file");
-  std::string bytes(kPageSize, '\0');
-  Result<size_t> got = file_->ReadAt(offset, bytes.data(), kPageSize);
-  if (!got.ok()) return got.status();
-  ++page_reads_;
-  bytes.resize(*got);
-  Result<NtxPage> page = DecodePage(bytes, header_, offset, file_size_, name_);
+  Result<std::string_view> bytes = PageBytes(offset);
+  if (!bytes.ok()) return bytes.status();
+  Result<NtxPage> page = DecodePage(*bytes, header_, offset, file_size_, name_);
   if (!page.ok()) return page.status();
   if (cache_.size() >= kCachePages) cache_.clear();
   auto shared = std::make_shared<const NtxPage>(std::move(*page));
   cache_.emplace(offset, shared);
   return shared;
+}
+
+Result<std::string_view> NtxTree::PageBytes(uint32_t offset) {
+  const uint64_t span_end = span_start_ + span_.size();
+  if (offset >= span_start_ && offset + kPageSize <= span_end)
+    return std::string_view(span_).substr(offset - span_start_, kPageSize);
+  const size_t length = offset == span_end && !span_.empty() ? std::min(2 * span_.size(), kMaxSpanBytes)
+                                                             : kPageSize;
+  const size_t in_file = static_cast<size_t>(std::min<uint64_t>(length, file_size_ - offset));
+  span_.resize(std::max(in_file, kPageSize));
+  span_start_ = offset;
+  Result<size_t> got = file_->ReadAt(offset, span_.data(), in_file);
+  if (!got.ok()) {
+    span_.clear();
+    return got.status();
+  }
+  ++page_reads_;
+  // A page cut short reaches the decoder short, which tells.
+  span_.resize(*got < kPageSize ? *got : *got / kPageSize * kPageSize);
+  return std::string_view(span_).substr(0, std::min(span_.size(), kPageSize));
+}
+
+void NtxTree::DropPages() {
+  cache_.clear();
+  span_.clear();
 }
 
 // ---- Cursor ----------------------------------------------------------------
@@ -465,6 +487,8 @@ Status NtxTree::WriteStaged() {
   std::string block;
   uint32_t block_start = 0;
   Status s;
+  // Pages written may lie in the span read last.
+  span_.clear();
   auto flush = [&]() {
     if (block.empty() || !s.ok()) return;
     s = file_->WriteAt(block_start, block);
@@ -502,7 +526,7 @@ Status NtxTree::PublishStaged() {
     // A part of the head may be down: the old root goes back under a
     // counter no reader has cached.
     Status back = WriteHead(old_root_, static_cast<uint16_t>(old_counter_ + 2));
-    cache_.clear();
+    DropPages();
     if (back.ok()) {
       header_.counter = static_cast<uint16_t>(old_counter_ + 2);
       return s;
@@ -531,7 +555,7 @@ Status NtxTree::WithdrawPublished() {
   if (!published_) return Status::Ok();
   const uint16_t counter = static_cast<uint16_t>(header_.counter + 1);
   Status s = WriteHead(old_root_, counter);
-  cache_.clear();
+  DropPages();
   if (!s.ok()) {
     // Which tree the file names is unknown: no page is free for certain.
     free_pages_.clear();

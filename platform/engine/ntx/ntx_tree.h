@@ -142,8 +142,8 @@ class NtxTree {
   Result<VerifyReport> Verify(
       bool strict = true, const std::function<void(std::string_view key, uint32_t recno)>& visit = nullptr);
 
-  // How many pages were read from the file so far (for tests of the cost
-  // of navigation).
+  // How many reads of pages the file saw so far (a span of neighbouring
+  // pages is one read), for tests of the cost of navigation.
   uint64_t page_reads() const { return page_reads_; }
   // Milliseconds a change waits for the index lock before giving up.
   void set_lock_wait_ms(int ms) { lock_wait_ms_ = ms; }
@@ -162,6 +162,15 @@ class NtxTree {
   Result<bool> ReadHeader();
   using PagePtr = std::shared_ptr<const NtxPage>;
   Result<PagePtr> ReadPage(uint32_t offset);
+  // The bytes of the page at `offset` (in bounds), from the span read last
+  // or read now. A read right after the one before reads a span twice as
+  // long, up to kMaxSpanBytes, so that a walk over pages laid out one after
+  // another costs a read per span, while a move to a page elsewhere reads
+  // that page alone.
+  Result<std::string_view> PageBytes(uint32_t offset);
+  // Forgets every page read (another station changed the file, or we wrote
+  // to it).
+  void DropPages();
   // Reads the page one level below `path`, refusing a path that is too deep
   // or a page already on it (a damaged file's loop).
   Result<PagePtr> ReadPageBelow(const std::vector<NtxCursor::Frame>& path, uint32_t offset);
@@ -212,6 +221,10 @@ class NtxTree {
   NtxHeader header_;
   uint64_t file_size_ = 0;
   std::unordered_map<uint32_t, PagePtr> cache_;
+  static constexpr size_t kMaxSpanBytes = 256 << 10;
+  // Bytes of the file from span_start_ on, as last read.
+  std::string span_;
+  uint64_t span_start_ = 0;
   uint64_t page_reads_ = 0;
   Env* env_;
   int lock_wait_ms_ = 2000;
