@@ -158,6 +158,49 @@ RecordOrder::Step NtxOrder::Prev(uint32_t recno) {
   return Answer(tree_->Prev(cursor_));
 }
 
+// Walks the tree with a cursor of its own, reading the header once a
+// batch: a change by another station shows there, and the cursor is then
+// placed again by its entry (NtxTree::Next).
+class NtxOrder::TreeRun final : public RecordOrder::Run {
+ public:
+  TreeRun(NtxOrder& order, ntx::NtxCursor cursor, bool on_first)
+      : order_(order), tree_(order.tree_.get()), cursor_(std::move(cursor)), on_first_(on_first) {}
+
+  Status Take(size_t max, std::vector<uint32_t>& recnos) override {
+    if (order_.tree_.get() != tree_) {
+      // The order took up another file under its name: the path is of the
+      // old one, the entry still says where the run stands.
+      tree_ = order_.tree_.get();
+      cursor_.path.clear();
+    }
+    Result<bool> refreshed = tree_->Refresh();
+    if (!refreshed.ok()) return refreshed.status();
+    for (size_t taken = 0; taken < max && cursor_.valid; ++taken) {
+      if (!on_first_) {
+        if (Status s = tree_->Next(cursor_); !s.ok()) return s;
+        if (!cursor_.valid) break;
+      }
+      on_first_ = false;
+      recnos.push_back(cursor_.entry.recno);
+    }
+    return Status::Ok();
+  }
+
+ private:
+  NtxOrder& order_;
+  ntx::NtxTree* tree_;
+  ntx::NtxCursor cursor_;
+  // The cursor stands on the run's first entry, not on the one before it.
+  bool on_first_;
+};
+
+Result<std::unique_ptr<RecordOrder::Run>> NtxOrder::RunAfter(uint32_t recno) {
+  Result<bool> placed = Place(recno);
+  if (!placed.ok()) return placed.status();
+  // A record the index leaves out has the cursor on the entry after it.
+  return std::unique_ptr<Run>(new TreeRun(*this, cursor_, !*placed));
+}
+
 Status NtxOrder::FollowName() {
   if (!identity_) return Status::Ok();
   Result<FileIdentity> now = env_->IdentityOf(path_);

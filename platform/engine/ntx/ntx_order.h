@@ -39,6 +39,7 @@ class NtxOrder final : public RecordOrder {
   Step Last() override;
   Step Next(uint32_t recno) override;
   Step Prev(uint32_t recno) override;
+  Result<std::unique_ptr<Run>> RunAfter(uint32_t recno) override;
   Status BeforeChange(Table& table, uint32_t recno) override;
   Status PrepareChange(Table& table, uint32_t recno) override;
   Status WriteChange() override;
@@ -67,6 +68,8 @@ class NtxOrder final : public RecordOrder {
   // key would stand when the index does not hold it; returns whether the
   // cursor stands on the record itself.
   Result<bool> Place(uint32_t recno);
+
+  class TreeRun;
 
   Table* table_;
   std::string path_;
