@@ -7,6 +7,7 @@
 #include "output/html_page.h"
 #include "output/html_record_rows.h"
 #include "platform/engine/record_blocks.h"
+#include "platform/engine/record_pass.h"
 #include "platform/engine/staged_file.h"
 
 namespace quillon {
@@ -128,27 +129,34 @@ bool WriteRows(Console& console, Browser& browser, StagedFile& page, uint64_t re
   }
 }
 
-// Whether the rows can be made from `table`'s records in record-number
-// order: the browser's columns are its fields without pictures, and the
-// table has records and no index in control.
+// Whether the rows can be made from `table`'s records: the browser's
+// columns are its fields without pictures, and the table has records.
 bool RowsAreRecords(const Browser& browser, Table& table) {
-  if (table.order() != nullptr || table.RecCount() == 0 || browser.ColumnCount() != table.FieldCount())
-    return false;
+  if (table.RecCount() == 0 || browser.ColumnCount() != table.FieldCount()) return false;
   for (int i = 1; i <= browser.ColumnCount(); ++i) {
     if (!IsBlankText(browser.GetColumn(i)->picture)) return false;
   }
   return true;
 }
 
-// Writes a data row for every record, read in blocks; false as soon as a
-// read or a write fails.
+// Writes a data row for every record, read in blocks, in record-number
+// order or in the order of the index in control (the record pass reads
+// those in batches too); false as soon as a read or a write fails.
 bool WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_t record_total, Env* env) {
   const CellFormatOf cells(console);
   const HtmlRecordRows rows(table.Structure(), cells.format);
 
   RowCounter counter(console, env, record_total);
-  RecordBlocks blocks(table);
   uint64_t count = 0;
+  if (table.order() != nullptr) {
+    return EvaluateRecords(table, PassScope{}, [&](Table& t) {
+             counter.CountQuickly(++count);
+             char* row = page.Room(rows.max_row_bytes());
+             return page.Advance(rows.PutRow(row, t.RecordView()));
+           })
+        .ok();
+  }
+  RecordBlocks blocks(table);
   for (;;) {
     Result<uint32_t> got = blocks.Next();
     if (!got.ok()) return false;

@@ -41,9 +41,10 @@ bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& f
 
 // The same for a browser whose columns are, one for one and in order, the
 // fields of `fields_of` without pictures (a memo field showing "<Memo>"),
-// as the main browser's are. While the table is in record-number order the
-// rows are then made from its records read in large blocks, never moving
-// the record pointer until the end; the page is the same.
+// as the main browser's are. The rows are then made from its records read
+// in large blocks: in record-number order straight from the file, never
+// moving the record pointer until the end; in an index's order through the
+// record pass, which reads them in batches. The page is the same.
 bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
                         const std::string& title, uint64_t record_total, Table& fields_of,
                         Env* env = Env::Default());

@@ -10,7 +10,9 @@
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/ntx_order.h"
+#include "platform/engine/copy_out.h"
 #include "platform/table_engine.h"
+#include "support/file_bytes.h"
 #include "support/stepping_order.h"
 #include "support/test_paths.h"
 #include "support/test_table.h"
@@ -143,6 +145,28 @@ TEST_P(KeyOrderPassTest, VisitsWhatTheSteppingPassVisitsAndEndsWhereItEnds) {
     EXPECT_EQ(batched.end_recno, stepping.end_recno);
     EXPECT_EQ(batched.end_eof, stepping.end_eof);
     EXPECT_EQ(batched.status, stepping.status);
+  }
+}
+
+// A copy in key order (the records of the pass, read in batches) is the
+// copy the stepping pass writes, byte for byte: text and table kinds.
+TEST_P(KeyOrderPassTest, ACopyWritesWhatTheSteppingCopyWrites) {
+  for (CopyKind kind : {CopyKind::kSdf, CopyKind::kDelimited, CopyKind::kTable}) {
+    std::string copies[2];
+    for (int stepping = 0; stepping < 2; ++stepping) {
+      Table& table = stepping ? *stepping_ : *batched_;
+      CopyOptions options;
+      options.kind = kind;
+      options.file = dir_ + (stepping ? "/stepping" : "/batched") + (kind == CopyKind::kTable ? ".dbf" : ".txt");
+      options.scope.for_condition = Must(Compile(table, "TAG <> \"ONE\""));
+      Result<CopyResult> copied = CopyOut(table, options);
+      ASSERT_TRUE(copied.ok()) << copied.status().message();
+      EXPECT_GT(copied->records, 100u);
+      copies[stepping] = testing::ReadFile(copied->path);
+    }
+    // A table copy's header carries the same date: only the records may differ.
+    EXPECT_EQ(copies[0].size(), copies[1].size());
+    EXPECT_TRUE(copies[0] == copies[1]);
   }
 }
 
