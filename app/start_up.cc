@@ -86,6 +86,10 @@ void WriteIndexRefused(Console& console, std::string_view index_name, std::strin
   WriteNamedRefusal(console, "Index", index_name, " can't be used: " + ReasonText(index_name, reason));
 }
 
+std::string IndexRefusedText(std::string_view index_name, std::string_view reason) {
+  return "Index " + std::string(index_name) + " can't be used: " + ReasonText(index_name, reason);
+}
+
 void WriteHelp(Console& console, std::string_view known_code_pages) {
   WriteUsage(console);
   console.LineText("  options:", kTextColour);

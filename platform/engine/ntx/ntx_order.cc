@@ -228,9 +228,37 @@ Status NtxOrder::FollowName() {
   return Status::Ok();
 }
 
+void NtxOrder::SetPendingCheck(std::unique_ptr<PendingCheck> check,
+                               std::function<std::string(const Status& fault)> refusal) {
+  check_ = std::move(check);
+  refusal_text_ = std::move(refusal);
+}
+
+Result<bool> NtxOrder::CheckStep(uint64_t pages) {
+  if (!refusal_.ok()) return refusal_;
+  if (!check_) return true;
+  Result<bool> done = check_->Step(pages);
+  // Another station's brief hold of the index lock is no fault: the check
+  // goes on later.
+  if (!done.ok() && done.status().code() == Status::Code::kLocked) return done.status();
+  if (!done.ok()) {
+    check_.reset();
+    refusal_ = Status::Corruption(refusal_text_ ? refusal_text_(done.status()) : done.status().message());
+    return refusal_;
+  }
+  if (*done) check_.reset();
+  return *done;
+}
+
 Status NtxOrder::BeforeChange(Table& table, uint32_t recno) {
   if (!writable_)
     return Status::ReadOnly(path_ + ": the index cannot be written, so the record is not changed");
+  // Nothing is written into a tree not yet read whole.
+  for (;;) {
+    Result<bool> checked = CheckStep(UINT64_MAX);
+    if (!checked.ok()) return checked.status();
+    if (*checked) break;
+  }
   if (Status s = FollowName(); !s.ok()) return s;
   Status s = tree_->Hold();
   if (!s.ok()) return s;

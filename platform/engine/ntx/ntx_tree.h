@@ -66,6 +66,45 @@ struct VerifyReport {
   int depth = 0;  // levels, 1 for a lone root leaf
 };
 
+class NtxTree;
+
+// A check of the whole tree (NtxTree::Verify) taken a bounded number of
+// pages at a time: NtxTree::StartCheck, then NtxTree::CheckSome until it
+// gives true. Between two calls another station may change the file; the
+// check then begins again on the new tree (`restarts` counts those).
+class TreeCheck {
+ public:
+  using Visit = std::function<void(std::string_view key, uint32_t recno)>;
+  const VerifyReport& report() const { return report_; }
+  uint32_t restarts() const { return restarts_; }
+
+ private:
+  friend class NtxTree;
+  struct Bound {
+    std::string_view key;
+    uint32_t recno = 0;
+  };
+  // A page checked, whose children are still to be checked; its page keeps
+  // the views of its bounds and of its children's bounds alive.
+  struct Frame {
+    std::shared_ptr<const NtxPage> page;
+    int level = 0;
+    std::optional<Bound> low, high;
+    size_t next_child = 0;
+  };
+  bool strict_ = true;
+  Visit visit_;
+  bool started_ = false;
+  bool done_ = false;
+  uint16_t counter_ = 0;
+  uint32_t root_ = 0;
+  uint32_t restarts_ = 0;
+  std::vector<Frame> stack_;
+  std::vector<bool> seen_;
+  int leaf_level_ = 0;
+  VerifyReport report_;
+};
+
 class NtxTree {
  public:
   // Deepest tree accepted; far more than 4 billion entries need.
@@ -142,6 +181,19 @@ class NtxTree {
   Result<VerifyReport> Verify(
       bool strict = true, const std::function<void(std::string_view key, uint32_t recno)>& visit = nullptr);
 
+  // About `count` entries spread evenly over the key order, read from the
+  // top levels of the tree (a few pages), with the first and the last
+  // entry; entries of record 0 left out.
+  Status SpreadEntries(size_t count, std::vector<NtxEntry>& entries);
+
+  // The same check in steps: StartCheck, then CheckSome(pages) until it
+  // gives true; each step reads at most `pages` pages (and at least one).
+  // `visit` sees the entries as for Verify; when the check begins again on
+  // a tree another station changed, `visit` sees the new tree's entries
+  // from the start (check.restarts() tells).
+  void StartCheck(TreeCheck& check, bool strict, TreeCheck::Visit visit = nullptr);
+  Result<bool> CheckSome(TreeCheck& check, uint64_t pages);
+
   // How many reads of pages the file saw so far (a span of neighbouring
   // pages is one read), for tests of the cost of navigation.
   uint64_t page_reads() const { return page_reads_; }
@@ -212,9 +264,9 @@ class NtxTree {
     std::string_view key;
     uint32_t recno;
   };
-  Status VerifyPage(uint32_t offset, int level, const EntryRef* low, const EntryRef* high, bool strict,
-                    bool is_root, std::vector<bool>& seen, int& leaf_level, VerifyReport& report,
-                    const std::function<void(std::string_view, uint32_t)>& visit);
+  // Checks one page against its bounds and pushes it on the check's stack.
+  Status CheckPage(TreeCheck& check, uint32_t offset, int level, const std::optional<TreeCheck::Bound>& low,
+                   const std::optional<TreeCheck::Bound>& high);
 
   std::unique_ptr<File> file_;
   std::string name_;
