@@ -149,11 +149,12 @@ bool WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_t 
   RowCounter counter(console, env, record_total);
   uint64_t count = 0;
   if (table.order() != nullptr) {
-    return EvaluateRecords(table, PassScope{}, [&](Table& t) {
-             counter.CountQuickly(++count);
-             char* row = page.Room(rows.max_row_bytes());
-             return page.Advance(rows.PutRow(row, t.RecordView()));
-           })
+    return EvaluateRecords(table, PassScope{},
+                           [&](Table& t) {
+                             counter.CountQuickly(++count);
+                             char* row = page.Room(rows.max_row_bytes());
+                             return page.Advance(rows.PutRow(row, t.RecordView()));
+                           })
         .ok();
   }
   RecordBlocks blocks(table);

@@ -249,8 +249,8 @@ TEST_F(KeyOrderScanTest, FindsWhatTheSteppingScanFinds) {
     bool found;
   };
   const std::vector<Case> cases = {
-      {0, "MANY", true},   {0, "ONE", true},    {0, "NONE", false}, {0, "FEW", true},
-      {5000, "MANY", true}, {5000, "ONE", true}, {5000, "FEW", true}, {11990, "MANY", true},
+      {0, "MANY", true},     {0, "ONE", true},       {0, "NONE", false},  {0, "FEW", true},
+      {5000, "MANY", true},  {5000, "ONE", true},    {5000, "FEW", true}, {11990, "MANY", true},
       {11999, "ONE", false}, {11999, "NONE", false}, {100, "-", true},
   };
   for (const Case& c : cases) {

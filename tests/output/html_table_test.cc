@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "output/html_form.h"
+#include "platform/console/headless_backend.h"
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
-#include "platform/console/headless_backend.h"
 #include "records/station.h"
 #include "support/expect_ok_at.h"
 #include "support/faulty_env.h"

@@ -123,8 +123,8 @@ Result<std::string_view> NtxTree::PageBytes(uint32_t offset) {
   const uint64_t span_end = span_start_ + span_.size();
   if (offset >= span_start_ && offset + kPageSize <= span_end)
     return std::string_view(span_).substr(offset - span_start_, kPageSize);
-  const size_t length = offset == span_end && !span_.empty() ? std::min(2 * span_.size(), kMaxSpanBytes)
-                                                             : kPageSize;
+  const size_t length =
+      offset == span_end && !span_.empty() ? std::min(2 * span_.size(), kMaxSpanBytes) : kPageSize;
   const size_t in_file = static_cast<size_t>(std::min<uint64_t>(length, file_size_ - offset));
   span_.resize(std::max(in_file, kPageSize));
   span_start_ = offset;
@@ -841,7 +841,8 @@ Result<bool> NtxTree::KeyHeldByAnother(std::string_view key) {
 // ---- Verify ------------------------------------------------------------------
 
 Status NtxTree::CheckPage(TreeCheck& check, uint32_t offset, int level,
-                          const std::optional<TreeCheck::Bound>& low, const std::optional<TreeCheck::Bound>& high) {
+                          const std::optional<TreeCheck::Bound>& low,
+                          const std::optional<TreeCheck::Bound>& high) {
   if (level > kMaxDepth) return Corrupt("the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
   Result<PagePtr> read = ReadPage(offset);
   if (!read.ok()) return read.status();

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/engine/copy_out.h"
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/ntx_order.h"
-#include "platform/engine/copy_out.h"
 #include "platform/table_engine.h"
 #include "support/file_bytes.h"
 #include "support/stepping_order.h"
@@ -119,21 +119,21 @@ TEST_P(KeyOrderPassTest, VisitsWhatTheSteppingPassVisitsAndEndsWhereItEnds) {
     size_t least_visits;  // the case is not vacuous
   };
   const std::vector<Case> cases = {
-      {0, "", "", false, std::nullopt, 2000},                          // every record in the order
-      {0, "TAG = \"MANY\"", "", false, std::nullopt, 1000},            // many match
-      {0, "TAG = \"ONE\"", "", false, std::nullopt, 1},                // one matches
-      {0, "TAG = \"NONE\"", "", false, std::nullopt, 0},               // none matches
-      {0, "DELETED()", "", false, std::nullopt, 100},                  // deletion marks seen
-      {0, "", "NAME < \"K0300\"", false, std::nullopt, 1000},          // WHILE ends it inside a batch
-      {0, "", "NAME < \"A\"", false, std::nullopt, 0},                 // WHILE fails on the first
-      {3, "", "", true, std::nullopt, 100},                            // the rest, from a middle record
+      {0, "", "", false, std::nullopt, 2000},                  // every record in the order
+      {0, "TAG = \"MANY\"", "", false, std::nullopt, 1000},    // many match
+      {0, "TAG = \"ONE\"", "", false, std::nullopt, 1},        // one matches
+      {0, "TAG = \"NONE\"", "", false, std::nullopt, 0},       // none matches
+      {0, "DELETED()", "", false, std::nullopt, 100},          // deletion marks seen
+      {0, "", "NAME < \"K0300\"", false, std::nullopt, 1000},  // WHILE ends it inside a batch
+      {0, "", "NAME < \"A\"", false, std::nullopt, 0},         // WHILE fails on the first
+      {3, "", "", true, std::nullopt, 100},                    // the rest, from a middle record
       {3, "TAG = \"MANY\"", "NAME < \"K0400\"", true, std::nullopt, 100},
-      {3, "", "", false, 1000u, 1000},                                 // NEXT across batches
-      {3, "", "", false, 1u, 1},                                       // NEXT 1
-      {3, "", "", false, 64u, 64},                                     // NEXT ends at a batch edge
-      {3, "", "", false, 99999u, 100},                                 // NEXT past the end
-      {kRecords, "", "", true, std::nullopt, 1},                       // the last record
-      {0, "NAME", "", false, std::nullopt, 0},                         // a FOR that is no condition
+      {3, "", "", false, 1000u, 1000},            // NEXT across batches
+      {3, "", "", false, 1u, 1},                  // NEXT 1
+      {3, "", "", false, 64u, 64},                // NEXT ends at a batch edge
+      {3, "", "", false, 99999u, 100},            // NEXT past the end
+      {kRecords, "", "", true, std::nullopt, 1},  // the last record
+      {0, "NAME", "", false, std::nullopt, 0},    // a FOR that is no condition
   };
   for (const Case& c : cases) {
     SCOPED_TRACE("FOR " + c.for_text + " WHILE " + c.while_text + " from " + std::to_string(c.start));
@@ -157,7 +157,8 @@ TEST_P(KeyOrderPassTest, ACopyWritesWhatTheSteppingCopyWrites) {
       Table& table = stepping ? *stepping_ : *batched_;
       CopyOptions options;
       options.kind = kind;
-      options.file = dir_ + (stepping ? "/stepping" : "/batched") + (kind == CopyKind::kTable ? ".dbf" : ".txt");
+      options.file =
+          dir_ + (stepping ? "/stepping" : "/batched") + (kind == CopyKind::kTable ? ".dbf" : ".txt");
       options.scope.for_condition = Must(Compile(table, "TAG <> \"ONE\""));
       Result<CopyResult> copied = CopyOut(table, options);
       ASSERT_TRUE(copied.ok()) << copied.status().message();

@@ -324,7 +324,8 @@ TEST(IndexFit, AFaultFoundAfterTheFirstScreenRefusesEveryChange) {
   const size_t leaf = leaves[leaves.size() / 2].second;
   ASSERT_NE(leaf, 0u);
   const std::string sound = bytes;
-  const size_t item = static_cast<uint8_t>(bytes[leaf + 2]) | static_cast<size_t>(static_cast<uint8_t>(bytes[leaf + 3])) << 8;
+  const size_t item =
+      static_cast<uint8_t>(bytes[leaf + 2]) | static_cast<size_t>(static_cast<uint8_t>(bytes[leaf + 3])) << 8;
   bytes.replace(leaf + item + ntx::kItemHeaderSize, 8, "ZZZZZZZZ");
 
   const std::string records = ReadFile(table_path);
@@ -343,7 +344,8 @@ TEST(IndexFit, AFaultFoundAfterTheFirstScreenRefusesEveryChange) {
     ASSERT_TRUE(first.ok());
     EXPECT_FALSE(*first);
     NtxOrder& order = *index;
-    order.SetPendingCheck(std::move(*check), [](const Status& fault) { return "REFUSED " + fault.message(); });
+    order.SetPendingCheck(std::move(*check),
+                          [](const Status& fault) { return "REFUSED " + fault.message(); });
     EXPECT_TRUE(order.check_pending());
     ASSERT_TRUE(t->SetOrder(std::move(index)).ok());
     const std::string table_before = ReadFile(table_path);
