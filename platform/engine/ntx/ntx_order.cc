@@ -175,8 +175,12 @@ class NtxOrder::TreeRun final : public RecordOrder::Run {
     }
     Result<bool> refreshed = tree_->Refresh();
     if (!refreshed.ok()) return refreshed.status();
-    for (size_t taken = 0; taken < max && cursor_.valid; ++taken) {
+    const size_t end = recnos.size() + max;
+    while (recnos.size() < end && cursor_.valid) {
       if (!on_first_) {
+        // The rest of a leaf in one go, then a step out of it.
+        if (Status s = tree_->NextInLeaf(cursor_, end - recnos.size(), recnos); !s.ok()) return s;
+        if (recnos.size() >= end) break;
         if (Status s = tree_->Next(cursor_); !s.ok()) return s;
         if (!cursor_.valid) break;
       }

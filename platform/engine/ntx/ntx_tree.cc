@@ -265,6 +265,31 @@ Status NtxTree::Next(NtxCursor& cursor) {
   return SkipRecordZero(cursor, true);
 }
 
+Status NtxTree::NextInLeaf(NtxCursor& cursor, size_t max, std::vector<uint32_t>& recnos) {
+  if (!cursor.valid || max == 0) return Status::Ok();
+  Result<bool> placed = CheckCursor(cursor);
+  if (!placed.ok()) return placed.status();
+  if (!cursor.valid) return Status::Ok();
+  if (!*placed) {
+    // Its entry went: the cursor stands on the one after, the next one.
+    recnos.push_back(cursor.entry.recno);
+    if (--max == 0) return Status::Ok();
+  }
+  NtxCursor::Frame& top = cursor.path.back();
+  Result<PagePtr> page = ReadPage(top.page);
+  if (!page.ok()) return page.status();
+  const NtxPage& p = **page;
+  if (!p.leaf() || top.slot + 1 >= p.count()) return Status::Ok();
+  const size_t last = std::min(p.count() - 1, top.slot + max);
+  for (size_t slot = top.slot + 1; slot <= last; ++slot)
+    if (p.recnos[slot] != 0) recnos.push_back(p.recnos[slot]);
+  // The cursor stands on the last entry taken, which is no record-0 entry
+  // unless the page ends in some: then it stands on the last slot, and
+  // the next Next passes over them.
+  top.slot = last;
+  return Settle(cursor);
+}
+
 Status NtxTree::Prev(NtxCursor& cursor) {
   if (!cursor.valid) return Status::Ok();
   Result<bool> placed = CheckCursor(cursor);

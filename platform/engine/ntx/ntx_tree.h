@@ -131,6 +131,11 @@ class NtxTree {
   Status Last(NtxCursor& cursor);
   Status Next(NtxCursor& cursor);
   Status Prev(NtxCursor& cursor);
+  // For walks that take many entries: appends the record numbers of up to
+  // `max` entries after the cursor's that its leaf page holds (none when it
+  // stands in a branch page) and leaves the cursor on the last one taken,
+  // as that many Next calls would. Entries of record 0 are passed over.
+  Status NextInLeaf(NtxCursor& cursor, size_t max, std::vector<uint32_t>& recnos);
   // First entry >= (key, recno); key may be shorter than the key size, and
   // then only its length is compared. recno 0 finds the first of equal keys.
   Status Seek(NtxCursor& cursor, std::string_view key, uint32_t recno = 0);
