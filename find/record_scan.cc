@@ -91,9 +91,7 @@ class KeyOrderScan {
       Result<uint32_t> got = records.Next();
       if (!got.ok()) return got.status();
       for (uint32_t i = 0; i < *got; ++i) {
-        done = Consider(records.recno(i), records.record(i));
-        if (!done.ok()) return done.status();
-        if (*done) {
+        if (Consider(records.recno(i), matches_(records.record(i)))) {
           if (outcome_.stopped) outcome_.next = i + 1 < *got ? records.recno(i + 1) : 0;
           if (outcome_.stopped && i + 1 == *got && !records.ended()) return Finish(&records.run());
           return outcome_;
@@ -110,16 +108,17 @@ class KeyOrderScan {
     Result<uint32_t> got = table_.ReadRecords(recno, 1, record_);
     if (!got.ok()) return got.status();
     if (*got == 0) return true;  // the file ends before the record (cut short elsewhere)
-    return Consider(recno, record_);
+    return Consider(recno, matches_(record_));
   }
 
-  // True when the scan ends at this record: it matched, or the watch
-  // stopped the scan (outcome_.next is then still to be set).
-  Result<bool> Consider(uint32_t recno, std::string_view record) {
+  // True when the scan ends at record `recno`, which `matched` or not: it
+  // matched, or the watch stopped the scan (outcome_.next is then still to
+  // be set).
+  bool Consider(uint32_t recno, bool matched) {
     ++examined_;
     const bool stop = ticker_.Before(recno);
     outcome_.last_examined = recno;
-    if (matches_(record)) {
+    if (matched) {
       outcome_.found = recno;
       return true;
     }
@@ -169,7 +168,8 @@ class KeyOrderScan {
       if (Status s = run.Take(kRecnoBatch, recnos); !s.ok()) return s;
       for (size_t i = 0; i < recnos.size(); ++i) {
         const uint32_t recno = recnos[i];
-        Result<bool> done = recno < matched_.size() ? Known(recno) : Examine(recno);
+        Result<bool> done =
+            recno < matched_.size() ? Result<bool>(Consider(recno, matched_[recno])) : Examine(recno);
         if (!done.ok()) return done.status();
         if (!*done) continue;
         if (outcome_.stopped && !outcome_.found) {
@@ -183,19 +183,6 @@ class KeyOrderScan {
       }
       if (recnos.size() < kRecnoBatch) return outcome_;
     }
-  }
-
-  // Consider() for a record compared in file order.
-  Result<bool> Known(uint32_t recno) {
-    ++examined_;
-    const bool stop = ticker_.Before(recno);
-    outcome_.last_examined = recno;
-    if (matched_[recno]) {
-      outcome_.found = recno;
-      return true;
-    }
-    outcome_.stopped = stop;
-    return stop;
   }
 
   Table& table_;
