@@ -80,13 +80,24 @@ Status PassStepping(Table& table, const PassScope& scope, Visitor& visitor) {
 
 // The records after the current one in the controlling order, read in
 // batches (OrderedRecords) and made current one by one: the same records in
-// the same order as PassStepping, and the table left at the same place.
-Status PassInBatches(Table& table, std::unique_ptr<RecordOrder::Run> run, Visitor& visitor) {
+// the same order as PassStepping, and the table left at the same place. An
+// order without runs is stepped through.
+Status PassInOrder(Table& table, RecordOrder& order, const PassScope& scope, Visitor& visitor) {
   if (!visitor.CountAllowsMore()) return Status::Ok();
+  const uint32_t first = table.RecNo();
   Result<bool> go_on = visitor.Visit(table);
   if (!go_on.ok()) return go_on.status();
   if (!*go_on) return Status::Ok();
-  OrderedRecords records(table, std::move(run));
+  // The run starts from the record the pass stood on (as a skip would).
+  if (table.RecNo() != first || table.Eof()) IgnoreStatus(table.GoTo(first), "a failed move shows below");
+  Result<std::unique_ptr<RecordOrder::Run>> run = order.RunAfter(first);
+  if (!run.ok()) return run.status();
+  if (!*run) {
+    Result<int64_t> skipped = table.Skip(1);
+    if (!skipped.ok()) return skipped.status();
+    return PassStepping(table, scope, visitor);
+  }
+  OrderedRecords records(table, std::move(*run));
   for (;;) {
     Result<uint32_t> got = records.Next();
     if (!got.ok()) return got.status();
@@ -116,9 +127,7 @@ Status EvaluateRecords(Table& table, const PassScope& scope, const RecordAction&
   Visitor visitor(scope, action);
   Status passed;
   if (table.order() != nullptr && !scope.record && !table.Eof()) {
-    Result<std::unique_ptr<RecordOrder::Run>> run = table.order()->RunAfter(table.RecNo());
-    if (!run.ok()) return run.status();
-    passed = *run ? PassInBatches(table, std::move(*run), visitor) : PassStepping(table, scope, visitor);
+    passed = PassInOrder(table, *table.order(), scope, visitor);
   } else {
     passed = PassStepping(table, scope, visitor);
   }
