@@ -14,6 +14,7 @@
 #include "find/go_to_record.h"
 #include "info/field_structure.h"
 #include "output/index_form.h"
+#include "platform/console/alert.h"
 #include "platform/console/repaint_layer.h"
 #include "screens/key_bar.h"
 #include "screens/record_alerts.h"
@@ -206,6 +207,10 @@ void RunMainLoop(Session& session) {
     std::optional<Event> counted_over = CountUntilKey(session);
     Event event = counted_over ? *counted_over : WaitMainEvent(console);
     if (event.code == ec::kResize) continue;
+    if (event.code == ec::kIdleDone) {
+      for (const std::string& fault : IndexCheckFaults(session.table())) Alert(console, fault);
+      continue;
+    }
     // The flags come from the stabilisation before the wait: running into
     // the first or last record sounds when the next event arrives.
     if (session.browser().HitTop() || session.browser().HitBottom()) console.Tone(400, 3);
@@ -249,6 +254,8 @@ int BrowseTable(Console& console, std::string_view argument, std::optional<CodeP
   console.SetTextCodePage(table.code_page());
   const ScreenImage saved = console.SaveAll();
 
+  // The indexes' checks go on while the user reads.
+  if (IndexChecksPending(table)) console.SetIdleWork([&table] { return StepIndexChecks(table); });
   DrawMainScreen(console, *file_name);
   console.SetMouse(true);
   Session session(console, table, *file_name, nullptr);
@@ -257,6 +264,7 @@ int BrowseTable(Console& console, std::string_view argument, std::optional<CodeP
   session.procedures().index_form = [](Session& s) { AskAndBuildIndex(s); };
   session.procedures().pick_field = [](Session& s) { return ShowFieldStructure(s.console(), s.table()); };
   RunMainLoop(session);
+  console.SetIdleWork(nullptr);
 
   // The view's order leaves the table and the temporary folder.
   GridViewOf(session).SetSort(nullptr, false);

@@ -15,6 +15,60 @@ std::string CompleteIndexName(std::string_view name) {
   return completed;
 }
 
+namespace {
+
+// Pages of an index read before the first screen: a small index is read
+// whole then, as before; a large one goes on in steps of kPagesPerStep.
+constexpr uint64_t kPagesBeforeScreen = 2048;
+constexpr uint64_t kPagesPerStep = 128;
+
+// What the first screen needs, and the first part of the tree; the rest is
+// left to the index.
+Status BeginCheck(Table& table, NtxOrder& index, const std::string& path) {
+  Result<std::unique_ptr<IndexFitCheck>> check = IndexFitCheck::Begin(table, index);
+  if (!check.ok()) return check.status();
+  Result<bool> done = (*check)->Step(kPagesBeforeScreen);
+  if (!done.ok()) return done.status();
+  if (!*done) {
+    index.SetPendingCheck(std::move(*check),
+                          [path](const Status& fault) { return IndexRefusedText(path, fault.message()); });
+  }
+  return Status::Ok();
+}
+
+std::vector<NtxOrder*> NtxIndexes(Table& table) {
+  std::vector<NtxOrder*> found;
+  for (RecordOrder* order : table.OpenIndexes())
+    if (auto* index = dynamic_cast<NtxOrder*>(order)) found.push_back(index);
+  return found;
+}
+
+}  // namespace
+
+bool IndexChecksPending(Table& table) {
+  for (NtxOrder* index : NtxIndexes(table))
+    if (index->check_pending()) return true;
+  return false;
+}
+
+bool StepIndexChecks(Table& table) {
+  bool more = false;
+  for (NtxOrder* index : NtxIndexes(table)) {
+    if (!index->check_pending()) continue;
+    Result<bool> done = index->CheckStep(kPagesPerStep);
+    more = more || index->check_pending();
+    static_cast<void>(done);  // a fault stays in the index's refusal
+  }
+  return more;
+}
+
+std::vector<std::string> IndexCheckFaults(Table& table) {
+  std::vector<std::string> faults;
+  for (NtxOrder* index : NtxIndexes(table))
+    if (!index->refusal().ok()) faults.push_back(index->refusal().message());
+  return faults;
+}
+
 bool OpenNamedIndexes(Console& console, Table& table, const std::vector<std::string>& names) {
   Env* env = Env::Default();
   std::vector<std::unique_ptr<NtxOrder>> opened;
@@ -33,7 +87,7 @@ bool OpenNamedIndexes(Console& console, Table& table, const std::vector<std::str
       }
     }
     Result<std::unique_ptr<NtxOrder>> index = NtxOrder::Open(table, path, env);
-    Status fits = index.ok() ? CheckIndexFits(table, **index) : index.status();
+    Status fits = index.ok() ? BeginCheck(table, **index, path) : index.status();
     if (!fits.ok()) {
       WriteIndexRefused(console, path, fits.message());
       return false;

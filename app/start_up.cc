@@ -98,6 +98,10 @@ constexpr std::string_view kMoreKeysHelp[] = {
     "    Shift+F1         these keys",
 };
 
+std::string IndexRefusedText(std::string_view index_name, std::string_view reason) {
+  return "Index " + std::string(index_name) + " can't be used: " + ReasonText(index_name, reason);
+}
+
 void WriteHelp(Console& console, std::string_view known_code_pages) {
   WriteUsage(console);
   const std::string pages = "                     (" + std::string(known_code_pages) + ")";

@@ -32,6 +32,8 @@ void WriteCannotOpen(Console& console, std::string_view file_name, std::string_v
 // all); `reason` as the engine gives it.
 void WriteIndexNotFound(Console& console, std::string_view index_name);
 void WriteIndexRefused(Console& console, std::string_view index_name, std::string_view reason);
+// The same refusal as one line of text, for an alert on the full screen.
+std::string IndexRefusedText(std::string_view index_name, std::string_view reason);
 // The version line of --version.
 void WriteVersion(Console& console);
 // --help: the usage text, then the options and where the manual is.

@@ -1,7 +1,11 @@
 #include "find/record_scan.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/engine/ordered_records.h"
 #include "platform/engine/record_blocks.h"
 #include "platform/engine/record_order.h"
 
@@ -10,6 +14,14 @@ namespace {
 
 // Reading the clock for every record would cost as much as the comparison.
 constexpr uint32_t kRecordsPerClockCheck = 256;
+
+// In key order, the records this near the start are read and compared
+// themselves; past them, all the records are compared in file order first.
+constexpr uint32_t kNearRecords = 4096;
+
+// Record numbers handed out at a time by the order, once the matches are
+// known.
+constexpr size_t kRecnoBatch = 16384;
 
 // Decides before each record whether the watch's tick is due.
 class Ticker {
@@ -34,8 +46,9 @@ class Ticker {
   std::chrono::steady_clock::time_point last_tick_;
 };
 
-Result<ScanOutcome> ScanInFileOrder(Table& table, const std::function<bool(std::string_view)>& matches,
-                                    Ticker& ticker) {
+using Matcher = std::function<bool(std::string_view)>;
+
+Result<ScanOutcome> ScanInFileOrder(Table& table, const Matcher& matches, Ticker& ticker) {
   ScanOutcome outcome;
   RecordBlocks blocks(table, table.RecNo());
   for (;;) {
@@ -59,8 +72,131 @@ Result<ScanOutcome> ScanInFileOrder(Table& table, const std::function<bool(std::
   }
 }
 
-Result<ScanOutcome> ScanInOrder(Table& table, RecordOrder& order,
-                                const std::function<bool(std::string_view)>& matches, Ticker& ticker) {
+// The scan in key order. The records near the start are read in batches
+// and compared (a match is often near); then every record is compared once
+// in file order, which reads the file at full speed, and the order's
+// record numbers are walked to the first that matched, without reading a
+// record again.
+class KeyOrderScan {
+ public:
+  KeyOrderScan(Table& table, const Matcher& matches, Ticker& ticker)
+      : table_(table), matches_(matches), ticker_(ticker) {}
+
+  Result<ScanOutcome> Run(std::unique_ptr<RecordOrder::Run> run) {
+    Result<bool> done = Examine(table_.RecNo());
+    if (!done.ok()) return done.status();
+    if (*done) return Finish(run.get());
+    OrderedRecords records(table_, std::move(run));
+    while (examined_ < kNearRecords) {
+      Result<uint32_t> got = records.Next();
+      if (!got.ok()) return got.status();
+      for (uint32_t i = 0; i < *got; ++i) {
+        if (Consider(records.recno(i), matches_(records.record(i)))) {
+          if (outcome_.stopped) outcome_.next = i + 1 < *got ? records.recno(i + 1) : 0;
+          if (outcome_.stopped && i + 1 == *got && !records.ended()) return Finish(&records.run());
+          return outcome_;
+        }
+      }
+      if (records.ended()) return outcome_;
+    }
+    return ScanMatches(records.run());
+  }
+
+ private:
+  // Examines record `recno` read on its own; true when the scan ends there.
+  Result<bool> Examine(uint32_t recno) {
+    Result<uint32_t> got = table_.ReadRecords(recno, 1, record_);
+    if (!got.ok()) return got.status();
+    if (*got == 0) return true;  // the file ends before the record (cut short elsewhere)
+    return Consider(recno, matches_(record_));
+  }
+
+  // True when the scan ends at record `recno`, which `matched` or not: it
+  // matched, or the watch stopped the scan (outcome_.next is then still to
+  // be set).
+  bool Consider(uint32_t recno, bool matched) {
+    ++examined_;
+    const bool stop = ticker_.Before(recno);
+    outcome_.last_examined = recno;
+    if (matched) {
+      outcome_.found = recno;
+      return true;
+    }
+    outcome_.stopped = stop;
+    return stop;
+  }
+
+  // The outcome, with the record after the last one examined taken from
+  // the run when the scan was stopped.
+  Result<ScanOutcome> Finish(RecordOrder::Run* run) {
+    if (outcome_.stopped && run != nullptr) {
+      std::vector<uint32_t> next;
+      if (Status s = run->Take(1, next); !s.ok()) return s;
+      outcome_.next = next.empty() ? 0 : next.front();
+    }
+    return outcome_;
+  }
+
+  // Compares every record in file order; false when the watch stopped it.
+  Result<bool> MarkMatches() {
+    matched_.assign(static_cast<size_t>(table_.RecCount()) + 1, false);
+    RecordBlocks blocks(table_, 1);
+    for (;;) {
+      Result<uint32_t> got = blocks.Next();
+      if (!got.ok()) return got.status();
+      if (*got == 0) return true;
+      bool stop = false;
+      for (uint32_t i = 0; i < *got; ++i) {
+        const uint32_t recno = blocks.first() + i;
+        stop = ticker_.Before(recno) || stop;
+        if (recno < matched_.size()) matched_[recno] = matches_(blocks.record(i));
+      }
+      if (stop) return false;
+    }
+  }
+
+  Result<ScanOutcome> ScanMatches(RecordOrder::Run& run) {
+    Result<bool> marked = MarkMatches();
+    if (!marked.ok()) return marked.status();
+    if (!*marked) {
+      outcome_.stopped = true;
+      return Finish(&run);
+    }
+    std::vector<uint32_t> recnos;
+    for (;;) {
+      recnos.clear();
+      if (Status s = run.Take(kRecnoBatch, recnos); !s.ok()) return s;
+      for (size_t i = 0; i < recnos.size(); ++i) {
+        const uint32_t recno = recnos[i];
+        Result<bool> done =
+            recno < matched_.size() ? Result<bool>(Consider(recno, matched_[recno])) : Examine(recno);
+        if (!done.ok()) return done.status();
+        if (!*done) continue;
+        if (outcome_.stopped && !outcome_.found) {
+          if (i + 1 < recnos.size()) {
+            outcome_.next = recnos[i + 1];
+            return outcome_;
+          }
+          return Finish(&run);
+        }
+        return outcome_;
+      }
+      if (recnos.size() < kRecnoBatch) return outcome_;
+    }
+  }
+
+  Table& table_;
+  const Matcher& matches_;
+  Ticker& ticker_;
+  ScanOutcome outcome_;
+  uint64_t examined_ = 0;
+  std::string record_;
+  // One flag per record number (0 unused): whether the record matched.
+  std::vector<bool> matched_;
+};
+
+// One record at a time, each next one asked of the order.
+Result<ScanOutcome> ScanStepping(Table& table, RecordOrder& order, const Matcher& matches, Ticker& ticker) {
   ScanOutcome outcome;
   std::string record;
   for (uint32_t recno = table.RecNo();;) {
@@ -91,8 +227,12 @@ Result<ScanOutcome> ScanForward(Table& table, const std::function<bool(std::stri
                                 const ScanWatch& watch) {
   if (table.Eof()) return ScanOutcome{};
   Ticker ticker(watch);
-  if (table.order() != nullptr) return ScanInOrder(table, *table.order(), matches, ticker);
-  return ScanInFileOrder(table, matches, ticker);
+  RecordOrder* order = table.order();
+  if (order == nullptr) return ScanInFileOrder(table, matches, ticker);
+  Result<std::unique_ptr<RecordOrder::Run>> run = order->RunAfter(table.RecNo());
+  if (!run.ok()) return run.status();
+  if (!*run) return ScanStepping(table, *order, matches, ticker);
+  return KeyOrderScan(table, matches, ticker).Run(std::move(*run));
 }
 
 }  // namespace quillon

@@ -3,8 +3,10 @@
 // without moving the record pointer.
 //
 // In record-number order the records are read in large blocks straight from
-// the file; when an index controls the order the scan follows the index and
-// reads each record once. Memory stays the same whatever the table's size.
+// the file. When an index controls the order, the records near the start
+// are read in batches in key order; past them every record is compared once
+// in file order (a flag a record kept) and the index is walked to the first
+// that matched. Memory holds a batch of records, or a bit per record.
 #pragma once
 
 #include <chrono>

@@ -7,6 +7,7 @@
 #include "output/html_page.h"
 #include "output/html_record_rows.h"
 #include "platform/engine/record_blocks.h"
+#include "platform/engine/record_pass.h"
 #include "platform/engine/staged_file.h"
 
 namespace quillon {
@@ -134,12 +135,11 @@ bool WriteRows(Console& console, Browser& browser, StagedFile& page, uint64_t re
   }
 }
 
-// Whether the rows can be made from `table`'s records in record-number
-// order: the browser's columns show its fields, each in its place, without
-// pictures, and the table has records and no index in control.
+// Whether the rows can be made from `table`'s records: the browser's
+// columns show its fields, each in its place, without pictures, and the
+// table has records.
 bool RowsAreRecords(const Browser& browser, Table& table) {
-  if (table.order() != nullptr || table.RecCount() == 0 || browser.ColumnCount() != table.FieldCount())
-    return false;
+  if (table.RecCount() == 0 || browser.ColumnCount() != table.FieldCount()) return false;
   for (int i = 1; i <= browser.ColumnCount(); ++i) {
     const std::shared_ptr<BrowserColumn> column = browser.GetColumn(i);
     if (column->field != i || !IsBlankText(column->picture)) return false;
@@ -155,8 +155,17 @@ bool WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_t 
   const HtmlRecordRows rows(table.Structure(), cells.format);
 
   RowCounter counter(console, env, record_total, progress);
-  RecordBlocks blocks(table);
   uint64_t count = 0;
+  if (table.order() != nullptr) {
+    return EvaluateRecords(table, PassScope{},
+                           [&](Table& t) {
+                             counter.CountQuickly(++count);
+                             char* row = page.Room(rows.max_row_bytes());
+                             return page.Advance(rows.PutRow(row, t.RecordView()));
+                           })
+        .ok();
+  }
+  RecordBlocks blocks(table);
   for (;;) {
     Result<uint32_t> got = blocks.Next();
     if (!got.ok()) return false;

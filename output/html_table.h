@@ -42,10 +42,11 @@ bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& f
 
 // The same for a browser whose columns may be the fields of `fields_of`.
 // When they are, one for one and in order (BrowserColumn::field), without
-// pictures (a memo field showing "<Memo>"), as the main browser's are, and
-// while the table is in record-number order, the rows are made from its
-// records read in large blocks, never moving the record pointer until the
-// end; the page is the same.
+// pictures (a memo field showing "<Memo>"), as the main browser's are, the
+// rows are made from its records read in large blocks: in record-number
+// order straight from the file, never moving the record pointer until the
+// end; in an index's order through the record pass, which reads them in
+// batches. The page is the same.
 bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
                         const std::string& title, uint64_t record_total, Table& fields_of,
                         Env* env = Env::Default());

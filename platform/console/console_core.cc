@@ -289,8 +289,14 @@ Event Console::WaitEvent() {
   Flush();
   if (std::optional<Key> key = TakePushedKey()) return Event{EventCodeOf(*key), -1, -1, *key};
   for (;;) {
-    std::optional<InputEvent> input = backend_->ReadInput(-1);
-    if (!input) continue;
+    std::optional<InputEvent> input = backend_->ReadInput(idle_work_ ? 0 : -1);
+    if (!input) {
+      if (idle_work_ && !idle_work_()) {
+        idle_work_ = nullptr;
+        return Event{event_code::kIdleDone};
+      }
+      continue;
+    }
     std::optional<Key> key = WheelKey(*input);
     if (input->kind == InputEvent::Kind::kKey) key = EventWaitForm(input->key);
     if (key) {

@@ -154,6 +154,13 @@ class Console {
   // wheel step is then the Up or Down key, and no mouse report reaches a
   // screen that switched the mouse off (a form), whatever was in flight.
   Event WaitEvent();
+  // Work done in pieces while the event wait has no input (the rest of a
+  // check of a file): called again and again while no input is pending,
+  // until it gives false; that wait then returns kIdleDone. Empty: none.
+  // Only the event wait runs it: what a procedure's own waits read is
+  // answered at once, as before.
+  void SetIdleWork(std::function<bool()> work) { idle_work_ = std::move(work); }
+  bool has_idle_work() const { return static_cast<bool>(idle_work_); }
   // Motion events are reported only when report_motion is set.
   void SetMouse(bool on, bool report_motion = false);
   bool mouse() const { return mouse_on_; }
@@ -211,6 +218,7 @@ class Console {
   Key last_key_;
   Key last_typed_key_;
   std::vector<Key> pushed_;
+  std::function<bool()> idle_work_;
   std::vector<std::pair<Key, std::function<void()>>> key_actions_;
   std::vector<std::pair<int, std::function<void()>>> repaint_layers_;
   int next_repaint_layer_ = 1;

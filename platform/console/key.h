@@ -108,6 +108,9 @@ inline constexpr int kMouseMove = 1048598;
 // The screen changed size: the caller lays its screen out again (the console
 // has already kept what fits and redrawn it).
 inline constexpr int kResize = 1048600;
+// The idle work (Console::SetIdleWork) ended: the caller looks at what it
+// left to tell.
+inline constexpr int kIdleDone = 1048601;
 }  // namespace event_code
 
 // Key codes: how tools log the keys the key wait reads.

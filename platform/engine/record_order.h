@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/base/status.h"
 
@@ -35,6 +37,25 @@ class RecordOrder {
   // current record: the order evaluates its key on it to find its place.
   virtual Step Next(uint32_t recno) = 0;
   virtual Step Prev(uint32_t recno) = 0;
+
+  // The record numbers that Next would give one by one, handed out many at
+  // a time, for passes over many records. The run keeps its own place, so
+  // the table may move between two batches; what other stations change
+  // meanwhile is taken up as Next would.
+  class Run {
+   public:
+    virtual ~Run() = default;
+    // Appends up to `max` record numbers to `recnos`, fewer only at the end
+    // of the order; a damaged (kCorruption) or unreadable (kIOError) index
+    // ends the run with its status.
+    virtual Status Take(size_t max, std::vector<uint32_t>& recnos) = 0;
+  };
+  // The records after `recno` (the table's current record, as for Next).
+  // Nothing when this order has no runs: the caller then steps with Next.
+  virtual Result<std::unique_ptr<Run>> RunAfter(uint32_t recno) {
+    static_cast<void>(recno);
+    return std::unique_ptr<Run>();
+  }
 
   // A change of one record (a field write, a deletion mark, an append) and
   // of every open order is one unit: the table calls each order through

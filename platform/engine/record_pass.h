@@ -41,6 +41,12 @@ using RecordAction = std::function<Status(Table&)>;
 // that status. A file cut or laid out anew by another program meanwhile
 // ends it with kChanged, at the latest when it ends (Table::CheckLayout):
 // nothing the action was given may then be taken for the table's records.
+//
+// In a controlling order the records after the first are read in batches
+// (OrderedRecords) and made current one by one, so that a pass in key
+// order reads the file a stretch at a time; the pass visits the records in
+// the order they stood in when it reached them, so an action that changes
+// its record's key does not make the pass meet the record again.
 Status EvaluateRecords(Table& table, const PassScope& scope, const RecordAction& action);
 
 }  // namespace quillon

@@ -47,6 +47,13 @@ Status RecordStore::FillBlock(uint32_t recno, uint32_t count) {
   return block_count_ < want ? RecordGone(recno + block_count_) : Status::Ok();
 }
 
+void RecordStore::LoadRead(uint32_t recno, std::string_view bytes) {
+  current_recno_ = recno;
+  fresh_.assign(bytes.substr(0, record_length_));
+  fresh_.resize(record_length_, ' ');
+  current_ = fresh_;
+}
+
 Status RecordStore::Load(uint32_t recno, uint32_t count, bool sequential) {
   if (file_ == nullptr || recno < 1 || recno > count) {
     LoadBlank();

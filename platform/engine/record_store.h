@@ -39,6 +39,9 @@ class RecordStore {
   // the cut and kChanged says which record is gone. A refused read gives
   // blanks and kIOError.
   Status Load(uint32_t recno, uint32_t count, bool sequential);
+  // Makes record `recno` current with `bytes` (record length), read
+  // straight from the file by a pass (ReadRecords).
+  void LoadRead(uint32_t recno, std::string_view bytes);
   // Makes the blank record of the end position current.
   void LoadBlank();
   // Bytes of the current record: the deletion mark, then the fields. Valid

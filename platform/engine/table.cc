@@ -130,6 +130,13 @@ Result<uint32_t> Table::ReadRecords(uint32_t first, uint32_t max_records, std::s
   return *got;
 }
 
+void Table::TakeRecord(uint32_t recno, std::string_view bytes) {
+  at_end_ = false;
+  bof_ = false;
+  recno_ = recno;
+  records_.LoadRead(recno, bytes);
+}
+
 // ---- Order ----
 
 Status Table::SetOrder(std::unique_ptr<RecordOrder> order) {

@@ -148,6 +148,10 @@ class Table : public RecordContext {
   // cut the file or laid it out anew meanwhile (see CheckLayout): what was
   // read may not be the table's records, and a pass must stop.
   Result<uint32_t> ReadRecords(uint32_t first, uint32_t max_records, std::string& bytes);
+  // Makes record `recno` current with its bytes as ReadRecords gave them,
+  // for a pass that reads records in another order than it visits them.
+  // Nothing is read; `recno` must be one of the records counted.
+  void TakeRecord(uint32_t recno, std::string_view bytes);
 
   // ---- Position -----------------------------------------------------------
   // The record count, re-read from the header where records appended

@@ -8,7 +8,9 @@
 
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
+#include "platform/engine/ntx/ntx_order.h"
 #include "support/table_builder.h"
+#include "support/stepping_order.h"
 #include "support/test_paths.h"
 
 namespace quillon {
@@ -177,6 +179,118 @@ TEST(RecordScanOrderTest, AnIndexOrderIsFollowedFromTheCurrentRecord) {
   EXPECT_TRUE(scanned->stopped);
   EXPECT_EQ(scanned->next, 3u);
   EXPECT_EQ(table.RecNo(), 1u);
+}
+
+// In an index's order the scan reads the records near the start in batches
+// and then compares all of them in file order: it must find exactly what
+// the scan that steps one record at a time finds, from anywhere, with many,
+// one or no matches, and near or far from the start.
+class KeyOrderScanTest : public ::testing::Test {
+ protected:
+  // More records than the scan reads one batch at a time near the start.
+  static constexpr uint32_t kRecords = 12000;
+
+  static std::string KeyOf(uint32_t i) {
+    std::string digits = std::to_string((i * 7919u) % 3000u);
+    return "K" + std::string(4 - digits.size(), '0') + digits;
+  }
+
+  void SetUp() override {
+    dir_ = testing::ScratchDir();
+    path_ = dir_ + "/keys.dbf";
+    std::vector<testing::TestRecord> records;
+    for (uint32_t i = 1; i <= kRecords; ++i)
+      records.push_back({{KeyOf(i), i == 7777 ? "ONE" : i % 1000 == 0 ? "FEW" : i % 3 == 0 ? "MANY" : "-"}});
+    testing::WriteTestTable(path_, {{"NAME", 'C', 10}, {"TAG", 'C', 6}}, records);
+    batched_ = Open();
+    IndexBuildRequest request;
+    request.file_name = "keys";
+    request.key_text = "NAME";
+    request.key = *Compile(*batched_, "NAME");
+    ASSERT_TRUE(CreateIndex(*batched_, request).ok());
+    stepping_ = Open();
+    auto index = NtxOrder::Open(*stepping_, dir_ + "/keys.ntx");
+    ASSERT_TRUE(index.ok());
+    ASSERT_TRUE(stepping_->SetOrder(std::make_unique<testing::SteppingOrder>(std::move(*index))).ok());
+  }
+
+  std::unique_ptr<Table> Open() {
+    auto opened = Table::Open(path_);
+    EXPECT_TRUE(opened.ok());
+    return std::move(*opened);
+  }
+
+  static std::function<bool(std::string_view)> TagIs(std::string tag) {
+    tag.resize(6, ' ');
+    return [tag](std::string_view record) { return record.substr(11, 6) == tag; };
+  }
+
+  // The scan from the record `skips` steps after the first in key order.
+  static ScanOutcome Scan(Table& table, int64_t skips, const std::string& tag, const ScanWatch& watch = {}) {
+    EXPECT_TRUE(table.GoTop().ok());
+    EXPECT_TRUE(table.Skip(skips).ok());
+    const uint32_t start = table.RecNo();
+    Result<ScanOutcome> scanned = ScanForward(table, TagIs(tag), watch);
+    EXPECT_TRUE(scanned.ok()) << scanned.status().message();
+    EXPECT_EQ(table.RecNo(), start);
+    return scanned.ok() ? *scanned : ScanOutcome{};
+  }
+
+  std::string dir_;
+  std::string path_;
+  std::unique_ptr<Table> batched_;
+  std::unique_ptr<Table> stepping_;
+};
+
+TEST_F(KeyOrderScanTest, FindsWhatTheSteppingScanFinds) {
+  struct Case {
+    int64_t skips;
+    std::string tag;
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {0, "MANY", true},     {0, "ONE", true},       {0, "NONE", false},  {0, "FEW", true},
+      {5000, "MANY", true},  {5000, "ONE", true},    {5000, "FEW", true}, {11990, "MANY", true},
+      {11999, "ONE", false}, {11999, "NONE", false}, {100, "-", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tag + " after " + std::to_string(c.skips) + " steps");
+    ScanOutcome batched = Scan(*batched_, c.skips, c.tag);
+    ScanOutcome stepping = Scan(*stepping_, c.skips, c.tag);
+    EXPECT_EQ(batched.found.has_value(), c.found);
+    EXPECT_EQ(batched.found, stepping.found);
+    EXPECT_EQ(batched.last_examined, stepping.last_examined);
+    EXPECT_FALSE(batched.stopped);
+  }
+}
+
+// A stop among the records read near the start is the stepping scan's
+// stop; a stop while the records are compared in file order leaves the
+// scan on the last record examined in key order, with the next one after.
+TEST_F(KeyOrderScanTest, AStopGivesTheNextRecordInKeyOrder) {
+  for (int stop_at : {1, 3, 40}) {
+    SCOPED_TRACE("stop at tick " + std::to_string(stop_at));
+    ScanOutcome outcomes[2];
+    for (int stepping = 0; stepping < 2; ++stepping) {
+      int ticks = 0;
+      ScanWatch watch;
+      watch.interval = std::chrono::milliseconds(0);
+      watch.tick = [&](uint32_t) { return ++ticks == stop_at; };
+      outcomes[stepping] = Scan(stepping ? *stepping_ : *batched_, 10, "NONE", watch);
+    }
+    const ScanOutcome& batched = outcomes[0];
+    EXPECT_TRUE(batched.stopped);
+    EXPECT_TRUE(outcomes[1].stopped);
+    if (stop_at * 256 < 4096) {
+      EXPECT_EQ(batched.last_examined, outcomes[1].last_examined);
+      EXPECT_EQ(batched.next, outcomes[1].next);
+    }
+    // The next record is the one after the last examined in key order.
+    ASSERT_TRUE(stepping_->GoTo(batched.last_examined).ok());
+    RecordOrder::Step after = stepping_->order()->Next(batched.last_examined);
+    ASSERT_TRUE(after.ok());
+    EXPECT_EQ(batched.next, after->value_or(0));
+  }
 }
 
 }  // namespace

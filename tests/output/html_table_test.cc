@@ -14,6 +14,8 @@
 
 #include "output/html_form.h"
 #include "platform/console/headless_backend.h"
+#include "platform/engine/expr/expression.h"
+#include "platform/engine/ntx/create_index.h"
 #include "support/expect_ok.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
@@ -128,6 +130,31 @@ TEST_F(HtmlTableTest, SmallTablePageIsByteForByteTheExpectedFile) {
   EXPECT_EQ(s.screen().ColourAt(0, 40), kWipedColour);
   EXPECT_EQ(s.screen().ColourAt(0, 65), kWipedColour);
   EXPECT_EQ(FolderEntries(dir_), (std::set<std::string>{"small.dbf", "small.dbt", "small.html"}));
+}
+
+// In an index's order the rows made from the records read in batches are
+// the rows the browser's own moves reach, byte for byte, in key order.
+TEST_F(HtmlTableTest, RowsInAnIndexOrderAreTheBrowsersRows) {
+  const std::string path = dir_ + "/keys.dbf";
+  std::vector<testing::TestRecord> records;
+  for (uint32_t i = 1; i <= 700; ++i)
+    records.push_back({{"K" + std::to_string((i * 7919u) % 97u), std::to_string(i)}, i % 13 == 0});
+  testing::WriteTestTable(path, {{"NAME", 'C', 6}, {"N", 'N', 5}}, records);
+  Station s(path);
+  s.Start();
+  IndexBuildRequest request;
+  request.file_name = "keys";
+  request.key_text = "NAME";
+  request.key = *Compile(s.table(), "NAME");
+  ASSERT_TRUE(CreateIndex(s.table(), request).ok());
+  const std::string batched = dir_ + "/batched.html", browsed = dir_ + "/browsed.html";
+  ASSERT_TRUE(WriteBrowserAsHtml(s.console(), &s.session().browser(), batched, "t", 700, s.table()));
+  ASSERT_TRUE(WriteBrowserAsHtml(s.console(), &s.session().browser(), browsed, "t", 700));
+  const std::vector<std::string> rows = DataRows(ReadFile(batched));
+  EXPECT_EQ(rows.size(), 700u);
+  EXPECT_EQ(rows, DataRows(ReadFile(browsed)));
+  EXPECT_NE(rows.front().find("K0"), std::string::npos);  // the lowest key first
+  EXPECT_EQ(ReadFile(batched), ReadFile(browsed));
 }
 
 TEST_F(HtmlTableTest, EmptyTableGivesOneRowFromTheEndPosition) {

@@ -38,50 +38,13 @@ Status CheckKeyShape(Table& table, NtxOrder& index) {
   return Status::Ok();
 }
 
-// What one read of the tree finds: the entries with a record number, the
-// highest record number, and a spread of samples (every `stride`-th entry
-// met and the last).
-class EntrySurvey {
- public:
-  explicit EntrySurvey(uint32_t record_count) : stride_(std::max<uint64_t>(1, record_count / kSpotChecks)) {}
-
-  void Visit(std::string_view key, uint32_t recno) {
-    if (recno == 0) return;  // some writers put 0 on inner keys: no entry
-    if (entries_ % stride_ == 0 && samples_.size() <= kSpotChecks)
-      samples_.push_back({std::string(key), recno});
-    last_.key.assign(key);  // the buffer is reused from entry to entry
-    last_.recno = recno;
-    ++entries_;
-    highest_recno_ = std::max(highest_recno_, recno);
-  }
-  uint64_t entries() const { return entries_; }
-  uint32_t highest_recno() const { return highest_recno_; }
-  std::vector<ntx::NtxEntry> samples() const {
-    std::vector<ntx::NtxEntry> all = samples_;
-    if (entries_ > 0 && !(all.back() == last_)) all.push_back(last_);
-    return all;
-  }
-
- private:
-  uint64_t stride_;
-  uint64_t entries_ = 0;
-  uint32_t highest_recno_ = 0;
-  std::vector<ntx::NtxEntry> samples_;
-  ntx::NtxEntry last_;
-};
-
-// The walked entries against the table.
-Status CheckEntries(Table& table, NtxOrder& index, const EntrySurvey& survey) {
-  const ntx::NtxHeader& header = index.tree().header();
-  const uint32_t count = table.RecCount();
-  if (survey.highest_recno() > count)
-    return DoesNotFit(index, "it names record " + std::to_string(survey.highest_recno()) +
-                                 " but the table holds " + std::to_string(count) + " records");
-  const bool every_record = header.for_expr.empty() && !header.unique;
-  if (every_record ? survey.entries() != count : survey.entries() > count)
-    return DoesNotFit(index, "it holds " + std::to_string(survey.entries()) + " keys for the table's " +
-                                 std::to_string(count) + " records");
-  for (const ntx::NtxEntry& sample : survey.samples()) {
+// A spread of entries over the whole tree against their records.
+Status CheckSpread(Table& table, NtxOrder& index) {
+  std::vector<ntx::NtxEntry> samples;
+  if (Status s = index.tree().SpreadEntries(kSpotChecks, samples); !s.ok()) return s;
+  for (const ntx::NtxEntry& sample : samples) {
+    // An entry past the table's records is told when the whole tree is read.
+    if (sample.recno > table.RecCount()) continue;
     if (Status s = table.GoTo(sample.recno); !s.ok()) return s;
     Result<std::optional<ntx::NtxEntry>> entry = index.EntryOf(table);
     if (!entry.ok() || !*entry || (*entry)->key != sample.key)
@@ -91,25 +54,76 @@ Status CheckEntries(Table& table, NtxOrder& index, const EntrySurvey& survey) {
   return Status::Ok();
 }
 
+// The entries counted over the whole tree against the table's records.
+Status CheckCounts(Table& table, NtxOrder& index, uint64_t entries, uint32_t highest_recno) {
+  const ntx::NtxHeader& header = index.tree().header();
+  const bool every_record = header.for_expr.empty() && !header.unique;
+  // Records appended elsewhere since the table last counted are counted.
+  if (entries != table.RecCount() || highest_recno > table.RecCount()) {
+    if (Status s = table.Refresh(); !s.ok()) return s;
+  }
+  const uint32_t count = table.RecCount();
+  if (highest_recno > count)
+    return DoesNotFit(index, "it names record " + std::to_string(highest_recno) + " but the table holds " +
+                                 std::to_string(count) + " records");
+  if (every_record ? entries != count : entries > count)
+    return DoesNotFit(index, "it holds " + std::to_string(entries) + " keys for the table's " +
+                                 std::to_string(count) + " records");
+  return Status::Ok();
+}
+
 }  // namespace
 
-Status CheckIndexFits(Table& table, NtxOrder& index) {
+IndexFitCheck::IndexFitCheck(Table& table, NtxOrder& index) : table_(table), index_(index) {
+  index.tree().StartCheck(check_, false, [this](std::string_view, uint32_t recno) {
+    if (check_.restarts() != counted_restarts_) {
+      // The reading began again on a tree another station changed.
+      counted_restarts_ = check_.restarts();
+      entries_ = 0;
+      highest_recno_ = 0;
+    }
+    if (recno == 0) return;  // some writers put 0 on inner keys: no entry
+    ++entries_;
+    highest_recno_ = std::max(highest_recno_, recno);
+  });
+}
+
+Result<std::unique_ptr<IndexFitCheck>> IndexFitCheck::Begin(Table& table, NtxOrder& index) {
   if (Status s = CheckKeyShape(table, index); !s.ok()) return s;
-  ntx::NtxTree& tree = index.tree();
+  if (Status s = CheckSpread(table, index); !s.ok()) return s;
+  return std::unique_ptr<IndexFitCheck>(new IndexFitCheck(table, index));
+}
+
+Result<bool> IndexFitCheck::Step(uint64_t pages) {
+  ntx::NtxTree& tree = index_.tree();
   // A file we may only read cannot be locked for writing; nothing of ours
-  // changes it then, and another station's change shows as a fault.
-  if (index.writable()) {
+  // changes it then, and another station's change shows as a fault or
+  // starts the reading again.
+  if (index_.writable()) {
     if (Status s = tree.Hold(); !s.ok()) return s;
   }
-  // Records appended elsewhere before the lock was taken are counted.
-  Status read = table.Refresh();
-  EntrySurvey survey(table.RecCount());
-  if (read.ok())
-    read =
-        tree.Verify(false, [&](std::string_view key, uint32_t recno) { survey.Visit(key, recno); }).status();
+  Result<bool> done = tree.CheckSome(check_, pages);
   tree.Release();
-  if (!read.ok()) return read;
-  return CheckEntries(table, index, survey);
+  if (check_.restarts() != counted_restarts_) {
+    // Begun again on a tree whose entries were not met yet.
+    counted_restarts_ = check_.restarts();
+    entries_ = 0;
+    highest_recno_ = 0;
+  }
+  if (!done.ok()) return done.status();
+  if (!*done) return false;
+  if (Status s = CheckCounts(table_, index_, entries_, highest_recno_); !s.ok()) return s;
+  return true;
+}
+
+Status CheckIndexFits(Table& table, NtxOrder& index) {
+  Result<std::unique_ptr<IndexFitCheck>> check = IndexFitCheck::Begin(table, index);
+  if (!check.ok()) return check.status();
+  for (;;) {
+    Result<bool> done = (*check)->Step(UINT64_MAX);
+    if (!done.ok()) return done.status();
+    if (*done) return Status::Ok();
+  }
 }
 
 }  // namespace quillon

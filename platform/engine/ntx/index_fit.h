@@ -4,6 +4,9 @@
 // steer the browse through the wrong records.
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 #include "platform/base/status.h"
 #include "platform/engine/ntx/ntx_order.h"
 #include "platform/engine/table.h"
@@ -25,5 +28,32 @@ namespace quillon {
 // lock), each naming the file. Moves the record pointer; reads only; holds
 // no more than a bit per index page and the samples.
 Status CheckIndexFits(Table& table, NtxOrder& index);
+
+// The same checks in two parts, so that a large index can be shown at once
+// and checked while the user reads: Begin checks what the first screen
+// needs (the key's shape, and the spread of entries, taken from the top
+// of the tree), then each Step reads a bounded part of the tree under the
+// index lock (entry count and record numbers are checked once the whole
+// tree is read). A tree another station changes between two steps is read
+// again from its start.
+class IndexFitCheck final : public PendingCheck {
+ public:
+  // Moves the record pointer.
+  static Result<std::unique_ptr<IndexFitCheck>> Begin(Table& table, NtxOrder& index);
+  // Reads at most `pages` more pages of the tree (at least one); true once
+  // all of it is checked. Never moves the record pointer. The faults are
+  // those of CheckIndexFits.
+  Result<bool> Step(uint64_t pages) override;
+
+ private:
+  IndexFitCheck(Table& table, NtxOrder& index);
+
+  Table& table_;
+  NtxOrder& index_;
+  ntx::TreeCheck check_;
+  uint64_t entries_ = 0;
+  uint32_t highest_recno_ = 0;
+  uint32_t counted_restarts_ = 0;
+};
 
 }  // namespace quillon

@@ -158,6 +158,53 @@ RecordOrder::Step NtxOrder::Prev(uint32_t recno) {
   return Answer(tree_->Prev(cursor_));
 }
 
+// Walks the tree with a cursor of its own, reading the header once a
+// batch: a change by another station shows there, and the cursor is then
+// placed again by its entry (NtxTree::Next).
+class NtxOrder::TreeRun final : public RecordOrder::Run {
+ public:
+  TreeRun(NtxOrder& order, ntx::NtxCursor cursor, bool on_first)
+      : order_(order), tree_(order.tree_.get()), cursor_(std::move(cursor)), on_first_(on_first) {}
+
+  Status Take(size_t max, std::vector<uint32_t>& recnos) override {
+    if (order_.tree_.get() != tree_) {
+      // The order took up another file under its name: the path is of the
+      // old one, the entry still says where the run stands.
+      tree_ = order_.tree_.get();
+      cursor_.path.clear();
+    }
+    Result<bool> refreshed = tree_->Refresh();
+    if (!refreshed.ok()) return refreshed.status();
+    const size_t end = recnos.size() + max;
+    while (recnos.size() < end && cursor_.valid) {
+      if (!on_first_) {
+        // The rest of a leaf in one go, then a step out of it.
+        if (Status s = tree_->NextInLeaf(cursor_, end - recnos.size(), recnos); !s.ok()) return s;
+        if (recnos.size() >= end) break;
+        if (Status s = tree_->Next(cursor_); !s.ok()) return s;
+        if (!cursor_.valid) break;
+      }
+      on_first_ = false;
+      recnos.push_back(cursor_.entry.recno);
+    }
+    return Status::Ok();
+  }
+
+ private:
+  NtxOrder& order_;
+  ntx::NtxTree* tree_;
+  ntx::NtxCursor cursor_;
+  // The cursor stands on the run's first entry, not on the one before it.
+  bool on_first_;
+};
+
+Result<std::unique_ptr<RecordOrder::Run>> NtxOrder::RunAfter(uint32_t recno) {
+  Result<bool> placed = Place(recno);
+  if (!placed.ok()) return placed.status();
+  // A record the index leaves out has the cursor on the entry after it.
+  return std::unique_ptr<Run>(new TreeRun(*this, cursor_, !*placed));
+}
+
 Status NtxOrder::FollowName() {
   if (!identity_) return Status::Ok();
   Result<FileIdentity> now = env_->IdentityOf(path_);
@@ -185,9 +232,37 @@ Status NtxOrder::FollowName() {
   return Status::Ok();
 }
 
+void NtxOrder::SetPendingCheck(std::unique_ptr<PendingCheck> check,
+                               std::function<std::string(const Status& fault)> refusal) {
+  check_ = std::move(check);
+  refusal_text_ = std::move(refusal);
+}
+
+Result<bool> NtxOrder::CheckStep(uint64_t pages) {
+  if (!refusal_.ok()) return refusal_;
+  if (!check_) return true;
+  Result<bool> done = check_->Step(pages);
+  // Another station's brief hold of the index lock is no fault: the check
+  // goes on later.
+  if (!done.ok() && done.status().code() == Status::Code::kLocked) return done.status();
+  if (!done.ok()) {
+    check_.reset();
+    refusal_ = Status::Corruption(refusal_text_ ? refusal_text_(done.status()) : done.status().message());
+    return refusal_;
+  }
+  if (*done) check_.reset();
+  return *done;
+}
+
 Status NtxOrder::BeforeChange(Table& table, uint32_t recno) {
   if (!writable_)
     return Status::ReadOnly(path_ + ": the index cannot be written, so the record is not changed");
+  // Nothing is written into a tree not yet read whole.
+  for (;;) {
+    Result<bool> checked = CheckStep(UINT64_MAX);
+    if (!checked.ok()) return checked.status();
+    if (*checked) break;
+  }
   if (Status s = FollowName(); !s.ok()) return s;
   Status s = tree_->Hold();
   if (!s.ok()) return s;

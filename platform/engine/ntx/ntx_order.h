@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,14 @@
 #include "platform/engine/table.h"
 
 namespace quillon {
+
+// A check of an index still to be finished (IndexFitCheck).
+class PendingCheck {
+ public:
+  virtual ~PendingCheck() = default;
+  // Checks at most about `pages` more pages; true once all is checked.
+  virtual Result<bool> Step(uint64_t pages) = 0;
+};
 
 class NtxOrder final : public RecordOrder {
  public:
@@ -39,12 +48,26 @@ class NtxOrder final : public RecordOrder {
   Step Last() override;
   Step Next(uint32_t recno) override;
   Step Prev(uint32_t recno) override;
+  Result<std::unique_ptr<Run>> RunAfter(uint32_t recno) override;
   Status BeforeChange(Table& table, uint32_t recno) override;
   Status PrepareChange(Table& table, uint32_t recno) override;
   Status WriteChange() override;
   Status PublishChange() override;
   Status WithdrawChange() override;
   void EndChange() override;
+
+  // Leaves the rest of the file's check to `check`, stepped by CheckStep
+  // while the user reads. Every change first finishes the check; once it
+  // found a fault, every change is refused with kCorruption and the text
+  // `refusal` makes of the fault.
+  void SetPendingCheck(std::unique_ptr<PendingCheck> check,
+                       std::function<std::string(const Status& fault)> refusal);
+  // Runs the pending check for at most about `pages` pages: true when none
+  // is left; the refusal when the check found a fault (now or before).
+  Result<bool> CheckStep(uint64_t pages);
+  bool check_pending() const { return static_cast<bool>(check_); }
+  // Ok, or why changes are refused (the pending check found a fault).
+  const Status& refusal() const { return refusal_; }
 
   std::string path() const override { return path_; }
   ntx::NtxTree& tree() { return *tree_; }
@@ -68,6 +91,8 @@ class NtxOrder final : public RecordOrder {
   // cursor stands on the record itself.
   Result<bool> Place(uint32_t recno);
 
+  class TreeRun;
+
   Table* table_;
   std::string path_;
   std::unique_ptr<ntx::NtxTree> tree_;
@@ -83,6 +108,10 @@ class NtxOrder final : public RecordOrder {
   std::optional<ntx::NtxEntry> pending_entry_;
   // Whether the tree holds a staged change of the unit in progress.
   bool staged_ = false;
+  std::unique_ptr<PendingCheck> check_;
+  std::function<std::string(const Status&)> refusal_text_;
+  // Why changes are refused: the fault the pending check found.
+  Status refusal_;
 };
 
 // True when `order` is an NTX index on the file `path` leads to.

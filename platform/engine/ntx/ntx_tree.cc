@@ -97,7 +97,7 @@ Result<bool> NtxTree::ReadHeader() {
       first_read || header->counter != header_.counter || header->root != header_.root || *size < file_size_;
   file_size_ = *size;
   header_ = std::move(*header);
-  if (changed) cache_.clear();
+  if (changed) DropPages();
   return changed && !first_read;
 }
 
@@ -109,17 +109,39 @@ Result<NtxTree::PagePtr> NtxTree::ReadPage(uint32_t offset) {
   if (auto it = cache_.find(offset); it != cache_.end()) return it->second;
   if (offset < kPageSize || offset % kPageSize != 0 || offset + kPageSize > file_size_)
     return Corrupt("page offset " + std::to_string(offset) + " is not a page of the file");
-  std::string bytes(kPageSize, '\0');
-  Result<size_t> got = file_->ReadAt(offset, bytes.data(), kPageSize);
-  if (!got.ok()) return got.status();
-  ++page_reads_;
-  bytes.resize(*got);
-  Result<NtxPage> page = DecodePage(bytes, header_, offset, file_size_, name_);
+  Result<std::string_view> bytes = PageBytes(offset);
+  if (!bytes.ok()) return bytes.status();
+  Result<NtxPage> page = DecodePage(*bytes, header_, offset, file_size_, name_);
   if (!page.ok()) return page.status();
   if (cache_.size() >= kCachePages) cache_.clear();
   auto shared = std::make_shared<const NtxPage>(std::move(*page));
   cache_.emplace(offset, shared);
   return shared;
+}
+
+Result<std::string_view> NtxTree::PageBytes(uint32_t offset) {
+  const uint64_t span_end = span_start_ + span_.size();
+  if (offset >= span_start_ && offset + kPageSize <= span_end)
+    return std::string_view(span_).substr(offset - span_start_, kPageSize);
+  const size_t length =
+      offset == span_end && !span_.empty() ? std::min(2 * span_.size(), kMaxSpanBytes) : kPageSize;
+  const size_t in_file = static_cast<size_t>(std::min<uint64_t>(length, file_size_ - offset));
+  span_.resize(std::max(in_file, kPageSize));
+  span_start_ = offset;
+  Result<size_t> got = file_->ReadAt(offset, span_.data(), in_file);
+  if (!got.ok()) {
+    span_.clear();
+    return got.status();
+  }
+  ++page_reads_;
+  // A page cut short reaches the decoder short, which tells.
+  span_.resize(*got < kPageSize ? *got : *got / kPageSize * kPageSize);
+  return std::string_view(span_).substr(0, std::min(span_.size(), kPageSize));
+}
+
+void NtxTree::DropPages() {
+  cache_.clear();
+  span_.clear();
 }
 
 // ---- Cursor ----------------------------------------------------------------
@@ -241,6 +263,31 @@ Status NtxTree::Next(NtxCursor& cursor) {
   }
   if (!s.ok()) return s;
   return SkipRecordZero(cursor, true);
+}
+
+Status NtxTree::NextInLeaf(NtxCursor& cursor, size_t max, std::vector<uint32_t>& recnos) {
+  if (!cursor.valid || max == 0) return Status::Ok();
+  Result<bool> placed = CheckCursor(cursor);
+  if (!placed.ok()) return placed.status();
+  if (!cursor.valid) return Status::Ok();
+  if (!*placed) {
+    // Its entry went: the cursor stands on the one after, the next one.
+    recnos.push_back(cursor.entry.recno);
+    if (--max == 0) return Status::Ok();
+  }
+  NtxCursor::Frame& top = cursor.path.back();
+  Result<PagePtr> page = ReadPage(top.page);
+  if (!page.ok()) return page.status();
+  const NtxPage& p = **page;
+  if (!p.leaf() || top.slot + 1 >= p.count()) return Status::Ok();
+  const size_t last = std::min(p.count() - 1, top.slot + max);
+  for (size_t slot = top.slot + 1; slot <= last; ++slot)
+    if (p.recnos[slot] != 0) recnos.push_back(p.recnos[slot]);
+  // The cursor stands on the last entry taken, which is no record-0 entry
+  // unless the page ends in some: then it stands on the last slot, and
+  // the next Next passes over them.
+  top.slot = last;
+  return Settle(cursor);
 }
 
 Status NtxTree::Prev(NtxCursor& cursor) {
@@ -465,6 +512,8 @@ Status NtxTree::WriteStaged() {
   std::string block;
   uint32_t block_start = 0;
   Status s;
+  // Pages written may lie in the span read last.
+  span_.clear();
   auto flush = [&]() {
     if (block.empty() || !s.ok()) return;
     s = file_->WriteAt(block_start, block);
@@ -502,7 +551,7 @@ Status NtxTree::PublishStaged() {
     // A part of the head may be down: the old root goes back under a
     // counter no reader has cached.
     Status back = WriteHead(old_root_, static_cast<uint16_t>(old_counter_ + 2));
-    cache_.clear();
+    DropPages();
     if (back.ok()) {
       header_.counter = static_cast<uint16_t>(old_counter_ + 2);
       return s;
@@ -531,7 +580,7 @@ Status NtxTree::WithdrawPublished() {
   if (!published_) return Status::Ok();
   const uint16_t counter = static_cast<uint16_t>(header_.counter + 1);
   Status s = WriteHead(old_root_, counter);
-  cache_.clear();
+  DropPages();
   if (!s.ok()) {
     // Which tree the file names is unknown: no page is free for certain.
     free_pages_.clear();
@@ -816,17 +865,19 @@ Result<bool> NtxTree::KeyHeldByAnother(std::string_view key) {
 
 // ---- Verify ------------------------------------------------------------------
 
-Status NtxTree::VerifyPage(uint32_t offset, int level, const EntryRef* low, const EntryRef* high, bool strict,
-                           bool is_root, std::vector<bool>& seen, int& leaf_level, VerifyReport& report,
-                           const std::function<void(std::string_view, uint32_t)>& visit) {
+Status NtxTree::CheckPage(TreeCheck& check, uint32_t offset, int level,
+                          const std::optional<TreeCheck::Bound>& low,
+                          const std::optional<TreeCheck::Bound>& high) {
   if (level > kMaxDepth) return Corrupt("the tree is deeper than " + std::to_string(kMaxDepth) + " levels");
   Result<PagePtr> read = ReadPage(offset);
   if (!read.ok()) return read.status();
-  if (seen[offset / kPageSize])
+  if (offset / kPageSize >= check.seen_.size() || check.seen_[offset / kPageSize])
     return Corrupt("page at offset " + std::to_string(offset) + " is reachable twice");
-  seen[offset / kPageSize] = true;
-  PagePtr page = *read;
-  const NtxPage& p = *page;
+  check.seen_[offset / kPageSize] = true;
+  const NtxPage& p = **read;
+  const bool strict = check.strict_;
+  const bool is_root = level == 1;
+  VerifyReport& report = check.report_;
   ++report.pages;
   auto fault = [&](const std::string& what) {
     return Corrupt("page at offset " + std::to_string(offset) + ": " + what);
@@ -838,54 +889,126 @@ Status NtxTree::VerifyPage(uint32_t offset, int level, const EntryRef* low, cons
   if (!is_root && p.count() == 0) return fault("is empty");
   if (is_root && !p.leaf() && p.count() == 0) return fault("is an empty root branch");
   if (p.leaf()) {
-    if (leaf_level == 0) leaf_level = level;
-    if (leaf_level != level)
+    if (check.leaf_level_ == 0) check.leaf_level_ = level;
+    if (check.leaf_level_ != level)
       return fault("is a leaf at level " + std::to_string(level) + ", others are at " +
-                   std::to_string(leaf_level));
-    report.depth = leaf_level;
+                   std::to_string(check.leaf_level_));
+    report.depth = check.leaf_level_;
   }
-  auto in_order = [&](const EntryRef& a, std::string_view key, uint32_t recno) {
+  using Bound = TreeCheck::Bound;
+  auto in_order = [&](const Bound& a, std::string_view key, uint32_t recno) {
     return strict ? CompareEntries(a.key, a.recno, key, recno) < 0 : a.key <= key;
   };
-  auto before = [&](std::string_view key, uint32_t recno, const EntryRef& b) {
+  auto before = [&](std::string_view key, uint32_t recno, const Bound& b) {
     return strict ? CompareEntries(key, recno, b.key, b.recno) < 0 : key <= b.key;
   };
-  // Views into the page, which `page` keeps alive during the descent.
-  std::vector<EntryRef> bounds;
-  bounds.reserve(p.count());
   for (size_t i = 0; i < p.count(); ++i) {
     if (strict && p.recnos[i] == 0) return fault("key " + std::to_string(i) + " has record number 0");
     if (low && !in_order(*low, p.key(i), p.recnos[i]))
       return fault("key " + std::to_string(i) + " is out of order (below its lower bound)");
     if (high && !before(p.key(i), p.recnos[i], *high))
       return fault("key " + std::to_string(i) + " is out of order (above its upper bound)");
-    if (!bounds.empty() && !in_order(bounds.back(), p.key(i), p.recnos[i]))
+    if (i > 0 && !in_order(Bound{p.key(i - 1), p.recnos[i - 1]}, p.key(i), p.recnos[i]))
       return fault("keys " + std::to_string(i - 1) + " and " + std::to_string(i) + " are out of order");
-    bounds.push_back({p.key(i), p.recnos[i]});
     ++report.entries;
-    if (visit) visit(p.key(i), p.recnos[i]);
+    if (check.visit_) check.visit_(p.key(i), p.recnos[i]);
   }
-  if (p.leaf()) return Status::Ok();
-  for (size_t i = 0; i <= p.count(); ++i) {
-    const EntryRef* child_low = i == 0 ? low : &bounds[i - 1];
-    const EntryRef* child_high = i == p.count() ? high : &bounds[i];
-    Status s = VerifyPage(p.children[i], level + 1, child_low, child_high, strict, false, seen, leaf_level,
-                          report, visit);
-    if (!s.ok()) return s;
+  if (!p.leaf()) check.stack_.push_back({*read, level, low, high, 0});
+  return Status::Ok();
+}
+
+Status NtxTree::SpreadEntries(size_t count, std::vector<NtxEntry>& entries) {
+  Result<bool> refreshed = Refresh();
+  if (!refreshed.ok()) return refreshed.status();
+  // Level by level from the root, left to right, until a level holds
+  // enough entries: each level's entries are in key order and spread over
+  // the whole tree.
+  std::vector<NtxEntry> found;
+  std::vector<uint32_t> level = {header_.root};
+  for (int depth = 0; depth < kMaxDepth && !level.empty(); ++depth) {
+    found.clear();
+    std::vector<uint32_t> below;
+    for (uint32_t offset : level) {
+      Result<PagePtr> page = ReadPage(offset);
+      if (!page.ok()) return page.status();
+      const NtxPage& p = **page;
+      for (size_t i = 0; i < p.count(); ++i)
+        if (p.recnos[i] != 0) found.push_back({std::string(p.key(i)), p.recnos[i]});
+      if (!p.leaf()) below.insert(below.end(), p.children.begin(), p.children.end());
+    }
+    if (found.size() >= count || below.empty()) break;
+    level = std::move(below);
+  }
+  const size_t stride = std::max<size_t>(1, found.size() / std::max<size_t>(1, count));
+  for (size_t i = 0; i < found.size(); i += stride) entries.push_back(found[i]);
+  for (bool last : {false, true}) {
+    NtxCursor cursor;
+    if (Status s = last ? Last(cursor) : First(cursor); !s.ok()) return s;
+    if (cursor.valid) entries.push_back(cursor.entry);
   }
   return Status::Ok();
 }
 
-Result<VerifyReport> NtxTree::Verify(bool strict,
-                                     const std::function<void(std::string_view key, uint32_t recno)>& visit) {
+void NtxTree::StartCheck(TreeCheck& check, bool strict, TreeCheck::Visit visit) {
+  check = TreeCheck{};
+  check.strict_ = strict;
+  check.visit_ = std::move(visit);
+}
+
+Result<bool> NtxTree::CheckSome(TreeCheck& check, uint64_t pages) {
+  if (check.done_) return true;
   Result<bool> refreshed = Refresh();
   if (!refreshed.ok()) return refreshed.status();
-  VerifyReport report;
-  std::vector<bool> seen(file_size_ / kPageSize + 1, false);
-  int leaf_level = 0;
-  Status s = VerifyPage(header_.root, 1, nullptr, nullptr, strict, true, seen, leaf_level, report, visit);
-  if (!s.ok()) return s;
-  return report;
+  if (check.started_ && (header_.counter != check.counter_ || header_.root != check.root_)) {
+    // Another station changed the tree since the last step: what was
+    // checked may be gone.
+    ++check.restarts_;
+    check.started_ = false;
+  }
+  if (!check.started_) {
+    check.started_ = true;
+    check.counter_ = header_.counter;
+    check.root_ = header_.root;
+    check.stack_.clear();
+    check.seen_.assign(file_size_ / kPageSize + 1, false);
+    check.leaf_level_ = 0;
+    check.report_ = VerifyReport{};
+    if (Status s = CheckPage(check, header_.root, 1, std::nullopt, std::nullopt); !s.ok()) return s;
+    if (pages > 0) --pages;
+  }
+  for (uint64_t read = 0; !check.stack_.empty() && (read < pages || read == 0); ++read) {
+    // Children are checked in key order, so that the entries are met in
+    // the order of the keys of each page.
+    TreeCheck::Frame& top = check.stack_.back();
+    const NtxPage& p = *top.page;
+    if (top.next_child > p.count()) {
+      check.stack_.pop_back();
+      --read;  // no page was read
+      continue;
+    }
+    const size_t i = top.next_child++;
+    std::optional<TreeCheck::Bound> low = top.low, high = top.high;
+    if (i > 0) low = TreeCheck::Bound{p.key(i - 1), p.recnos[i - 1]};
+    if (i < p.count()) high = TreeCheck::Bound{p.key(i), p.recnos[i]};
+    const uint32_t child = p.children[i];
+    const int level = top.level + 1;
+    // `top` may move when the child is pushed; the bounds are views into
+    // pages the stack keeps.
+    if (Status s = CheckPage(check, child, level, low, high); !s.ok()) return s;
+  }
+  check.done_ = check.stack_.empty();
+  return check.done_;
+}
+
+Result<VerifyReport> NtxTree::Verify(bool strict,
+                                     const std::function<void(std::string_view key, uint32_t recno)>& visit) {
+  TreeCheck check;
+  StartCheck(check, strict, visit);
+  for (;;) {
+    Result<bool> done = CheckSome(check, UINT64_MAX);
+    if (!done.ok()) return done.status();
+    if (*done) return check.report();
+  }
 }
 
 }  // namespace quillon::ntx

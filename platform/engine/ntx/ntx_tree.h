@@ -66,6 +66,45 @@ struct VerifyReport {
   int depth = 0;  // levels, 1 for a lone root leaf
 };
 
+class NtxTree;
+
+// A check of the whole tree (NtxTree::Verify) taken a bounded number of
+// pages at a time: NtxTree::StartCheck, then NtxTree::CheckSome until it
+// gives true. Between two calls another station may change the file; the
+// check then begins again on the new tree (`restarts` counts those).
+class TreeCheck {
+ public:
+  using Visit = std::function<void(std::string_view key, uint32_t recno)>;
+  const VerifyReport& report() const { return report_; }
+  uint32_t restarts() const { return restarts_; }
+
+ private:
+  friend class NtxTree;
+  struct Bound {
+    std::string_view key;
+    uint32_t recno = 0;
+  };
+  // A page checked, whose children are still to be checked; its page keeps
+  // the views of its bounds and of its children's bounds alive.
+  struct Frame {
+    std::shared_ptr<const NtxPage> page;
+    int level = 0;
+    std::optional<Bound> low, high;
+    size_t next_child = 0;
+  };
+  bool strict_ = true;
+  Visit visit_;
+  bool started_ = false;
+  bool done_ = false;
+  uint16_t counter_ = 0;
+  uint32_t root_ = 0;
+  uint32_t restarts_ = 0;
+  std::vector<Frame> stack_;
+  std::vector<bool> seen_;
+  int leaf_level_ = 0;
+  VerifyReport report_;
+};
+
 class NtxTree {
  public:
   // Deepest tree accepted; far more than 4 billion entries need.
@@ -92,6 +131,11 @@ class NtxTree {
   Status Last(NtxCursor& cursor);
   Status Next(NtxCursor& cursor);
   Status Prev(NtxCursor& cursor);
+  // For walks that take many entries: appends the record numbers of up to
+  // `max` entries after the cursor's that its leaf page holds (none when it
+  // stands in a branch page) and leaves the cursor on the last one taken,
+  // as that many Next calls would. Entries of record 0 are passed over.
+  Status NextInLeaf(NtxCursor& cursor, size_t max, std::vector<uint32_t>& recnos);
   // First entry >= (key, recno); key may be shorter than the key size, and
   // then only its length is compared. recno 0 finds the first of equal keys.
   Status Seek(NtxCursor& cursor, std::string_view key, uint32_t recno = 0);
@@ -142,8 +186,21 @@ class NtxTree {
   Result<VerifyReport> Verify(
       bool strict = true, const std::function<void(std::string_view key, uint32_t recno)>& visit = nullptr);
 
-  // How many pages were read from the file so far (for tests of the cost
-  // of navigation).
+  // About `count` entries spread evenly over the key order, read from the
+  // top levels of the tree (a few pages), with the first and the last
+  // entry; entries of record 0 left out.
+  Status SpreadEntries(size_t count, std::vector<NtxEntry>& entries);
+
+  // The same check in steps: StartCheck, then CheckSome(pages) until it
+  // gives true; each step reads at most `pages` pages (and at least one).
+  // `visit` sees the entries as for Verify; when the check begins again on
+  // a tree another station changed, `visit` sees the new tree's entries
+  // from the start (check.restarts() tells).
+  void StartCheck(TreeCheck& check, bool strict, TreeCheck::Visit visit = nullptr);
+  Result<bool> CheckSome(TreeCheck& check, uint64_t pages);
+
+  // How many reads of pages the file saw so far (a span of neighbouring
+  // pages is one read), for tests of the cost of navigation.
   uint64_t page_reads() const { return page_reads_; }
   // Milliseconds a change waits for the index lock before giving up.
   void set_lock_wait_ms(int ms) { lock_wait_ms_ = ms; }
@@ -162,6 +219,15 @@ class NtxTree {
   Result<bool> ReadHeader();
   using PagePtr = std::shared_ptr<const NtxPage>;
   Result<PagePtr> ReadPage(uint32_t offset);
+  // The bytes of the page at `offset` (in bounds), from the span read last
+  // or read now. A read right after the one before reads a span twice as
+  // long, up to kMaxSpanBytes, so that a walk over pages laid out one after
+  // another costs a read per span, while a move to a page elsewhere reads
+  // that page alone.
+  Result<std::string_view> PageBytes(uint32_t offset);
+  // Forgets every page read (another station changed the file, or we wrote
+  // to it).
+  void DropPages();
   // Reads the page one level below `path`, refusing a path that is too deep
   // or a page already on it (a damaged file's loop).
   Result<PagePtr> ReadPageBelow(const std::vector<NtxCursor::Frame>& path, uint32_t offset);
@@ -203,15 +269,19 @@ class NtxTree {
     std::string_view key;
     uint32_t recno;
   };
-  Status VerifyPage(uint32_t offset, int level, const EntryRef* low, const EntryRef* high, bool strict,
-                    bool is_root, std::vector<bool>& seen, int& leaf_level, VerifyReport& report,
-                    const std::function<void(std::string_view, uint32_t)>& visit);
+  // Checks one page against its bounds and pushes it on the check's stack.
+  Status CheckPage(TreeCheck& check, uint32_t offset, int level, const std::optional<TreeCheck::Bound>& low,
+                   const std::optional<TreeCheck::Bound>& high);
 
   std::unique_ptr<File> file_;
   std::string name_;
   NtxHeader header_;
   uint64_t file_size_ = 0;
   std::unordered_map<uint32_t, PagePtr> cache_;
+  static constexpr size_t kMaxSpanBytes = 256 << 10;
+  // Bytes of the file from span_start_ on, as last read.
+  std::string span_;
+  uint64_t span_start_ = 0;
   uint64_t page_reads_ = 0;
   Env* env_;
   int lock_wait_ms_ = 2000;

@@ -4,6 +4,7 @@
 // index file that does not belong to the table is told apart before use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/engine/expr/expression.h"
@@ -291,6 +292,107 @@ TEST(IndexFit, RefusesDamagedPagesAndFilesThatAreNoIndex) {
     EXPECT_NE(fits.message().find(dir + "/damaged.ntx"), std::string::npos)
         << d.what << ": " << fits.message();
   }
+}
+
+// An index checked in steps: a fault in a page the first part did not read
+// is found by a later step, or at the latest by the first change, which is
+// then refused with the refusal's text and writes nothing.
+TEST(IndexFit, AFaultFoundAfterTheFirstScreenRefusesEveryChange) {
+  const std::string dir = testing::ScratchDir();
+  DbfBuilder builder({{"NAME", 'C', 8}});
+  for (int i = 0; i < 3000; ++i) builder.Row({"N" + std::to_string((i * 7919) % 3000)});
+  const std::string table_path = builder.WriteTo(dir, "many");
+  BuildIndex(table_path, "many", "NAME");
+  const std::string path = dir + "/many.ntx";
+  std::string bytes = ReadFile(path);
+  Result<ntx::NtxHeader> header = ntx::DecodeHeader(bytes.substr(0, ntx::kPageSize), bytes.size(), path);
+  ASSERT_TRUE(header.ok());
+  // The leaf in the middle of the key order (neither the first nor the
+  // last, which the first screen reads): its first key made to sort after
+  // the keys that follow it.
+  std::vector<std::pair<std::string, size_t>> leaves;
+  for (size_t page = 1; page * ntx::kPageSize < bytes.size(); ++page) {
+    Result<ntx::NtxPage> decoded =
+        ntx::DecodePage(std::string_view(bytes).substr(page * ntx::kPageSize, ntx::kPageSize), *header,
+                        page * ntx::kPageSize, bytes.size(), path);
+    if (decoded.ok() && decoded->leaf() && decoded->count() > 2)
+      leaves.push_back({std::string(decoded->key(0)), page * ntx::kPageSize});
+  }
+  ASSERT_GT(leaves.size(), 4u);
+  std::sort(leaves.begin(), leaves.end());
+  const size_t leaf = leaves[leaves.size() / 2].second;
+  ASSERT_NE(leaf, 0u);
+  const std::string sound = bytes;
+  const size_t item =
+      static_cast<uint8_t>(bytes[leaf + 2]) | static_cast<size_t>(static_cast<uint8_t>(bytes[leaf + 3])) << 8;
+  bytes.replace(leaf + item + ntx::kItemHeaderSize, 8, "ZZZZZZZZ");
+
+  const std::string records = ReadFile(table_path);
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "sound");
+    testing::WriteFile(table_path, records);
+    testing::WriteFile(path, damaged ? bytes : sound);
+    auto t = OpenOk(table_path);
+    ASSERT_TRUE(t);
+    std::unique_ptr<NtxOrder> index = OpenIndex(*t, path);
+    ASSERT_TRUE(index);
+    Result<std::unique_ptr<IndexFitCheck>> check = IndexFitCheck::Begin(*t, *index);
+    ASSERT_TRUE(check.ok()) << check.status().message();
+    // One page at a time: the first steps find nothing yet.
+    Result<bool> first = (*check)->Step(1);
+    ASSERT_TRUE(first.ok());
+    EXPECT_FALSE(*first);
+    NtxOrder& order = *index;
+    order.SetPendingCheck(std::move(*check),
+                          [](const Status& fault) { return "REFUSED " + fault.message(); });
+    EXPECT_TRUE(order.check_pending());
+    ASSERT_TRUE(t->SetOrder(std::move(index)).ok());
+    const std::string table_before = ReadFile(table_path);
+    ASSERT_TRUE(t->GoTo(1).ok());
+    Status put = t->FieldPut(1, Value::Character("CHANGED"));
+    EXPECT_FALSE(order.check_pending());
+    if (!damaged) {
+      EXPECT_TRUE(put.ok()) << put.message();
+      EXPECT_TRUE(order.refusal().ok());
+      continue;
+    }
+    EXPECT_EQ(put.code(), Status::Code::kCorruption);
+    EXPECT_EQ(put.message().rfind("REFUSED " + path + ": page at offset " + std::to_string(leaf), 0), 0u)
+        << put.message();
+    EXPECT_EQ(ReadFile(table_path), table_before);
+    EXPECT_EQ(ReadFile(path), bytes);
+    // Every later change too, and the check's own step.
+    EXPECT_EQ(t->Delete().code(), Status::Code::kCorruption);
+    EXPECT_EQ(order.CheckStep(10).status().message(), put.message());
+  }
+}
+
+// Stepped, the check reads a bounded part of the tree each time, up to
+// the whole of it.
+TEST(IndexFit, EachStepReadsABoundedPartOfTheTree) {
+  const std::string dir = testing::ScratchDir();
+  DbfBuilder builder({{"NAME", 'C', 8}});
+  for (int i = 0; i < 3000; ++i) builder.Row({"N" + std::to_string((i * 7919) % 3000)});
+  const std::string table_path = builder.WriteTo(dir, "many");
+  BuildIndex(table_path, "many", "NAME");
+  auto t = OpenOk(table_path, OpenMode::kReadOnly);
+  ASSERT_TRUE(t);
+  std::unique_ptr<NtxOrder> index = OpenIndex(*t, dir + "/many.ntx");
+  ASSERT_TRUE(index);
+  Result<std::unique_ptr<IndexFitCheck>> check = IndexFitCheck::Begin(*t, *index);
+  ASSERT_TRUE(check.ok());
+  int steps = 0;
+  for (;;) {
+    Result<bool> done = (*check)->Step(4);
+    ASSERT_TRUE(done.ok()) << done.status().message();
+    ++steps;
+    if (*done) break;
+    ASSERT_LT(steps, 1000);
+  }
+  Result<ntx::VerifyReport> whole = index->tree().Verify(false);
+  ASSERT_TRUE(whole.ok());
+  EXPECT_GE(static_cast<uint64_t>(steps), whole->pages / 4);
+  EXPECT_GT(steps, 3);
 }
 
 TEST(IndexFit, TheFixtureIndexFitsItsTable) {
