@@ -31,7 +31,11 @@ void Check(bool holds, const char* what, const std::string& detail = {}) {
 bool WholeUtf8(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 6 ? 2 : (lead >> 4) == 14 ? 3 : (lead >> 3) == 30 ? 4 : 0;
+    const size_t length = lead < 0x80         ? 1
+                          : (lead >> 5) == 6  ? 2
+                          : (lead >> 4) == 14 ? 3
+                          : (lead >> 3) == 30 ? 4
+                                              : 0;
     if (length == 0 || i + length > text.size()) return false;
     for (size_t k = 1; k < length; ++k)
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -59,7 +63,8 @@ void CheckRow(std::string_view row) {
   Check(WholeUtf8(row), "the row is no UTF-8", std::string(row));
   Check(row.starts_with(kHtmlRowStart) && row.ends_with(kHtmlDataRowEnd), "the row is not one row",
         std::string(row));
-  std::string_view cells = row.substr(kHtmlRowStart.size(), row.size() - kHtmlRowStart.size() - kHtmlDataRowEnd.size());
+  std::string_view cells =
+      row.substr(kHtmlRowStart.size(), row.size() - kHtmlRowStart.size() - kHtmlDataRowEnd.size());
   while (!cells.empty()) {
     size_t tag_end = 0;
     for (std::string_view tag : {kHtmlLeftCell, kHtmlRightCell, kHtmlCentredCell})
@@ -111,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string general(kHtmlRowStart);
   for (const FieldInfo& field : fields) {
-    const std::string_view bytes = std::string_view(record).substr(static_cast<size_t>(field.offset),
-                                                                   static_cast<size_t>(field.length));
+    const std::string_view bytes =
+        std::string_view(record).substr(static_cast<size_t>(field.offset), static_cast<size_t>(field.length));
     const Value value = field.type == 'M' ? Value::Character("<Memo>") : DecodeFieldValue(field, bytes);
     AppendHtmlCell(general, value, nullptr, format);
   }

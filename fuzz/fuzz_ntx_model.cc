@@ -63,7 +63,8 @@ void ModelAdd(std::set<Entry>& model, const Entry& entry, bool unique) {
 
 std::vector<Entry> Walked(NtxTree& tree) {
   std::vector<Entry> out;
-  Status s = tree.Walk([&](std::string_view key, uint32_t recno) { out.emplace_back(std::string(key), recno); });
+  Status s =
+      tree.Walk([&](std::string_view key, uint32_t recno) { out.emplace_back(std::string(key), recno); });
   Check(s.ok(), "walk failed:", s.message());
   return out;
 }
@@ -91,9 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   MemoryFile empty;
   NtxHeader header = NtxHeader::ForNewIndex(static_cast<int>(key_size), 0, "KEY", "", unique, max_keys);
-  Status built = quillon::ntx::BuildTree(empty, header, 0, [](std::string&, uint32_t&) -> Result<bool> {
-    return false;
-  });
+  Status built = quillon::ntx::BuildTree(empty, header, 0,
+                                         [](std::string&, uint32_t&) -> Result<bool> { return false; });
   Check(built.ok(), "empty build failed:", built.message());
   auto opened = NtxTree::Open(std::make_unique<MemoryFile>(empty.bytes()), "model.ntx");
   Check(opened.ok(), "open failed:", opened.ok() ? "" : opened.status().message());
@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Erase an entry the model holds (picked by the key byte) or one it
         // does not: the tree must say which.
         Entry target{key, recno};
-        if (!model.empty() && (data[at + 2] & 1)) target = *std::next(model.begin(), data[at + 1] % model.size());
+        if (!model.empty() && (data[at + 2] & 1))
+          target = *std::next(model.begin(), data[at + 1] % model.size());
         Result<bool> erased = tree.Erase(target.first, target.second);
         Check(erased.ok(), "erase failed:", erased.ok() ? "" : erased.status().message());
         Check(*erased == (model.erase(target) == 1), "erase disagrees with the model");
