@@ -9,7 +9,7 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON
 
-.PHONY: all deps deps-program program install build run test test-plain test-sanitize release format-check tidy fuzz fuzz-long soak clean
+.PHONY: all deps deps-program program install build run test test-plain test-sanitize release format-check tidy fuzz fuzz-long soak kill-anywhere clean
 
 all: build
 
@@ -90,6 +90,12 @@ fuzz-long: deps
 SOAK_SECONDS ?= 300
 soak: build
 	@QUILLON_SOAK_SECONDS=$(SOAK_SECONDS) $(BUILD)/tests/records_soak_test
+
+# kill -9 at random moments of each kind of write, KILL_TRIALS times per kind
+# (seven kinds; the suite runs 3 of each). QUILLON_TEST_SEED=<seed> replays.
+KILL_TRIALS ?= 72
+kill-anywhere: build
+	@QUILLON_KILL_TRIALS=$(KILL_TRIALS) $(BUILD)/tests/records_kill_anywhere_test
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_REL)

@@ -56,9 +56,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t pointer_at = 1 + 2 * probe_count;
   if (size < pointer_at + quillon::kMemoPointerWidth) return 0;
   std::vector<uint32_t> blocks;
-  for (size_t i = 0; i < probe_count; ++i) blocks.push_back(data[1 + 2 * i] | data[2 + 2 * i] << 8);
+  // Block 0 is the file's header, never a memo (a pointer of 0 is none).
+  for (size_t i = 0; i < probe_count; ++i) {
+    const uint32_t block = data[1 + 2 * i] | data[2 + 2 * i] << 8;
+    if (block != 0) blocks.push_back(block);
+  }
   const std::string_view field(reinterpret_cast<const char*>(data) + pointer_at, quillon::kMemoPointerWidth);
-  if (std::optional<uint32_t> pointed = quillon::ParseMemoPointer(field)) blocks.push_back(*pointed);
+  if (std::optional<uint32_t> pointed = quillon::ParseMemoPointer(field); pointed && *pointed != 0)
+    blocks.push_back(*pointed);
   const size_t dbt_at = pointer_at + quillon::kMemoPointerWidth;
   std::string dbt(reinterpret_cast<const char*>(data) + dbt_at, size - dbt_at);
   // Files past a few MB are no input this target means to grow.

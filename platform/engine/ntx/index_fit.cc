@@ -39,14 +39,16 @@ Status CheckKeyShape(Table& table, NtxOrder& index) {
 }
 
 // What one read of the tree finds: the entries with a record number, the
-// highest record number, and a spread of samples (every `stride`-th entry
-// met and the last).
+// highest record number, a spread of samples (every `stride`-th entry met
+// and the last), and every entry of the `watched` record (0: none).
 class EntrySurvey {
  public:
-  explicit EntrySurvey(uint32_t record_count) : stride_(std::max<uint64_t>(1, record_count / kSpotChecks)) {}
+  EntrySurvey(uint32_t record_count, uint32_t watched)
+      : stride_(std::max<uint64_t>(1, record_count / kSpotChecks)), watched_(watched) {}
 
   void Visit(std::string_view key, uint32_t recno) {
     if (recno == 0) return;  // some writers put 0 on inner keys: no entry
+    if (recno == watched_) watched_entries_.push_back({std::string(key), recno});
     if (entries_ % stride_ == 0 && samples_.size() <= kSpotChecks)
       samples_.push_back({std::string(key), recno});
     last_.key.assign(key);  // the buffer is reused from entry to entry
@@ -55,6 +57,7 @@ class EntrySurvey {
     highest_recno_ = std::max(highest_recno_, recno);
   }
   uint64_t entries() const { return entries_; }
+  const std::vector<ntx::NtxEntry>& watched_entries() const { return watched_entries_; }
   uint32_t highest_recno() const { return highest_recno_; }
   std::vector<ntx::NtxEntry> samples() const {
     std::vector<ntx::NtxEntry> all = samples_;
@@ -64,6 +67,8 @@ class EntrySurvey {
 
  private:
   uint64_t stride_;
+  uint32_t watched_;
+  std::vector<ntx::NtxEntry> watched_entries_;
   uint64_t entries_ = 0;
   uint32_t highest_recno_ = 0;
   std::vector<ntx::NtxEntry> samples_;
@@ -91,6 +96,27 @@ Status CheckEntries(Table& table, NtxOrder& index, const EntrySurvey& survey) {
   return Status::Ok();
 }
 
+// The record of a write that was cut short against its entries in the
+// tree: the spot checks could well miss the one record that is ahead of
+// the tree.
+Status CheckCutShortRecord(Table& table, NtxOrder& index, const EntrySurvey& survey, uint32_t recno) {
+  std::vector<ntx::NtxEntry> expected;
+  if (recno <= table.RecCount()) {
+    if (Status s = table.GoTo(recno); !s.ok()) return s;
+    Result<std::optional<ntx::NtxEntry>> entry = index.EntryOf(table);
+    if (!entry.ok()) return entry.status();
+    if (*entry) expected.push_back(**entry);
+  }
+  const std::vector<ntx::NtxEntry>& held = survey.watched_entries();
+  // A unique index holds no entry for a record whose key another holds.
+  const bool agrees = held == expected || (index.tree().header().unique && held.empty());
+  if (agrees) return Status::Ok();
+  return DoesNotFit(index,
+                    "a write of record " + std::to_string(recno) +
+                        " was cut short (the program making it stopped) and the index does not hold that "
+                        "record's key; build the index again");
+}
+
 }  // namespace
 
 Status CheckIndexFits(Table& table, NtxOrder& index) {
@@ -103,13 +129,21 @@ Status CheckIndexFits(Table& table, NtxOrder& index) {
   }
   // Records appended elsewhere before the lock was taken are counted.
   Status read = table.Refresh();
-  EntrySurvey survey(table.RecCount());
+  // Under the lock a mark is a writer's that stopped, never one at work.
+  Result<std::optional<uint32_t>> cut_short = tree.CutShortRecord();
+  if (read.ok() && !cut_short.ok()) read = cut_short.status();
+  const uint32_t watched = read.ok() && *cut_short ? **cut_short : 0;
+  EntrySurvey survey(table.RecCount(), watched);
   if (read.ok())
     read =
         tree.Verify(false, [&](std::string_view key, uint32_t recno) { survey.Visit(key, recno); }).status();
+  if (read.ok()) read = CheckEntries(table, index, survey);
+  if (read.ok() && watched != 0) read = CheckCutShortRecord(table, index, survey, watched);
+  if (read.ok() && watched != 0 && index.writable())
+    IgnoreStatus(tree.ClearCutShortMark(),
+                 "a mark left behind only has the next start check the record again");
   tree.Release();
-  if (!read.ok()) return read;
-  return CheckEntries(table, index, survey);
+  return read;
 }
 
 }  // namespace quillon

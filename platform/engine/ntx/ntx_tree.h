@@ -142,6 +142,14 @@ class NtxTree {
   Result<VerifyReport> Verify(
       bool strict = true, const std::function<void(std::string_view key, uint32_t recno)>& visit = nullptr);
 
+  // The record whose write was cut short (its writer stopped between the
+  // record and the index's new tree, see kCutShortMarkOffset); nothing when
+  // no write was. Read under the index lock (Hold) to tell a stopped writer
+  // from one at work.
+  Result<std::optional<uint32_t>> CutShortRecord();
+  // Takes the mark away once the record was found to agree with the tree.
+  Status ClearCutShortMark();
+
   // How many pages were read from the file so far (for tests of the cost
   // of navigation).
   uint64_t page_reads() const { return page_reads_; }
@@ -213,6 +221,12 @@ class NtxTree {
   uint64_t file_size_ = 0;
   std::unordered_map<uint32_t, PagePtr> cache_;
   uint64_t page_reads_ = 0;
+  // The record the staged change is for (0: none known), whether
+  // WriteStaged marked the file with it, and whether Begin found the mark
+  // of a writer that stopped (it then stays for the next start's check).
+  uint32_t unit_recno_ = 0;
+  bool marked_ = false;
+  bool mark_found_ = false;
   Env* env_;
   int lock_wait_ms_ = 2000;
   bool held_ = false;

@@ -222,12 +222,12 @@ TEST_F(RecordUnitTest, AFailureAtAnyWriteLeavesTheTableAndEveryIndexAsTheyWere) 
           for (const IndexDef& def : open) EXPECT_EQ(WalkFile(files_.index(def)), Rebuilt(files_.dir, def));
         }
         // The record, the date (the table was written on another day) and
-        // the pages and the header of each index whose key changed each had
-        // their turn to fail.
+        // the pages, the mark of a write in progress and the header of each
+        // index whose key changed each had their turn to fail.
         int changed_indexes = 0;
         for (const IndexDef& def : open)
           changed_indexes += def.name == kByName.name ? change.changes_name_key : 1;
-        EXPECT_EQ(failures, 2 + 2 * changed_indexes) << change.what << ", " << open.size() << " indexes";
+        EXPECT_EQ(failures, 2 + 3 * changed_indexes) << change.what << ", " << open.size() << " indexes";
       }
       pristine_.Restore(files_);
       auto t = OpenWith(files_, Env::Default(), open);
