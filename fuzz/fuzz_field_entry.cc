@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_checks.h"
 #include "platform/base/code_page.h"
 #include "platform/console/field_entry.h"
 #include "platform/console/headless_backend.h"
@@ -21,28 +22,9 @@ using namespace quillon;
 
 namespace {
 
-void Check(bool holds, const char* what, const std::string& detail = {}) {
-  if (holds) return;
-  fprintf(stderr, "field entry: %s [%s]\n", what, detail.c_str());
-  std::abort();
-}
-
-// True when `text` is whole UTF-8 characters.
-bool WholeUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80         ? 1
-                          : (lead >> 5) == 6  ? 2
-                          : (lead >> 4) == 14 ? 3
-                          : (lead >> 3) == 30 ? 4
-                                              : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-  }
-  return true;
-}
+using quillon::fuzzing::Check;
+using quillon::fuzzing::WholeUtf8;
+constexpr char kTarget[] = "field entry";
 
 Value StartValue(int kind, int width) {
   switch (kind) {
@@ -87,10 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // value is whatever was stored by then.
   }
 
-  Check(value.type == start.type, "the entry changed the value's type");
+  Check(kTarget, value.type == start.type, "the entry changed the value's type");
   if (kind == 3) {
-    Check(value.text.size() == start.text.size(), "a character value changed width", value.text);
-    if (utf8) Check(WholeUtf8(value.text), "a character value holds a broken UTF-8 character", value.text);
+    Check(kTarget, value.text.size() == start.text.size(), "a character value changed width", value.text);
+    if (utf8)
+      Check(kTarget, WholeUtf8(value.text), "a character value holds a broken UTF-8 character", value.text);
     // Shown as stored: the screen's text at the entry, from its column.
     entries.front().Display(console);
     console.Flush();
@@ -98,12 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string stored = utf8 ? value.text : DecodeToUtf8(value.text, CodePage{437});
     if (picture != "@S5") {
       while (!stored.empty() && stored.back() == ' ') stored.pop_back();
-      Check(shown.compare(0, stored.size(), stored) == 0, "the entry shows other text than it stores",
-            stored + " | " + shown);
+      Check(kTarget, shown.compare(0, stored.size(), stored) == 0,
+            "the entry shows other text than it stores", stored + " | " + shown);
     }
   } else if (kind == 0) {
     const std::string text = NumberText(value);
-    Check(static_cast<int>(text.size()) == width && text.find('*') == std::string::npos,
+    Check(kTarget, static_cast<int>(text.size()) == width && text.find('*') == std::string::npos,
           "a number does not fit its width", text);
   }
   return 0;

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/fuzz_checks.h"
 #include "output/html_page.h"
 #include "output/html_record_rows.h"
 #include "platform/engine/dbf_field_codec.h"
@@ -22,46 +23,29 @@ using namespace quillon;
 
 namespace {
 
-void Check(bool holds, const char* what, const std::string& detail = {}) {
-  if (holds) return;
-  fprintf(stderr, "html rows: %s [%s]\n", what, detail.c_str());
-  std::abort();
-}
-
-bool WholeUtf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80         ? 1
-                          : (lead >> 5) == 6  ? 2
-                          : (lead >> 4) == 14 ? 3
-                          : (lead >> 3) == 30 ? 4
-                                              : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-  }
-  return true;
-}
+using quillon::fuzzing::Check;
+using quillon::fuzzing::WholeUtf8;
+constexpr char kTarget[] = "html rows";
 
 // The text between the row's own tags: no markup, no control byte, and
 // "&" only as the start of the entities the page writes.
 void CheckCellText(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    Check(byte != '<' && byte != '>', "markup in a cell", std::string(text));
-    Check(byte >= 0x20 && byte != 0x7F, "a control byte in a cell", std::string(text));
+    Check(kTarget, byte != '<' && byte != '>', "markup in a cell", std::string(text));
+    Check(kTarget, byte >= 0x20 && byte != 0x7F, "a control byte in a cell", std::string(text));
     if (byte != '&') continue;
     const std::string_view rest = text.substr(i);
-    Check(rest.starts_with("&amp;") || rest.starts_with("&lt;") || rest.starts_with("&gt;") ||
+    Check(kTarget,
+          rest.starts_with("&amp;") || rest.starts_with("&lt;") || rest.starts_with("&gt;") ||
               rest == kHtmlEmptyCell,
           "a stray & in a cell", std::string(text));
   }
 }
 
 void CheckRow(std::string_view row) {
-  Check(WholeUtf8(row), "the row is no UTF-8", std::string(row));
-  Check(row.starts_with(kHtmlRowStart) && row.ends_with(kHtmlDataRowEnd), "the row is not one row",
+  Check(kTarget, WholeUtf8(row), "the row is no UTF-8", std::string(row));
+  Check(kTarget, row.starts_with(kHtmlRowStart) && row.ends_with(kHtmlDataRowEnd), "the row is not one row",
         std::string(row));
   std::string_view cells =
       row.substr(kHtmlRowStart.size(), row.size() - kHtmlRowStart.size() - kHtmlDataRowEnd.size());
@@ -69,7 +53,7 @@ void CheckRow(std::string_view row) {
     size_t tag_end = 0;
     for (std::string_view tag : {kHtmlLeftCell, kHtmlRightCell, kHtmlCentredCell})
       if (cells.starts_with(tag)) tag_end = tag.size();
-    Check(tag_end != 0, "a cell does not start with a cell tag", std::string(cells));
+    Check(kTarget, tag_end != 0, "a cell does not start with a cell tag", std::string(cells));
     cells.remove_prefix(tag_end);
     const size_t next = cells.find("<TD");
     CheckCellText(cells.substr(0, next));
@@ -122,6 +106,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     AppendHtmlCell(general, value, nullptr, format);
   }
   general += kHtmlDataRowEnd;
-  Check(row == general, "the row differs from the general cells", row + " | " + general);
+  Check(kTarget, row == general, "the row differs from the general cells", row + " | " + general);
   return 0;
 }

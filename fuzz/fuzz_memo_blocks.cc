@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_checks.h"
 #include "platform/engine/memo_block.h"
 #include "platform/engine/memo_file.h"
 #include "platform/engine/ntx/memory_file.h"
@@ -25,11 +26,8 @@ using quillon::ntx::MemoryFile;
 
 namespace {
 
-void Check(bool holds, const char* what) {
-  if (holds) return;
-  fprintf(stderr, "memo blocks: %s\n", what);
-  std::abort();
-}
+using quillon::fuzzing::Check;
+constexpr char kTarget[] = "memo blocks";
 
 // What reading `block` gives: the text, or nothing when it is refused.
 std::optional<std::string> ReadWhole(MemoFile& memo, uint32_t block) {
@@ -73,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::optional<std::string>> before;
   for (uint32_t block : blocks) {
     std::optional<std::string> whole = ReadWhole(memo, block);
-    Check(whole == ReadInPieces(memo, block), "a read in pieces differs from the read whole");
+    Check(kTarget, whole == ReadInPieces(memo, block), "a read in pieces differs from the read whole");
     before.push_back(whole);
   }
 
@@ -83,18 +81,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::erase(text, quillon::kMemoEnd);
   Result<uint32_t> added = memo.Append(text, false);
   if (added.ok()) {
-    Check(ReadWhole(memo, *added) == text, "a new memo does not read back as written");
-    Check(quillon::ParseMemoPointer(quillon::FormatMemoPointer(*added)) == *added,
+    Check(kTarget, ReadWhole(memo, *added) == text, "a new memo does not read back as written");
+    Check(kTarget, quillon::ParseMemoPointer(quillon::FormatMemoPointer(*added)) == *added,
           "a memo pointer does not read back");
     Result<uint32_t> again = memo.Append(text, false);
-    Check(!again.ok() || *again >= *added + quillon::MemoBlocksFor(text.size()), "two memos overlap");
+    Check(kTarget, !again.ok() || *again >= *added + quillon::MemoBlocksFor(text.size()),
+          "two memos overlap");
     for (size_t i = 0; i < blocks.size(); ++i) {
       // Only a memo that ran to the end of the file (no end marker) may
       // now run into what was appended.
       if (!before[i] || blocks[i] >= *added) continue;
       const std::optional<std::string> after = ReadWhole(memo, blocks[i]);
-      Check(after.has_value(), "a memo that read before an append is refused after it");
-      Check(after->substr(0, before[i]->size()) == *before[i], "an append changed an earlier memo");
+      Check(kTarget, after.has_value(), "a memo that read before an append is refused after it");
+      Check(kTarget, after->substr(0, before[i]->size()) == *before[i], "an append changed an earlier memo");
     }
   }
   return 0;

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "fuzz/fuzz_checks.h"
 #include "platform/engine/ntx/memory_file.h"
 #include "platform/engine/ntx/ntx_builder.h"
 #include "platform/engine/ntx/ntx_tree.h"
@@ -32,14 +33,10 @@ using quillon::ntx::NtxTree;
 
 namespace {
 
-using Entry = std::pair<std::string, uint32_t>;
+using quillon::fuzzing::Check;
+constexpr char kTarget[] = "ntx model";
 
-// A failed check is a finding: abort so that libFuzzer keeps the input.
-void Check(bool holds, const char* what, const std::string& detail = {}) {
-  if (holds) return;
-  fprintf(stderr, "ntx model: %s %s\n", what, detail.c_str());
-  std::abort();
-}
+using Entry = std::pair<std::string, uint32_t>;
 
 std::string MakeKey(uint8_t a, uint8_t b, size_t key_size) {
   std::string key(key_size, ' ');
@@ -65,7 +62,7 @@ std::vector<Entry> Walked(NtxTree& tree) {
   std::vector<Entry> out;
   Status s =
       tree.Walk([&](std::string_view key, uint32_t recno) { out.emplace_back(std::string(key), recno); });
-  Check(s.ok(), "walk failed:", s.message());
+  Check(kTarget, s.ok(), "walk failed:", s.message());
   return out;
 }
 
@@ -77,7 +74,7 @@ std::vector<Entry> Stepped(NtxTree& tree, bool backward) {
     out.emplace_back(cursor.entry.key, cursor.entry.recno);
     s = backward ? tree.Prev(cursor) : tree.Next(cursor);
   }
-  Check(s.ok(), "step failed:", s.message());
+  Check(kTarget, s.ok(), "step failed:", s.message());
   if (backward) std::reverse(out.begin(), out.end());
   return out;
 }
@@ -94,9 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NtxHeader header = NtxHeader::ForNewIndex(static_cast<int>(key_size), 0, "KEY", "", unique, max_keys);
   Status built = quillon::ntx::BuildTree(empty, header, 0,
                                          [](std::string&, uint32_t&) -> Result<bool> { return false; });
-  Check(built.ok(), "empty build failed:", built.message());
+  Check(kTarget, built.ok(), "empty build failed:", built.message());
   auto opened = NtxTree::Open(std::make_unique<MemoryFile>(empty.bytes()), "model.ntx");
-  Check(opened.ok(), "open failed:", opened.ok() ? "" : opened.status().message());
+  Check(kTarget, opened.ok(), "open failed:", opened.ok() ? "" : opened.status().message());
   NtxTree& tree = **opened;
   tree.set_lock_wait_ms(0);
 
@@ -109,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 0:
       case 1: {
         Status s = tree.Insert(key, recno);
-        Check(s.ok(), "insert failed:", s.message());
+        Check(kTarget, s.ok(), "insert failed:", s.message());
         ModelAdd(model, {key, recno}, unique);
         break;
       }
@@ -120,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!model.empty() && (data[at + 2] & 1))
           target = *std::next(model.begin(), data[at + 1] % model.size());
         Result<bool> erased = tree.Erase(target.first, target.second);
-        Check(erased.ok(), "erase failed:", erased.ok() ? "" : erased.status().message());
-        Check(*erased == (model.erase(target) == 1), "erase disagrees with the model");
+        Check(kTarget, erased.ok(), "erase failed:", erased.ok() ? "" : erased.status().message());
+        Check(kTarget, *erased == (model.erase(target) == 1), "erase disagrees with the model");
         break;
       }
       case 3: {
@@ -129,19 +126,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (model.empty()) break;
         const Entry old = *std::next(model.begin(), data[at + 1] % model.size());
         Status s = tree.Change(NtxEntry{old.first, old.second}, NtxEntry{key, old.second});
-        Check(s.ok(), "change failed:", s.message());
+        Check(kTarget, s.ok(), "change failed:", s.message());
         model.erase(old);
         ModelAdd(model, {key, old.second}, unique);
         break;
       }
     }
     Result<quillon::ntx::VerifyReport> report = tree.Verify(true);
-    Check(report.ok(), "verify failed:", report.ok() ? "" : report.status().message());
-    Check(report->entries == model.size(), "entry count differs from the model");
+    Check(kTarget, report.ok(), "verify failed:", report.ok() ? "" : report.status().message());
+    Check(kTarget, report->entries == model.size(), "entry count differs from the model");
   }
   const std::vector<Entry> expected(model.begin(), model.end());
-  Check(Walked(tree) == expected, "walk differs from the model");
-  Check(Stepped(tree, false) == expected, "forward steps differ from the model");
-  Check(Stepped(tree, true) == expected, "backward steps differ from the model");
+  Check(kTarget, Walked(tree) == expected, "walk differs from the model");
+  Check(kTarget, Stepped(tree, false) == expected, "forward steps differ from the model");
+  Check(kTarget, Stepped(tree, true) == expected, "backward steps differ from the model");
   return 0;
 }

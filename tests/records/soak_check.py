@@ -166,6 +166,8 @@ def main():
     print("soak: %s s, %d writes, %d appends, %d refusals (longest wait %d ms), %d records, "
           "%d lost updates, %d refused values written, indexes checked: 2" %
           (seconds, writes, appends, len(refused), max(waits or [0]), count, lost, written_refused))
+    for recno, field, value in refused[:10]:
+        print("refused: record %d %s ...%s" % (recno, field, value[-200:]))
     for fault in faults[:40]:
         print("FAULT:", fault)
     return 1 if faults else 0
