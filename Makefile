@@ -9,7 +9,7 @@ JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 CMAKE_FLAGS = -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON
 
-.PHONY: all deps deps-program program install build run test test-plain test-sanitize release format-check tidy fuzz clean
+.PHONY: all deps deps-program program install build run test test-plain test-sanitize release format-check tidy fuzz fuzz-long soak kill-anywhere clean
 
 all: build
 
@@ -72,6 +72,29 @@ fuzz: deps
 	  -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS)
 	@scripts/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
+
+# Each fuzz target for FUZZ_SECONDS (make fuzz-long FUZZ_SECONDS=3600), going
+# on from the corpus the last long run kept in FUZZ_CORPUS; prints the runs.
+FUZZ_CORPUS ?= $(BUILD_FUZZ)/corpus-long
+fuzz-long: deps
+	@CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON \
+	  -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF >/dev/null
+	@cmake --build $(BUILD_FUZZ) -j $(JOBS)
+	@mkdir -p $(FUZZ_CORPUS)
+	@scripts/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS) $(FUZZ_CORPUS)
+
+# Four stations share one table with memos and two indexes for SOAK_SECONDS
+# (the suite runs the same for 10 seconds), then the table and the indexes
+# are checked against what each station logged; prints the figures.
+SOAK_SECONDS ?= 300
+soak: build
+	@QUILLON_SOAK_SECONDS=$(SOAK_SECONDS) $(BUILD)/tests/records_soak_test
+
+# kill -9 at random moments of each kind of write, KILL_TRIALS times per kind
+# (seven kinds; the suite runs 3 of each). QUILLON_TEST_SEED=<seed> replays.
+KILL_TRIALS ?= 72
+kill-anywhere: build
+	@QUILLON_KILL_TRIALS=$(KILL_TRIALS) $(BUILD)/tests/records_kill_anywhere_test
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN) $(BUILD_FUZZ) $(BUILD_REL)

@@ -1,36 +1,19 @@
 // Fuzz target: opening a table and reading every field of every record,
 // memos included, moving in both directions, then copying it out in each
 // kind. The input is the .dbf bytes,
-// optionally followed by the marker "QDBTSPLT" and the .dbt bytes.
-#include <unistd.h>
-
+// optionally followed by the marker "QDBTSPLT" and the .dbt bytes. The
+// files live in memory (MemoryEnv), so that an input costs no system call.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 
+#include "fuzz/memory_env.h"
 #include "platform/table_engine.h"
 
 namespace {
 
 constexpr std::string_view kMemoMarker = "QDBTSPLT";
-
-const std::string& Folder() {
-  static const std::string folder = [] {
-    char pattern[] = "/tmp/fuzz_table_open-XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (made == nullptr) std::abort();
-    return std::string(made);
-  }();
-  return folder;
-}
-
-void WriteFile(const std::string& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 }  // namespace
 
@@ -43,16 +26,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     dbt = input.substr(at + kMemoMarker.size());
     has_memo_file = true;
   }
-  const std::string path = Folder() + "/t.dbf";
-  const std::string memo_path = Folder() + "/t.dbt";
-  WriteFile(path, dbf);
-  if (has_memo_file) {
-    WriteFile(memo_path, dbt);
-  } else {
-    unlink(memo_path.c_str());
-  }
+  static quillon::fuzzing::MemoryEnv env;
+  env.Clear();
+  const std::string path = "t.dbf";
+  env.Put(path, dbf);
+  if (has_memo_file) env.Put("t.dbt", dbt);
 
-  auto table = quillon::Table::Open(path, quillon::OpenMode::kReadOnly);
+  auto table = quillon::Table::Open(path, quillon::OpenMode::kReadOnly, &env);
   if (!table.ok()) return 0;
   quillon::Table& t = **table;
   size_t checksum = 0;
@@ -74,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (quillon::CopyKind kind :
        {quillon::CopyKind::kSdf, quillon::CopyKind::kDelimited, quillon::CopyKind::kTable}) {
     quillon::CopyOptions options;
-    options.file = Folder() + "/copy";
+    options.file = "copy";
     options.kind = kind;
-    auto copied = quillon::CopyOut(t, options);
+    auto copied = quillon::CopyOut(t, options, &env);
     checksum += copied.ok() ? copied->records : 0;
   }
   return checksum == 0xFFFFFFFF ? 1 : 0;

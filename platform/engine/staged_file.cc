@@ -9,7 +9,7 @@ namespace {
 
 // Room beyond the buffer's limit for one more line or record, so that it
 // rarely grows.
-constexpr size_t kBufferSpareBytes = 64 << 10;
+constexpr size_t kInitialBufferBytes = 4 << 10;
 // Temporary names taken by others (a file of ours being written, a link
 // someone planted) are skipped at most this often.
 constexpr int kMostNameAttempts = 100;
@@ -39,7 +39,9 @@ std::unique_ptr<StagedFile> StagedFile::Streaming(Env* env, std::unique_ptr<File
 
 StagedFile::StagedFile(Env* env, std::unique_ptr<File> file, std::string temp, std::string final_path)
     : env_(env), file_(std::move(file)), temp_(std::move(temp)), final_(std::move(final_path)) {
-  buffer_.resize(kWriteBufferBytes + kBufferSpareBytes);
+  // The buffer grows as bytes come (Room), so that a small file costs no
+  // block of the full size, zeroed and mapped for each copy.
+  buffer_.reserve(kInitialBufferBytes);
 }
 
 StagedFile::~StagedFile() {

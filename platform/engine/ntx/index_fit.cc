@@ -72,20 +72,64 @@ Status CheckCounts(Table& table, NtxOrder& index, uint64_t entries, uint32_t hig
   return Status::Ok();
 }
 
+// The record of a write that was cut short against its entries in the
+// tree: the spot checks could well miss the one record that is ahead of
+// the tree.
+Status CheckCutShortRecord(Table& table, NtxOrder& index, const std::vector<ntx::NtxEntry>& held, uint32_t recno) {
+  std::vector<ntx::NtxEntry> expected;
+  if (recno <= table.RecCount()) {
+    if (Status s = table.GoTo(recno); !s.ok()) return s;
+    Result<std::optional<ntx::NtxEntry>> entry = index.EntryOf(table);
+    if (!entry.ok()) return entry.status();
+    if (*entry) expected.push_back(**entry);
+  }
+  // A unique index holds no entry for a record whose key another holds.
+  const bool agrees = held == expected || (index.tree().header().unique && held.empty());
+  if (agrees) return Status::Ok();
+  return DoesNotFit(index,
+                    "a write of record " + std::to_string(recno) +
+                        " was cut short (the program making it stopped) and the index does not hold that "
+                        "record's key; build the index again");
+}
+
 }  // namespace
 
 IndexFitCheck::IndexFitCheck(Table& table, NtxOrder& index) : table_(table), index_(index) {
-  index.tree().StartCheck(check_, false, [this](std::string_view, uint32_t recno) {
-    if (check_.restarts() != counted_restarts_) {
-      // The reading began again on a tree another station changed.
-      counted_restarts_ = check_.restarts();
-      entries_ = 0;
-      highest_recno_ = 0;
-    }
+  index.tree().StartCheck(check_, false, [this](std::string_view key, uint32_t recno) {
+    // The first entry of a reading, or of one begun again on a tree
+    // another station changed.
+    if (!walk_begun_ || check_.restarts() != counted_restarts_) BeginWalk();
     if (recno == 0) return;  // some writers put 0 on inner keys: no entry
+    if (recno == watched_) watched_entries_.push_back({std::string(key), recno});
     ++entries_;
     highest_recno_ = std::max(highest_recno_, recno);
   });
+}
+
+void IndexFitCheck::BeginWalk() {
+  walk_begun_ = true;
+  counted_restarts_ = check_.restarts();
+  entries_ = 0;
+  highest_recno_ = 0;
+  watched_entries_.clear();
+  // Read while a step holds the index lock: a mark is then a writer's that
+  // stopped, never one at work.
+  Result<std::optional<uint32_t>> cut_short = index_.tree().CutShortRecord();
+  mark_status_ = cut_short.ok() ? Status::Ok() : cut_short.status();
+  watched_ = cut_short.ok() && *cut_short ? **cut_short : 0;
+}
+
+Status IndexFitCheck::CheckWholeTree() {
+  if (!walk_begun_) BeginWalk();  // a tree without entries
+  if (!mark_status_.ok()) return mark_status_;
+  if (Status s = CheckCounts(table_, index_, entries_, highest_recno_); !s.ok()) return s;
+  if (watched_ == 0) return Status::Ok();
+  const uint32_t here = table_.RecNo();
+  Status fits = CheckCutShortRecord(table_, index_, watched_entries_, watched_);
+  if (Status back = table_.GoTo(here); fits.ok()) fits = back;
+  if (fits.ok() && index_.writable())
+    IgnoreStatus(index_.tree().ClearCutShortMark(), "a mark left behind only has the next start check the record again");
+  return fits;
 }
 
 Result<std::unique_ptr<IndexFitCheck>> IndexFitCheck::Begin(Table& table, NtxOrder& index) {
@@ -103,17 +147,16 @@ Result<bool> IndexFitCheck::Step(uint64_t pages) {
     if (Status s = tree.Hold(); !s.ok()) return s;
   }
   Result<bool> done = tree.CheckSome(check_, pages);
-  tree.Release();
-  if (check_.restarts() != counted_restarts_) {
-    // Begun again on a tree whose entries were not met yet.
-    counted_restarts_ = check_.restarts();
-    entries_ = 0;
-    highest_recno_ = 0;
+  // Begun again on a tree whose entries were not met yet.
+  if (check_.restarts() != counted_restarts_) walk_begun_ = false;
+  // The whole tree is checked against the table while the lock still
+  // holds, so that the mark of a write cut short is still the one read.
+  Result<bool> checked = done;
+  if (done.ok() && *done) {
+    if (Status s = CheckWholeTree(); !s.ok()) checked = s;
   }
-  if (!done.ok()) return done.status();
-  if (!*done) return false;
-  if (Status s = CheckCounts(table_, index_, entries_, highest_recno_); !s.ok()) return s;
-  return true;
+  tree.Release();
+  return checked;
 }
 
 Status CheckIndexFits(Table& table, NtxOrder& index) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "platform/base/status.h"
 #include "platform/engine/ntx/ntx_order.h"
@@ -47,6 +48,13 @@ class IndexFitCheck final : public PendingCheck {
 
  private:
   IndexFitCheck(Table& table, NtxOrder& index);
+  // Starts counting a reading of the tree from its first entry and reads
+  // the mark of a write cut short (under the step's index lock).
+  void BeginWalk();
+  // Once every page was read: the counts, and the record of a write cut
+  // short against its entries (the mark then goes). Keeps the record
+  // pointer where it was.
+  Status CheckWholeTree();
 
   Table& table_;
   NtxOrder& index_;
@@ -54,6 +62,11 @@ class IndexFitCheck final : public PendingCheck {
   uint64_t entries_ = 0;
   uint32_t highest_recno_ = 0;
   uint32_t counted_restarts_ = 0;
+  bool walk_begun_ = false;
+  // The record of a write cut short (0: none) and its entries met so far.
+  uint32_t watched_ = 0;
+  std::vector<ntx::NtxEntry> watched_entries_;
+  Status mark_status_;
 };
 
 }  // namespace quillon

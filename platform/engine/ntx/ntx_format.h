@@ -35,6 +35,14 @@ inline constexpr size_t kExprCapacity = 256;  // including the terminating NUL
 inline constexpr size_t kUniqueOffset = 278;
 inline constexpr size_t kDescendingOffset = 280;
 inline constexpr size_t kForExprOffset = 282;
+// The mark of a write in progress: "QLWU" and the record number (u32), in
+// header bytes that the format leaves zero. It is set before a table's
+// record and its index change as one unit and cleared once the index's new
+// tree is published, so that a mark found under the index lock tells of a
+// writer that stopped in between: its record may be ahead of the tree.
+inline constexpr size_t kCutShortMarkOffset = 1016;
+inline constexpr std::string_view kCutShortMagic = "QLWU";
+inline constexpr size_t kCutShortMarkSize = 8;
 
 // Signature bits (low byte of the u16 at offset 0).
 inline constexpr uint16_t kSignatureNormal = 0x0006;

@@ -418,6 +418,12 @@ Status NtxTree::Begin() {
     return Status::ReadOnly(name_ + ": pages of " + std::to_string(header_.max_keys) +
                             " key cannot be changed");
   }
+  Result<std::optional<uint32_t>> cut_short = CutShortRecord();
+  if (!cut_short.ok()) {
+    Unlock();
+    return cut_short.status();
+  }
+  mark_found_ = cut_short->has_value();
   // Pages we left out of the tree are ours to use again only while no
   // other station has changed the file since.
   if (free_counter_ != header_.counter) free_pages_.clear();
@@ -431,6 +437,12 @@ Status NtxTree::Begin() {
 
 void NtxTree::EndStaged() {
   if (!updating_ && !published_) return;
+  // The unit is whole once every index of it is published: the mark goes
+  // (lost in a power cut, it only makes the next start check the record).
+  // A unit that failed keeps it, for the next start to check the record
+  // that was put back.
+  if (published_ && marked_)
+    IgnoreStatus(ClearCutShortMark(), "a mark left behind makes the next start check its record");
   if (!published_) {
     // Whatever was written went to pages the tree does not reach.
     if (free_counter_ != header_.counter) free_pages_.clear();
@@ -440,6 +452,8 @@ void NtxTree::EndStaged() {
   }
   updating_ = false;
   published_ = false;
+  unit_recno_ = 0;
+  marked_ = false;
   dirty_.clear();
   fresh_.clear();
   parent_of_.clear();
@@ -528,6 +542,14 @@ Status NtxTree::WriteStaged() {
     EncodePage(*page, header_, block.data() + at);
   }
   flush();
+  // A mark another writer left stays: its record is still to be checked.
+  if (s.ok() && unit_recno_ != 0 && !mark_found_) {
+    std::string mark(kCutShortMagic);
+    mark.resize(kCutShortMarkSize);
+    PutU32(mark, kCutShortMagic.size(), unit_recno_);
+    s = file_->WriteAt(kCutShortMarkOffset, mark);
+    marked_ = s.ok();
+  }
   if (s.ok()) s = file_->Sync();
   staged_pages_.clear();
   for (const auto& [offset, page] : out) staged_pages_.emplace(offset, *page);
@@ -597,6 +619,19 @@ Status NtxTree::WithdrawPublished() {
   published_ = false;
   written_.clear();
   return Status::Ok();
+}
+
+Result<std::optional<uint32_t>> NtxTree::CutShortRecord() {
+  char mark[kCutShortMarkSize];
+  Result<size_t> got = file_->ReadAt(kCutShortMarkOffset, mark, sizeof mark);
+  if (!got.ok()) return got.status();
+  const std::string_view bytes(mark, *got);
+  if (*got != sizeof mark || !bytes.starts_with(kCutShortMagic)) return std::optional<uint32_t>();
+  return std::optional<uint32_t>(ReadU32(bytes, kCutShortMagic.size()));
+}
+
+Status NtxTree::ClearCutShortMark() {
+  return file_->WriteAt(kCutShortMarkOffset, std::string(kCutShortMarkSize, '\0'));
 }
 
 Status NtxTree::Commit() {
@@ -823,6 +858,7 @@ Status NtxTree::StageChange(const std::optional<NtxEntry>& remove, const std::op
       return Status::InvalidArgument(name_ + ": key of the wrong size");
   Status s = Begin();
   if (!s.ok()) return s;
+  unit_recno_ = add ? add->recno : remove ? remove->recno : 0;
   auto fail = [&](Status status) {
     EndStaged();
     return status;

@@ -186,6 +186,14 @@ class NtxTree {
   Result<VerifyReport> Verify(
       bool strict = true, const std::function<void(std::string_view key, uint32_t recno)>& visit = nullptr);
 
+  // The record whose write was cut short (its writer stopped between the
+  // record and the index's new tree, see kCutShortMarkOffset); nothing when
+  // no write was. Read under the index lock (Hold) to tell a stopped writer
+  // from one at work.
+  Result<std::optional<uint32_t>> CutShortRecord();
+  // Takes the mark away once the record was found to agree with the tree.
+  Status ClearCutShortMark();
+
   // About `count` entries spread evenly over the key order, read from the
   // top levels of the tree (a few pages), with the first and the last
   // entry; entries of record 0 left out.
@@ -283,6 +291,12 @@ class NtxTree {
   std::string span_;
   uint64_t span_start_ = 0;
   uint64_t page_reads_ = 0;
+  // The record the staged change is for (0: none known), whether
+  // WriteStaged marked the file with it, and whether Begin found the mark
+  // of a writer that stopped (it then stays for the next start's check).
+  uint32_t unit_recno_ = 0;
+  bool marked_ = false;
+  bool mark_found_ = false;
   Env* env_;
   int lock_wait_ms_ = 2000;
   bool held_ = false;

@@ -226,8 +226,8 @@ TEST_F(RecordUnitTest, AFailureAtAnyWriteLeavesTheTableAndEveryIndexAsTheyWere) 
           for (const IndexDef& def : open) EXPECT_EQ(WalkFile(files_.index(def)), Rebuilt(files_.dir, def));
         }
         // The record, the date (the table was written on another day) and
-        // the pages and the header of each index whose key changed each had
-        // their turn to fail.
+        // the pages, the mark of a write in progress and the header of each
+        // index whose key changed each had their turn to fail.
         int changed_indexes = 0;
         std::vector<std::string> changed_files;
         for (const IndexDef& def : open) {
@@ -235,9 +235,11 @@ TEST_F(RecordUnitTest, AFailureAtAnyWriteLeavesTheTableAndEveryIndexAsTheyWere) 
           ++changed_indexes;
           changed_files.push_back(files_.index(def));
         }
-        EXPECT_EQ(failures, 2 + 2 * changed_indexes) << change.what << ", " << open.size() << " indexes";
-        // The pages of each index, the record and the date, each index's header.
-        std::vector<std::string> expected_files = changed_files;
+        EXPECT_EQ(failures, 2 + 3 * changed_indexes) << change.what << ", " << open.size() << " indexes";
+        // The pages and the mark of each index, the record and the date, each
+        // index's header.
+        std::vector<std::string> expected_files;
+        for (const std::string& file : changed_files) expected_files.insert(expected_files.end(), {file, file});
         expected_files.insert(expected_files.end(), {"", ""});
         expected_files.insert(expected_files.end(), changed_files.begin(), changed_files.end());
         EXPECT_EQ(failed_files, expected_files) << change.what << ", " << open.size() << " indexes";
