@@ -325,7 +325,7 @@ std::string StructureText(Table& table, const std::string& name) {
     const FieldInfo* field = table.Field(pos);
     if (field == nullptr) continue;
     char line[64];
-    std::snprintf(line, sizeof line, "%c %3d %2d\n", field->type, field->length, field->decimals);
+    std::snprintf(line, sizeof line, "%c %3d %2d\n", TypeLetter(*field), field->length, field->decimals);
     std::string shown = DecodeToUtf8(field->name, table.code_page());
     if (shown.size() < 11) shown.append(11 - shown.size(), ' ');
     text += shown + line;

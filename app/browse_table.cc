@@ -124,8 +124,8 @@ std::optional<Event> CountUntilKey(Session& session) {
       return std::nullopt;
     }
     ShowViewStatus(console, session.table(), view);
-    if (console.PollKey() != 0) {
-      const Key key = EventWaitForm(console.last_key_full());
+    if (console.PollKey() != Key{}) {
+      const Key key = EventWaitForm(console.last_typed_key());
       return Event{EventCodeOf(key), -1, -1, key};
     }
     if (console.MaxRow() != rows || console.MaxCol() != cols) return Event{ec::kResize};

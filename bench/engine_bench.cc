@@ -145,14 +145,15 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "full pass over %llu records (%.1f MB): engine %.3f s   cat %.3f s   ratio %.2f (target < 8)\n",
-        static_cast<unsigned long long>(records), FileSize(million) / 1e6, best_pass, best_cat,
-        best_pass / best_cat);
+        static_cast<unsigned long long>(records), static_cast<double>(FileSize(million)) / 1e6, best_pass,
+        best_cat, best_pass / best_cat);
     std::printf("record pass (EvaluateRecords) over %llu records: %.3f s   ratio to cat %.2f (target < 8)\n",
                 static_cast<unsigned long long>(evaluated), best_evaluate, best_evaluate / best_cat);
     uint64_t huge_records = 0;
     double huge_pass = FullPass(huge, &huge_records);
     std::printf("full pass over %llu records (%.1f MB): engine %.3f s\n",
-                static_cast<unsigned long long>(huge_records), FileSize(huge) / 1e6, huge_pass);
+                static_cast<unsigned long long>(huge_records), static_cast<double>(FileSize(huge)) / 1e6,
+                huge_pass);
     std::fflush(stdout);
     _exit(0);
   }
@@ -160,6 +161,6 @@ int main(int argc, char** argv) {
   struct rusage usage;
   wait4(child, &status, 0, &usage);
   std::printf("peak resident memory of the measuring process: %.1f MB (target < 16 MB)\n",
-              usage.ru_maxrss / 1024.0);
+              static_cast<double>(usage.ru_maxrss) / 1024.0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1;
 }

@@ -49,7 +49,9 @@ ChildRun RunChild(const std::vector<std::string>& command) {
   ::wait4(pid, &status, 0, &usage);
   ChildRun run;
   run.wall = Seconds(start);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+  };
   run.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   run.peak_kilobytes = usage.ru_maxrss;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {

@@ -66,7 +66,7 @@ void WriteTable(const std::string& dir, uint32_t records) {
   std::string record, block;
   for (uint32_t r = 1; r <= records; ++r) {
     std::string name(kNameWidth, ' ');
-    int length = 6 + random() % 12;
+    int length = 6 + static_cast<int>(random() % 12);
     for (int i = 0; i < length; ++i) name[i] = static_cast<char>('A' + random() % 26);
     char code[16];
     std::snprintf(code, sizeof code, "%8u", r);

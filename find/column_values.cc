@@ -64,8 +64,9 @@ Result<bool> CountColumnValues(Table& table, const FieldInfo& field, ValueTally&
 namespace {
 
 // A value as the grid would show it, in the text code page.
-std::string ShownValue(Console& console, const FieldInfo& field, char type, const std::string& bytes) {
-  if (type == 'D' || type == 'L') return console.FormatPicture(DecodeFieldValue(field, bytes), "");
+std::string ShownValue(Console& console, const FieldInfo& field, const std::string& bytes) {
+  if (field.type == FieldType::kDate || field.type == FieldType::kLogical)
+    return console.FormatPicture(DecodeFieldValue(field, bytes), "");
   return bytes;
 }
 
@@ -80,16 +81,14 @@ std::string ListLine(std::string value, uint64_t count, int width) {
 }
 
 // The list over the grid; the chosen value's bytes, nothing after Esc.
-std::optional<std::string> PickValue(Session& session, int column, const FieldInfo& field,
-                                     const ValueTally& tally) {
+std::optional<std::string> PickValue(Session& session, const FieldInfo& field, const ValueTally& tally) {
   Console& console = session.console();
   const auto values = tally.MostFrequent();
   const int width = kRight - kLeft - 1;
   std::vector<std::string> items;
   items.reserve(values.size() + 1);
   for (const auto& [bytes, count] : values)
-    items.push_back(
-        ListLine(ShownValue(console, field, session.table().FieldType(column), bytes), count, width));
+    items.push_back(ListLine(ShownValue(console, field, bytes), count, width));
   if (tally.others() > 0) items.push_back(ListLine("(other values)", tally.others(), width));
 
   const int top = 3, bottom = std::min(console.MaxRow() - 3, top + 1 + static_cast<int>(items.size()));
@@ -113,7 +112,7 @@ void ShowColumnValues(Session& session) {
   const int column = session.browser().ColumnPos();
   const FieldInfo* field = table.Field(column);
   if (field == nullptr) return;
-  if (table.FieldType(column) == 'M') {
+  if (table.TypeOfField(column) == FieldType::kMemo) {
     Alert(console, "A memo column has no values to list");
     return;
   }
@@ -131,9 +130,9 @@ void ShowColumnValues(Session& session) {
     Alert(console, "The table holds no records");
     return;
   }
-  std::optional<std::string> value = PickValue(session, column, *field, tally);
+  std::optional<std::string> value = PickValue(session, *field, tally);
   if (value)
-    ApplyFilter(session, ConditionFor(field->name, table.FieldType(column), *value, ValueMatch::kExactly));
+    ApplyFilter(session, ConditionFor(field->name, table.TypeOfField(column), *value, ValueMatch::kExactly));
 }
 
 }  // namespace quillon

@@ -20,28 +20,30 @@ std::string RightTrimmed(std::string_view text) {
 
 }  // namespace
 
-std::string ConditionFor(const std::string& name, char type, std::string_view bytes, ValueMatch match) {
-  if (type == 'M') return "";
+std::string ConditionFor(const std::string& name, FieldType type, std::string_view bytes, ValueMatch match) {
+  if (type == FieldType::kMemo) return "";
   const std::string trimmed = TrimmedText(bytes);
   // A blank field is empty whatever its type.
-  if (trimmed.empty() && type != 'L') return "EMPTY(" + name + ")";
+  if (trimmed.empty() && type != FieldType::kLogical) return "EMPTY(" + name + ")";
   switch (type) {
-    case 'N':
-    case 'F':
+    case FieldType::kNumeric:
       return name + " = " + trimmed;
-    case 'D':
+    case FieldType::kDate:
       return "DTOS(" + name + ") == " + Literal(trimmed);
-    case 'L': {
+    case FieldType::kLogical: {
       const bool truth =
           !bytes.empty() && (bytes[0] == 'T' || bytes[0] == 't' || bytes[0] == 'Y' || bytes[0] == 'y');
       return truth ? name : ".NOT. " + name;
     }
-    default: {
-      const std::string text = RightTrimmed(bytes);
-      return match == ValueMatch::kExactly ? "TRIM(" + name + ") == " + Literal(text)
-                                           : name + " = " + Literal(text);
-    }
+    case FieldType::kCharacter:
+    case FieldType::kMemo:
+    case FieldType::kUnknown:
+      break;
   }
+  // Text, and the raw bytes of a type the program does not read.
+  const std::string text = RightTrimmed(bytes);
+  return match == ValueMatch::kExactly ? "TRIM(" + name + ") == " + Literal(text)
+                                       : name + " = " + Literal(text);
 }
 
 }  // namespace quillon

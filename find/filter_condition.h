@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/engine/field_type.h"
+
 namespace quillon {
 
 // How the condition compares.
@@ -14,10 +16,10 @@ enum class ValueMatch {
   kExactly,     // "TRIM(CITY) == "Zürich"": text equal to the value but for trailing blanks
 };
 
-// For the field `name` of type letter `type` ('C', 'N', 'D', 'L', 'M'; any
-// other letter compares as text). `bytes`: the field's bytes as the record
+// For the field `name` of type `type` (a type the program does not read
+// compares as text). `bytes`: the field's bytes as the record
 // stores them (text in the table's code page). Numbers compare by value, dates by their stored digits,
 // logicals by truth. A memo field gives an empty text: no value to offer.
-std::string ConditionFor(const std::string& name, char type, std::string_view bytes, ValueMatch match);
+std::string ConditionFor(const std::string& name, FieldType type, std::string_view bytes, ValueMatch match);
 
 }  // namespace quillon

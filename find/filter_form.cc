@@ -78,7 +78,7 @@ void ToggleFilter(Session& session) {
   const int column = session.browser().ColumnPos();
   const FieldInfo* field = table.Field(column);
   std::string start = field == nullptr ? std::string()
-                                       : ConditionFor(field->name, table.FieldType(column),
+                                       : ConditionFor(field->name, table.TypeOfField(column),
                                                       table.FieldBytes(column), ValueMatch::kStartsWith);
 
   SavedScreen saved(session.console());

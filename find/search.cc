@@ -16,6 +16,7 @@
 #include "screens/record_alerts.h"
 #include "screens/saved_screen.h"
 #include "screens/status_fields.h"
+#include "screens/table_browse.h"
 
 namespace quillon {
 namespace {
@@ -133,7 +134,7 @@ SearchOutcome SearchInView(Session& session, GridView& view, ColumnMatch& match)
     if (std::chrono::steady_clock::now() - last_tick >= std::chrono::milliseconds(25)) {
       last_tick = std::chrono::steady_clock::now();
       RecordCounter(console, table.RecNo(), table.RecCount());
-      if (console.PollKey() == key_code::kEsc) return SearchOutcome::kStopped;
+      if (console.PollKey().Is(KeyName::kEsc)) return SearchOutcome::kStopped;
     }
   }
 }
@@ -142,10 +143,10 @@ SearchOutcome SearchInView(Session& session, GridView& view, ColumnMatch& match)
 
 void SearchAgain(Session& session) {
   SearchMemory& memory = session.run_state().Get<SearchMemory>();
-  if (!memory.column || IsBlank(memory.text)) return RunSearchForm(session, session.browser().ColumnPos());
+  if (!memory.field || IsBlank(memory.text)) return RunSearchForm(session, CurrentField(session.browser()));
   Console& console = session.console();
   Table& table = session.table();
-  const int field = *memory.column;
+  const int field = *memory.field;
   const FieldInfo* info = table.Field(field);
   if (info == nullptr || table.Eof()) {
     Alert(console, kNotFoundText);

@@ -134,7 +134,7 @@ std::string_view Trimmed(std::string_view bytes, bool left) {
 
 std::optional<std::string> Meaning(const FieldInfo& field, std::string_view bytes, std::string_view memo,
                                    CodePage page) {
-  switch (field.type) {
+  switch (quillon::TypeLetter(field)) {
     case 'M':
       return Decoded(memo, page);
     case 'N':
@@ -173,8 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int offset = 1;
   for (size_t i = 0; i < field_count; ++i) {
     FieldInfo field;
-    field.type = kTypes[in.Byte() % sizeof kTypes];
-    field.length = field.type == 'L' ? 1 : field.type == 'D' ? 8 : 1 + in.Byte() % 24;
+    const char letter = kTypes[in.Byte() % sizeof kTypes];
+    field.type = quillon::FieldTypeOfLetter(letter);
+    if (field.type == quillon::FieldType::kUnknown) field.unknown_letter = letter;
+    field.length = letter == 'L' ? 1 : letter == 'D' ? 8 : 1 + in.Byte() % 24;
     field.name = in.Bytes(in.Byte() % 11);
     field.offset = offset;
     offset += field.length;
@@ -182,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   std::vector<std::string> memos;
   for (const FieldInfo& field : fields) {
-    if (field.type == 'M') memos.push_back(in.Bytes(in.Byte() % 40));
+    if (field.type == quillon::FieldType::kMemo) memos.push_back(in.Bytes(in.Byte() % 40));
   }
   const std::string record = in.Bytes(static_cast<size_t>(offset));
 
@@ -208,7 +210,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes =
         std::string_view(record).substr(static_cast<size_t>(field.offset), static_cast<size_t>(field.length));
     const std::string_view memo_text =
-        field.type == 'M' ? std::string_view(memos[memo++]) : std::string_view();
+        field.type == quillon::FieldType::kMemo ? std::string_view(memos[memo++]) : std::string_view();
     const std::optional<std::string> value = Meaning(field, bytes, memo_text, page);
     if (value && (*lines)[1][column] != *value) __builtin_trap();
     ++column;

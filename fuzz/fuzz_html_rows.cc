@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* spec = data + 2 + 3 * i;
     FieldInfo field;
     field.name = "F" + std::to_string(i);
-    field.type = kTypes[spec[0] % 8];
+    field.type = FieldTypeOfLetter(kTypes[spec[0] % 8]);
+    if (field.type == FieldType::kUnknown) field.unknown_letter = kTypes[spec[0] % 8];
     field.length = 1 + spec[1] % 40;
     field.decimals = spec[2] % 16;
     field.offset = offset;
@@ -102,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const FieldInfo& field : fields) {
     const std::string_view bytes =
         std::string_view(record).substr(static_cast<size_t>(field.offset), static_cast<size_t>(field.length));
-    const Value value = field.type == 'M' ? Value::Character("<Memo>") : DecodeFieldValue(field, bytes);
+    const Value value =
+        field.type == FieldType::kMemo ? Value::Character("<Memo>") : DecodeFieldValue(field, bytes);
     AppendHtmlCell(general, value, nullptr, format);
   }
   general += kHtmlDataRowEnd;

@@ -22,7 +22,7 @@ ListingLine::ListingLine(Table& table, const std::vector<int>& positions, const 
     PrintedByte& text = text_bytes_[static_cast<size_t>(byte)];
     text.size = static_cast<uint8_t>(std::min(printed.size(), sizeof text.bytes));
     std::copy_n(printed.begin(), text.size, text.bytes);
-    FieldInfo logical{"L", 'L', 1, 0, 0};
+    FieldInfo logical{"L", FieldType::kLogical, 1, 0, 0};
     logical_bytes_[static_cast<size_t>(byte)] =
         out.PrintedText(out.StandardText(DecodeFieldValue(logical, one)) + std::string(kAfterValue));
   }
@@ -40,10 +40,10 @@ ListingLine::ListingLine(Table& table, const std::vector<int>& positions, const 
       column.offset = static_cast<size_t>(field->offset);
       column.length = static_cast<size_t>(field->length);
       column.decimals = field->decimals;
-      if (field->type == 'C') column.kind = Kind::kText;
-      if (field->type == 'N' && plain_digits) column.kind = Kind::kNumber;
-      if (field->type == 'D' && field->length == 8 && plain_digits) column.kind = Kind::kDate;
-      if (field->type == 'L' && field->length == 1) column.kind = Kind::kLogical;
+      if (field->type == FieldType::kCharacter) column.kind = Kind::kText;
+      if (field->type == FieldType::kNumeric && plain_digits) column.kind = Kind::kNumber;
+      if (field->type == FieldType::kDate && field->length == 8 && plain_digits) column.kind = Kind::kDate;
+      if (field->type == FieldType::kLogical && field->length == 1) column.kind = Kind::kLogical;
     }
     columns_.push_back(column);
   }

@@ -29,8 +29,10 @@ std::string NewOrderPath(const std::string& folder) {
 // The key of a field's bytes, as an index on the field alone stores it.
 class FieldKey {
  public:
-  FieldKey(const FieldInfo& field, char type)
-      : field_(field), by_value_(type == 'N' || type == 'F' || type == 'D' || type == 'L') {}
+  explicit FieldKey(const FieldInfo& field)
+      : field_(field),
+        by_value_(field.type == FieldType::kNumeric || field.type == FieldType::kDate ||
+                  field.type == FieldType::kLogical) {}
   size_t size() const { return static_cast<size_t>(field_.length); }
   // Text is keyed by its bytes; numbers, dates and logicals by their value.
   void Of(std::string_view bytes, std::string& key) const {
@@ -47,9 +49,9 @@ class FieldKey {
 };
 
 // Every record's key into the sorter, in record-number order.
-Result<bool> CollectKeys(Table& table, int field_pos, const FieldInfo& field, ntx::KeySorter& sorter,
+Result<bool> CollectKeys(Table& table, const FieldInfo& field, ntx::KeySorter& sorter,
                          const ColumnOrder::Progress& progress) {
-  const FieldKey keys(field, table.FieldType(field_pos));
+  const FieldKey keys(field);
   const uint64_t total = table.RecCount();
   const size_t record_size = table.RecordSize();
   std::string block, key;
@@ -97,7 +99,8 @@ Result<std::unique_ptr<ColumnOrder>> ColumnOrder::Build(Table& table, int field_
                                                         const std::string& folder, Env* env) {
   const FieldInfo* field = table.Field(field_pos);
   if (field == nullptr) return Status::InvalidArgument("there is no field " + std::to_string(field_pos));
-  if (table.FieldType(field_pos) == 'M') return Status::InvalidArgument("A memo column cannot be sorted");
+  if (table.TypeOfField(field_pos) == FieldType::kMemo)
+    return Status::InvalidArgument("A memo column cannot be sorted");
   if (field->length < 1 || field->length > ntx::kMaxKeySize)
     return Status::InvalidArgument("a column of " + std::to_string(field->length) +
                                    " characters cannot be sorted");
@@ -105,7 +108,7 @@ Result<std::unique_ptr<ColumnOrder>> ColumnOrder::Build(Table& table, int field_
   ntx::KeySorter sorter(static_cast<size_t>(field->length), false, folder, ntx::KeySorter::kDefaultBudget,
                         env);
   sorter.Reserve(table.RecCount());
-  Result<bool> collected = CollectKeys(table, field_pos, *field, sorter, progress);
+  Result<bool> collected = CollectKeys(table, *field, sorter, progress);
   if (!collected.ok()) return collected.status();
   if (!*collected) return std::unique_ptr<ColumnOrder>();
   if (Status s = sorter.Finish(); !s.ok()) return s;

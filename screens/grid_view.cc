@@ -53,13 +53,13 @@ class RecordBytes final : public RecordContext {
 
   std::string Alias() const override { return table_.Alias(); }
   int FieldPos(std::string_view name) const override { return table_.FieldPos(name); }
-  char FieldType(int pos) const override { return table_.FieldType(pos); }
+  FieldType TypeOfField(int pos) const override { return table_.TypeOfField(pos); }
   int FieldLength(int pos) const override { return table_.FieldLength(pos); }
   int FieldDecimals(int pos) const override { return table_.FieldDecimals(pos); }
   Value FieldValue(int pos) override {
     const FieldInfo* field = table_.Field(pos);
     if (field == nullptr) return Value::Undefined();
-    if (table_.FieldType(pos) == 'M') return Value::Memo("");
+    if (table_.TypeOfField(pos) == FieldType::kMemo) return Value::Memo("");
     return DecodeFieldValue(
         *field, bytes_.substr(static_cast<size_t>(field->offset), static_cast<size_t>(field->length)));
   }

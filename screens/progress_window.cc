@@ -24,8 +24,8 @@ bool ProgressWindow::Tick(uint64_t done, uint64_t total) {
   // A key other than Esc was typed ahead for what comes after the pass: it
   // is kept for then, with whatever follows it.
   if (typed_ahead_) return stopped_;
-  if (int key = console_.PollKey()) {
-    if (key == key_code::kEsc) {
+  if (const Key key = console_.PollKey(); key != Key{}) {
+    if (key.Is(KeyName::kEsc)) {
       stopped_ = true;
     } else {
       console_.PushKeys({key});

@@ -80,7 +80,7 @@ class CsvSink {
     if (!keep_deleted_ && record[0] == kDeletedMark) return Status::Ok();
     memos_.clear();
     for (const Column& c : columns_) {
-      if (c.field.type != 'M') continue;
+      if (c.field.type != FieldType::kMemo) continue;
       Result<std::string> memo = table.MemoText(c.pos);
       if (!memo.ok()) {
         return Status(memo.status().code(),

@@ -81,7 +81,7 @@ CsvLine::CsvLine(std::vector<FieldInfo> fields, CodePage page, bool deleted_colu
   }
   max_fixed_bytes_ = kLineEnd.size() + (deleted_column_ ? 2 : 0);
   for (const FieldInfo& field : fields_) {
-    if (field.type == 'M') {
+    if (field.type == FieldType::kMemo) {
       ++memo_count_;
       max_fixed_bytes_ += MaxValueBytes(0);
       continue;
@@ -135,7 +135,9 @@ char* CsvLine::PutValue(char* out, std::string_view bytes) const {
 }
 
 char* CsvLine::PutField(char* out, const FieldInfo& field, std::string_view bytes) const {
-  switch (field.type) {
+  // By the stored letter: a float (F) field of another version holds
+  // digits as a number field does.
+  switch (TypeLetter(field)) {
     case 'N':
     case 'F':
       return PutValue(out, TrimBoth(bytes));
@@ -197,7 +199,7 @@ char* CsvLine::PutRecord(char* out, std::string_view record, const std::vector<s
   for (const FieldInfo& field : fields_) {
     if (!first) *out++ = ',';
     first = false;
-    if (field.type == 'M') {
+    if (field.type == FieldType::kMemo) {
       if (memo < memos.size()) out = PutValue(out, memos[memo]);
       ++memo;
       continue;

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/headless_session.h"
 #include "app/progress_line.h"
 #include "platform/engine/ntx/create_index.h"
 #include "support/faulty_env.h"
 #include "support/file_bytes.h"
 #include "support/forwarding_env.h"
-#include "support/test_table.h"
+#include "support/headless_session.h"
+#include "support/table_builder.h"
 
 namespace quillon {
 namespace {
@@ -61,7 +61,7 @@ class BatchExportTest : public testing::InScratchFolder {
   // Runs the program with the keys of a form.
   void RunForm(const std::string& keys) {
     HeadlessSession session;
-    session.backend->Type(keys);
+    session.screen().Type(keys);
     EXPECT_EQ(session.Run({"t"}), std::nullopt);
   }
 
@@ -278,7 +278,7 @@ namespace {
 TEST(BatchOptionsTest, EveryOptionIsInTheHelpAndTheManual) {
   testing::HeadlessSession session;
   EXPECT_EQ(session.Run({"--help"}), 0);
-  const std::string help = session.backend->line_output();
+  const std::string help = session.screen().line_output();
   const std::string manual = testing::ReadFile(testing::SourceDir() + "/doc/quillon.1");
   for (std::string option : {"--export", "--fields", "--for", "--while", "--deleted", "--structure"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;

@@ -10,16 +10,16 @@
 #include <iterator>
 #include <set>
 
-#include "app/headless_session.h"
-#include "support/test_table.h"
+#include "support/headless_session.h"
+#include "support/table_builder.h"
 
 namespace quillon {
 namespace {
 
+using testing::FieldDefinition;
 using testing::HeadlessSession;
-using testing::TestField;
 
-const std::vector<TestField> kFields = {{"NAME", 'C', 10}, {"CITY", 'C', 10}, {"AMOUNT", 'N', 8, 2}};
+const std::vector<FieldDefinition> kFields = {{"NAME", 'C', 10}, {"CITY", 'C', 10}, {"AMOUNT", 'N', 8, 2}};
 
 constexpr int kFirstDataRow = 4;
 
@@ -38,14 +38,14 @@ class QuickViewsTest : public testing::InScratchFolder {
   void Run(const std::string& keys) {
     WriteSample();
     session_ = std::make_unique<HeadlessSession>();
-    session_->backend->Type(keys);
+    session_->screen().Type(keys);
     ASSERT_EQ(session_->Run({"t"}), std::nullopt) << keys;
   }
   std::string Row(int row) const { return session_->Row(row); }
   // `length` cells of a row from column `col`, as text.
   std::string Cells(int row, int col, int length) const {
     std::string out;
-    const CellGrid& grid = session_->backend->screen();
+    const CellGrid& grid = session_->screen().screen();
     for (int c = col; c < col + length; ++c) AppendUtf8(out, grid.at(row, c).glyph);
     return out;
   }
@@ -215,7 +215,7 @@ TEST_F(QuickViewsTest, ShiftF1ListsTheNewKeysInAWindowLikeTheKeyHelp) {
 
 TEST_F(QuickViewsTest, AnEmptyTableAndAMemoColumnAreToldNotFailed) {
   const struct {
-    std::vector<TestField> fields;
+    std::vector<FieldDefinition> fields;
     std::string keys;
     std::string told;  // empty: nothing to tell, the grid as before
   } cases[] = {
@@ -228,7 +228,7 @@ TEST_F(QuickViewsTest, AnEmptyTableAndAMemoColumnAreToldNotFailed) {
   for (const auto& c : cases) {
     testing::WriteTestTable("e.dbf", c.fields, {});
     session_ = std::make_unique<HeadlessSession>();
-    session_->backend->Type(c.keys);
+    session_->screen().Type(c.keys);
     ASSERT_EQ(session_->Run({"e"}), std::nullopt) << c.keys;
     std::string screen;
     for (int row = 0; row < 25; ++row) screen += Row(row) + "\n";
@@ -244,7 +244,7 @@ TEST_F(QuickViewsTest, AnEmptyTableAndAMemoColumnAreToldNotFailed) {
 TEST(QuickViewKeysTest, HelpAndTheManualListTheNewKeys) {
   HeadlessSession session;
   EXPECT_EQ(session.Run({"--help"}), 0);
-  const std::string help = session.backend->line_output();
+  const std::string help = session.screen().line_output();
   std::ifstream manual(std::string(QUILLON_SOURCE_DIR) + "/doc/quillon.1");
   const std::string page((std::istreambuf_iterator<char>(manual)), std::istreambuf_iterator<char>());
   for (const char* key : {"Shift+F7", "Alt+F3", "Shift+F3", "Shift+F2", "Shift+F1"}) {

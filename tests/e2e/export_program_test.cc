@@ -11,8 +11,8 @@
 #include "platform/engine/table.h"
 #include "support/file_bytes.h"
 #include "support/run_command.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {

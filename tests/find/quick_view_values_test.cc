@@ -33,7 +33,7 @@ TEST(FilterConditionTest, EachTypeComparesAsItsValues) {
       {"NOTES", 'M', "         1", ValueMatch::kExactly, ""},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(ConditionFor(c.name, c.type, c.bytes, c.match), c.expected) << c.bytes;
+    EXPECT_EQ(ConditionFor(c.name, FieldTypeOfLetter(c.type), c.bytes, c.match), c.expected) << c.bytes;
 }
 
 TEST(ValueTallyTest, MostFrequentFirstThenInByteOrder) {

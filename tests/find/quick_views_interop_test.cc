@@ -10,15 +10,15 @@
 #include "find/column_values.h"
 #include "screens/grid_view.h"
 #include "support/run_command.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
 #include "support/test_seed.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
 
 using testing::CommandOutput;
-using testing::TestField;
+using testing::FieldDefinition;
 using testing::TestRecord;
 
 constexpr int kRecords = 700;

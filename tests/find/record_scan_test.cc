@@ -9,8 +9,8 @@
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/ntx_order.h"
-#include "support/table_builder.h"
 #include "support/stepping_order.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
 
 namespace quillon {

@@ -11,8 +11,8 @@
 #include "platform/console/headless_backend.h"
 #include "platform/engine/table.h"
 #include "support/file_bytes.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {

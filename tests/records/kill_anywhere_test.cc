@@ -33,14 +33,14 @@
 #include "app/open_indexes.h"
 #include "output/html_table.h"
 #include "platform/engine/temporary_names.h"
-#include "records/station.h"
 #include "support/file_bytes.h"
 #include "support/forwarding_env.h"
 #include "support/forwarding_file.h"
 #include "support/run_command.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
 #include "support/test_seed.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
@@ -231,8 +231,7 @@ std::string IndexesTrueOrRefused(const std::string& dir) {
   for (const std::string& index : kIndexes) names.push_back(dir + "/" + index);
   if (fs::exists(dir + "/built.ntx")) names.push_back(dir + "/built.ntx");
   if (!OpenNamedIndexes(station.console(), station.table(), names)) {
-    return station.backend().line_output().find(".ntx") == std::string::npos ? "refused without a reason"
-                                                                             : "";
+    return station.screen().line_output().find(".ntx") == std::string::npos ? "refused without a reason" : "";
   }
   Table& table = station.table();
   for (RecordOrder* order : table.OpenIndexes()) {
@@ -333,8 +332,8 @@ TEST(KillAnywhere, AWriterStoppedBetweenRecordAndIndexIsFoundAtStart) {
     const bool opened = OpenNamedIndexes(station.console(), station.table(), {dir + "/name.ntx"});
     EXPECT_EQ(opened, !c.refused) << c.stopped;
     if (c.refused) {
-      EXPECT_NE(station.backend().line_output().find("record 1234 was cut short"), std::string::npos)
-          << c.stopped << ": " << station.backend().line_output();
+      EXPECT_NE(station.screen().line_output().find("record 1234 was cut short"), std::string::npos)
+          << c.stopped << ": " << station.screen().line_output();
     } else {
       EXPECT_EQ(IndexesTrueOrRefused(dir), "") << c.stopped;
     }

@@ -385,7 +385,9 @@ TEST_F(RecordOpsTest, AFailedWriteIsToldForTheFileThatFailed) {
     int write;
     std::string first_line;
   };
-  const Case cases[] = {{0, "Can't write the index"}, {1, "Can't write the table"}};
+  // The index's pages, the index's mark of a write in progress, the record.
+  const Case cases[] = {
+      {0, "Can't write the index"}, {1, "Can't write the index"}, {2, "Can't write the table"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first_line);
     SetUp();

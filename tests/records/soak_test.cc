@@ -25,11 +25,11 @@
 #include <vector>
 
 #include "app/open_indexes.h"
-#include "records/station.h"
 #include "support/run_command.h"
+#include "support/station.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
 #include "support/test_seed.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
@@ -103,7 +103,7 @@ class SoakStation {
     return text;
   }
   std::string NextText() { return std::string(1, letter_) + std::to_string(++sequence_); }
-  double NextNumber() { return number_ * 10000000.0 + ++sequence_; }
+  double NextNumber() { return number_ * 10000000.0 + static_cast<double>(++sequence_); }
   std::string NextMemo() {
     std::string text = NextText() + " memo";
     const size_t length = random_() % 1400;

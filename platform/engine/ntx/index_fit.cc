@@ -75,7 +75,8 @@ Status CheckCounts(Table& table, NtxOrder& index, uint64_t entries, uint32_t hig
 // The record of a write that was cut short against its entries in the
 // tree: the spot checks could well miss the one record that is ahead of
 // the tree.
-Status CheckCutShortRecord(Table& table, NtxOrder& index, const std::vector<ntx::NtxEntry>& held, uint32_t recno) {
+Status CheckCutShortRecord(Table& table, NtxOrder& index, const std::vector<ntx::NtxEntry>& held,
+                           uint32_t recno) {
   std::vector<ntx::NtxEntry> expected;
   if (recno <= table.RecCount()) {
     if (Status s = table.GoTo(recno); !s.ok()) return s;
@@ -128,7 +129,8 @@ Status IndexFitCheck::CheckWholeTree() {
   Status fits = CheckCutShortRecord(table_, index_, watched_entries_, watched_);
   if (Status back = table_.GoTo(here); fits.ok()) fits = back;
   if (fits.ok() && index_.writable())
-    IgnoreStatus(index_.tree().ClearCutShortMark(), "a mark left behind only has the next start check the record again");
+    IgnoreStatus(index_.tree().ClearCutShortMark(),
+                 "a mark left behind only has the next start check the record again");
   return fits;
 }
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "expect_ok.h"
 #include "platform/table_engine.h"
+#include "support/expect_ok.h"
 #include "support/file_bytes.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {
@@ -27,7 +27,9 @@ size_t FileCount(const std::string& dir) {
 }
 
 FieldInfo Field(std::string name, char type, int length, int offset, int decimals = 0) {
-  return FieldInfo{std::move(name), type, length, decimals, offset};
+  FieldInfo field{std::move(name), FieldTypeOfLetter(type), length, decimals, offset};
+  if (field.type == FieldType::kUnknown) field.unknown_letter = type;
+  return field;
 }
 
 TEST(CsvLineTest, EachTypeIsWrittenAsItsValue) {

@@ -14,8 +14,8 @@
 #include "platform/table_engine.h"
 #include "support/file_bytes.h"
 #include "support/stepping_order.h"
+#include "support/table_builder.h"
 #include "support/test_paths.h"
-#include "support/test_table.h"
 
 namespace quillon {
 namespace {

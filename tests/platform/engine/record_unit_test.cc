@@ -239,7 +239,8 @@ TEST_F(RecordUnitTest, AFailureAtAnyWriteLeavesTheTableAndEveryIndexAsTheyWere) 
         // The pages and the mark of each index, the record and the date, each
         // index's header.
         std::vector<std::string> expected_files;
-        for (const std::string& file : changed_files) expected_files.insert(expected_files.end(), {file, file});
+        for (const std::string& file : changed_files)
+          expected_files.insert(expected_files.end(), {file, file});
         expected_files.insert(expected_files.end(), {"", ""});
         expected_files.insert(expected_files.end(), changed_files.begin(), changed_files.end());
         EXPECT_EQ(failed_files, expected_files) << change.what << ", " << open.size() << " indexes";
