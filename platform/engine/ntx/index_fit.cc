@@ -135,8 +135,16 @@ Status IndexFitCheck::CheckWholeTree() {
 }
 
 Result<std::unique_ptr<IndexFitCheck>> IndexFitCheck::Begin(Table& table, NtxOrder& index) {
-  if (Status s = CheckKeyShape(table, index); !s.ok()) return s;
-  if (Status s = CheckSpread(table, index); !s.ok()) return s;
+  // Under the index lock, so that another station's write is never seen
+  // with its record written and its index change still to come.
+  const bool take_lock = index.writable() && !index.tree().held();
+  if (take_lock) {
+    if (Status s = index.tree().Hold(); !s.ok()) return s;
+  }
+  Status first_screen = CheckKeyShape(table, index);
+  if (first_screen.ok()) first_screen = CheckSpread(table, index);
+  if (take_lock) index.tree().Release();
+  if (!first_screen.ok()) return first_screen;
   return std::unique_ptr<IndexFitCheck>(new IndexFitCheck(table, index));
 }
 
