@@ -18,6 +18,7 @@
 #include <string>
 
 #include "bench/bench_check.h"
+#include "bench/child_run.h"
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/ntx_order.h"
@@ -96,30 +97,20 @@ double CpuSeconds(const struct rusage& usage) {
 
 template <typename Job>
 Figures InChild(Job job) {
-  int pipe_fds[2];
-  if (pipe(pipe_fds) != 0) std::exit(1);
-  pid_t pid = fork();
-  if (pid == 0) {
-    close(pipe_fds[0]);
-    auto start = std::chrono::steady_clock::now();
-    bool ok = job();
-    Figures f{Seconds(start), 0, 0};
-    struct rusage self, children;
-    getrusage(RUSAGE_SELF, &self);
-    getrusage(RUSAGE_CHILDREN, &children);
-    f.cpu_seconds = CpuSeconds(self) + CpuSeconds(children);
-    f.peak_kb = std::max(self.ru_maxrss, children.ru_maxrss);
-    if (!ok) f.seconds = -1;
-    if (write(pipe_fds[1], &f, sizeof f) != sizeof f) _exit(1);
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  Figures f;
-  if (read(pipe_fds[0], &f, sizeof f) != sizeof f) f.seconds = -1;
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return f;
+  return quillon::bench::InChildProcess(
+      [&] {
+        auto start = std::chrono::steady_clock::now();
+        bool ok = job();
+        Figures f{Seconds(start), 0, 0};
+        struct rusage self, children;
+        getrusage(RUSAGE_SELF, &self);
+        getrusage(RUSAGE_CHILDREN, &children);
+        f.cpu_seconds = CpuSeconds(self) + CpuSeconds(children);
+        f.peak_kb = std::max(self.ru_maxrss, children.ru_maxrss);
+        if (!ok) f.seconds = -1;
+        return f;
+      },
+      Figures{-1, 0, 0});
 }
 
 // The best of three runs: the machine may be busy with other work.

@@ -18,6 +18,7 @@
 
 #include "bench/bench_check.h"
 #include "bench/bench_table.h"
+#include "bench/child_run.h"
 #include "find/column_values.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/table_engine.h"
@@ -50,26 +51,15 @@ struct Figures {
 
 template <typename Job>
 Figures InChild(Job job) {
-  int fds[2];
-  if (pipe(fds) != 0) std::exit(1);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    const auto start = Clock::now();
-    const bool ok = job();
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    Figures f{ok ? Seconds(start) : -1, usage.ru_maxrss / 1024};
-    if (write(fds[1], &f, sizeof f) != sizeof f) _exit(1);
-    _exit(0);
-  }
-  close(fds[1]);
-  Figures f;
-  if (read(fds[0], &f, sizeof f) != sizeof f) f.seconds = -1;
-  close(fds[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return f;
+  return bench::InChildProcess(
+      [&] {
+        const auto start = Clock::now();
+        const bool ok = job();
+        struct rusage usage;
+        getrusage(RUSAGE_SELF, &usage);
+        return Figures{ok ? Seconds(start) : -1, usage.ru_maxrss / 1024};
+      },
+      Figures{});
 }
 
 void PrintBuild(const char* what, const Figures& f) {

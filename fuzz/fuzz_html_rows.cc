@@ -74,13 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<FieldInfo> fields;
   int offset = 1;
   for (size_t i = 0; i < field_count; ++i) {
-    const uint8_t* spec = data + 2 + 3 * i;
+    const uint8_t* layout = data + 2 + 3 * i;  // type, length, decimals
     FieldInfo field;
     field.name = "F" + std::to_string(i);
-    field.type = FieldTypeOfLetter(kTypes[spec[0] % 8]);
-    if (field.type == FieldType::kUnknown) field.unknown_letter = kTypes[spec[0] % 8];
-    field.length = 1 + spec[1] % 40;
-    field.decimals = spec[2] % 16;
+    const char letter = kTypes[layout[0] % 8];
+    field.type = FieldTypeOfLetter(letter);
+    if (field.type == FieldType::kUnknown) field.unknown_letter = letter;
+    field.length = 1 + layout[1] % 40;
+    field.decimals = layout[2] % 16;
     field.offset = offset;
     offset += field.length;
     fields.push_back(field);
