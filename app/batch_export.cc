@@ -238,11 +238,12 @@ std::unique_ptr<Table> OpenTable(const CommandLine& line, BatchIo& io, Console& 
     messages.Failed(name + ": no such file.");
     return nullptr;
   }
-  if (!Table::HasTableSignature(name, io.env)) {
+  const Versions versions = line.any_version ? Versions::kAny : Versions::kDbase3;
+  if (!Table::HasTableSignature(name, io.env, versions)) {
     messages.Failed(name + ": not a dBase table.");
     return nullptr;
   }
-  Result<std::unique_ptr<Table>> opened = Table::Open(name, OpenMode::kShared, io.env);
+  Result<std::unique_ptr<Table>> opened = Table::Open(name, OpenMode::kShared, io.env, versions);
   if (!opened.ok()) {
     messages.Failed(name + ": cannot be opened: " + opened.status().message());
     return nullptr;
@@ -312,7 +313,9 @@ std::string StructureText(Table& table, const std::string& name) {
   char version[8];
   std::snprintf(version, sizeof version, "0x%02X", table.version());
   fact("file", name);
-  fact("version", version);
+  fact("version", table.table_version() == TableVersion::kDbase3
+                      ? std::string(version)
+                      : std::string(version) + " (" + std::string(TableVersionName(table.table_version())) + ")");
   fact("last update", table.LastUpdate().Format("yyyy-mm-dd"));
   fact("records", std::to_string(table.RecCount()));
   fact("header bytes", std::to_string(table.HeaderSize()));

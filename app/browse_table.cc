@@ -230,12 +230,12 @@ void RunMainLoop(Session& session) {
 }
 
 int BrowseTable(Console& console, std::string_view argument, std::optional<CodePage> code_page,
-                const std::vector<std::string>& indexes) {
+                const std::vector<std::string>& indexes, Versions versions) {
   MakeGlobalSettings(console);
-  std::optional<std::string> file_name = CheckTableArgument(console, argument);
+  std::optional<std::string> file_name = CheckTableArgument(console, argument, versions);
   if (!file_name) return 1;
 
-  Result<std::unique_ptr<Table>> opened = Table::Open(*file_name);
+  Result<std::unique_ptr<Table>> opened = Table::Open(*file_name, OpenMode::kShared, Env::Default(), versions);
   if (!opened.ok()) {
     WriteCannotOpen(console, *file_name, opened.status().message());
     return 1;
@@ -306,7 +306,8 @@ int RunQuillon(Console& console, const std::vector<std::string>& args) {
     case CommandLine::Action::kBrowse:
       break;
   }
-  return BrowseTable(console, line.table, line.code_page, line.indexes);
+  return BrowseTable(console, line.table, line.code_page, line.indexes,
+                     line.any_version ? Versions::kAny : Versions::kDbase3);
 }
 
 }  // namespace quillon

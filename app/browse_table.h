@@ -25,7 +25,7 @@ namespace quillon {
 // missing or does not fit the table is refused like a bad table, before
 // the screen is taken.
 int BrowseTable(Console& console, std::string_view argument, std::optional<CodePage> code_page = std::nullopt,
-                const std::vector<std::string>& indexes = {});
+                const std::vector<std::string>& indexes = {}, Versions versions = Versions::kDbase3);
 
 // The whole program as main() runs it, on any console: "--help" writes the
 // usage text and the options, "--version" the version line (both exit 0);

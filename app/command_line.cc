@@ -16,6 +16,7 @@ constexpr std::string_view kForOption = "--for";
 constexpr std::string_view kWhileOption = "--while";
 constexpr std::string_view kDeletedOption = "--deleted";
 constexpr std::string_view kStructureOption = "--structure";
+constexpr std::string_view kAnyVersionOption = "--any-version";
 
 // The options that take a value, as "--option VALUE" or "--option=VALUE".
 constexpr std::string_view kValueOptions[] = {kCodePageOption, kIndexOption, kExportOption,
@@ -118,6 +119,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (arg == kStructureOption) {
       structure = true;
+      continue;
+    }
+    if (arg == kAnyVersionOption) {
+      line.any_version = true;
       continue;
     }
     bool taken = false;

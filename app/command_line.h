@@ -33,6 +33,9 @@ struct CommandLine {
   // --fields, --for, --while, --deleted: what an export writes.
   std::optional<std::string> fields, for_condition, while_condition;
   bool deleted = false;
+  // --any-version: tables of dBase IV, FoxPro 2, Visual FoxPro and dBase 7
+  // open too (with a screen or without).
+  bool any_version = false;
   // Why the command line is refused (kRefuse), fit for the console.
   std::string refusal;
   // A refused command line that asked for a run without a screen (its

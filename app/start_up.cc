@@ -122,6 +122,8 @@ void WriteHelp(Console& console, std::string_view known_code_pages) {
       "    --deleted        with a CSV export: keep deleted records, marked * in a",
       "                     first column \"deleted\"",
       "    --structure      print the table's facts and fields and exit",
+      "    --any-version    open dBase IV, FoxPro 2, Visual FoxPro and dBase 7 tables",
+      "                     too (edited where their types allow, else read only)",
       "    --help, --version",
       "",
   };
@@ -149,7 +151,7 @@ void WriteVersion(Console& console) {
   console.LineBreak();
 }
 
-std::optional<std::string> CheckTableArgument(Console& console, std::string_view argument) {
+std::optional<std::string> CheckTableArgument(Console& console, std::string_view argument, Versions versions) {
   if (IsBlankText(argument)) {
     WriteUsage(console);
     return std::nullopt;
@@ -159,7 +161,7 @@ std::optional<std::string> CheckTableArgument(Console& console, std::string_view
     WriteNotFound(console, argument);
     return std::nullopt;
   }
-  if (!Table::HasTableSignature(name)) {
+  if (!Table::HasTableSignature(name, Env::Default(), versions)) {
     WriteNotATable(console, name);
     return std::nullopt;
   }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/console/console_core.h"
+#include "platform/engine/table.h"
 
 namespace quillon {
 
@@ -44,6 +45,7 @@ void WriteOptionRefusal(Console& console, std::string_view why);
 // Checks the argument in the order users see the refusals: usage, not
 // found, not a table (the engine reads the first byte). Writes the refusal and gives nothing, or gives the
 // completed table file name.
-std::optional<std::string> CheckTableArgument(Console& console, std::string_view argument);
+std::optional<std::string> CheckTableArgument(Console& console, std::string_view argument,
+                                              Versions versions = Versions::kDbase3);
 
 }  // namespace quillon

@@ -1,5 +1,6 @@
 #include "find/column_match.h"
 
+#include "platform/engine/binary_field_text.h"
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/number_field_text.h"
 
@@ -50,6 +51,8 @@ std::string ColumnMatch::ComparisonText(std::string_view bytes) const {
 bool ColumnMatch::Matches(std::string_view record) {
   std::string_view bytes =
       record.substr(static_cast<size_t>(field_.offset), static_cast<size_t>(field_.length));
+  // Binary bytes are no text: the value's text is what is searched.
+  if (IsStoredBinary(field_.type)) return ComparisonText(bytes).find(text_) != std::string::npos;
   switch (type_) {
     case 'N':
       if (IsNumberFieldText(bytes, field_.decimals)) return bytes.find(text_) != std::string_view::npos;

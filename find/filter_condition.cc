@@ -27,6 +27,7 @@ std::string ConditionFor(const std::string& name, FieldType type, std::string_vi
   if (trimmed.empty() && type != FieldType::kLogical) return "EMPTY(" + name + ")";
   switch (type) {
     case FieldType::kNumeric:
+    case FieldType::kFloat:
       return name + " = " + trimmed;
     case FieldType::kDate:
       return "DTOS(" + name + ") == " + Literal(trimmed);
@@ -35,6 +36,13 @@ std::string ConditionFor(const std::string& name, FieldType type, std::string_vi
           !bytes.empty() && (bytes[0] == 'T' || bytes[0] == 't' || bytes[0] == 'Y' || bytes[0] == 'y');
       return truth ? name : ".NOT. " + name;
     }
+    case FieldType::kInteger:
+    case FieldType::kDouble:
+    case FieldType::kCurrency:
+    case FieldType::kDateTime:
+    case FieldType::kVarChar:
+    case FieldType::kBinary:
+      return "";  // its stored bytes are no literal of its value
     case FieldType::kCharacter:
     case FieldType::kMemo:
     case FieldType::kUnknown:

@@ -36,7 +36,7 @@ void WriteFacts(Console& console, Table& table, const std::string& file_name) {
   const std::string last_update = console.FormatPicture(Value::OfDate(table.LastUpdate()), "");
   console.Write(kTop, kLeft + 1, CentreText("dBASE File Info", kInnerWidth, "═"));
   console.Write(4, kLabelCol, "     Name of File: " + ShownFileName(file_name));
-  console.Write(5, kLabelCol, "     Type of File: dBase III");
+  console.Write(5, kLabelCol, "     Type of File: " + std::string(TableVersionName(table.table_version())));
   console.Write(6, kLabelCol, "     Last Updated: " + last_update);
   console.Write(8, kLabelCol, "      Header Size: " + std::to_string(table.HeaderSize()) + " bytes");
   console.Write(9, kLabelCol, "      Record Size: " + std::to_string(table.RecordSize()) + " bytes");

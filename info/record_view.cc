@@ -40,6 +40,16 @@ std::string ValueText(Table& table, int pos, const FieldInfo& field, const std::
       if (!memo.ok()) return std::string(kUnreadableMemoText) + " " + memo.status().message();
       return std::move(*memo);
     }
+    case FieldType::kFloat:
+      return NumberFieldText(field, table.FieldBytes(pos));
+    case FieldType::kInteger:
+    case FieldType::kDouble:
+    case FieldType::kCurrency:
+      return ShownNumberText(table.FieldGet(pos));
+    case FieldType::kDateTime:
+    case FieldType::kVarChar:
+    case FieldType::kBinary:
+      return table.FieldGet(pos).text;
     case FieldType::kUnknown:
       break;
   }

@@ -47,8 +47,16 @@ HtmlRecordRows::HtmlRecordRows(const std::vector<FieldInfo>& fields, const HtmlC
         kind = Kind::kLogical;
         break;
       case FieldType::kNumeric:
+      case FieldType::kFloat:
         if (numbers_as_is_) kind = Kind::kNumber;
         break;
+      case FieldType::kInteger:
+      case FieldType::kDouble:
+      case FieldType::kCurrency:
+      case FieldType::kDateTime:
+      case FieldType::kVarChar:
+      case FieldType::kBinary:
+        break;  // through its value
       case FieldType::kDate:
         if (field.length == 8) kind = Kind::kDate;
         break;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "platform/engine/binary_field_text.h"
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/expr/key_text.h"
 #include "platform/engine/ntx/key_sorter.h"
@@ -32,12 +33,14 @@ class FieldKey {
   explicit FieldKey(const FieldInfo& field)
       : field_(field),
         by_value_(field.type == FieldType::kNumeric || field.type == FieldType::kDate ||
-                  field.type == FieldType::kLogical) {}
-  size_t size() const { return static_cast<size_t>(field_.length); }
+                  field.type == FieldType::kLogical || field.type == FieldType::kFloat ||
+                  IsStoredBinary(field.type)) {}
+  // A binary field is keyed by its value's text, which may be wider.
+  size_t size() const { return static_cast<size_t>(ShownWidth(field_)); }
   // Text is keyed by its bytes; numbers, dates and logicals by their value.
   void Of(std::string_view bytes, std::string& key) const {
     if (by_value_) {
-      key = NtxKeyText(DecodeFieldValue(field_, bytes), field_.length, field_.decimals);
+      key = NtxKeyText(DecodeFieldValue(field_, bytes), ShownWidth(field_), field_.decimals);
     } else {
       key.assign(bytes);
     }
@@ -78,7 +81,7 @@ Status WriteOrderFile(const std::string& path, const FieldInfo& field, ntx::KeyS
   if (!staged.ok()) return staged.status();
   StagedFile& out = **staged;
   const ntx::NtxHeader header =
-      ntx::NtxHeader::ForNewIndex(field.length, field.decimals, field.name, "", false);
+      ntx::NtxHeader::ForNewIndex(ShownWidth(field), field.decimals, field.name, "", false);
   Status s = ntx::BuildTree(out.file(), header, sorter.count(),
                             [&](std::string& key, uint32_t& recno) { return sorter.Next(key, recno); });
   // A file of this run only: nothing is lost if the system goes down.
@@ -101,11 +104,11 @@ Result<std::unique_ptr<ColumnOrder>> ColumnOrder::Build(Table& table, int field_
   if (field == nullptr) return Status::InvalidArgument("there is no field " + std::to_string(field_pos));
   if (table.TypeOfField(field_pos) == FieldType::kMemo)
     return Status::InvalidArgument("A memo column cannot be sorted");
-  if (field->length < 1 || field->length > ntx::kMaxKeySize)
-    return Status::InvalidArgument("a column of " + std::to_string(field->length) +
-                                   " characters cannot be sorted");
+  const int width = ShownWidth(*field);
+  if (width < 1 || width > ntx::kMaxKeySize)
+    return Status::InvalidArgument("a column of " + std::to_string(width) + " characters cannot be sorted");
 
-  ntx::KeySorter sorter(static_cast<size_t>(field->length), false, folder, ntx::KeySorter::kDefaultBudget,
+  ntx::KeySorter sorter(static_cast<size_t>(width), false, folder, ntx::KeySorter::kDefaultBudget,
                         env);
   sorter.Reserve(table.RecCount());
   Result<bool> collected = CollectKeys(table, *field, sorter, progress);

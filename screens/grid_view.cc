@@ -60,8 +60,7 @@ class RecordBytes final : public RecordContext {
     const FieldInfo* field = table_.Field(pos);
     if (field == nullptr) return Value::Undefined();
     if (table_.TypeOfField(pos) == FieldType::kMemo) return Value::Memo("");
-    return DecodeFieldValue(
-        *field, bytes_.substr(static_cast<size_t>(field->offset), static_cast<size_t>(field->length)));
+    return DecodeRecordField(*field, bytes_);
   }
   uint32_t RecNo() const override { return recno_; }
   uint32_t RecCount() override { return table_.RecCount(); }

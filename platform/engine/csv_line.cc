@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/engine/binary_field_text.h"
+#include "platform/engine/dbf_field_codec.h"
+
 namespace quillon {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kDeletedHeading = "deleted";
-constexpr char kDeletedMark = '*';
 
 bool NeedsQuotes(std::string_view bytes) {
   for (char c : bytes) {
@@ -86,7 +88,8 @@ CsvLine::CsvLine(std::vector<FieldInfo> fields, CodePage page, bool deleted_colu
       max_fixed_bytes_ += MaxValueBytes(0);
       continue;
     }
-    max_fixed_bytes_ += MaxValueBytes(static_cast<size_t>(field.length) + 2);  // a date's two dashes
+    // A date's two dashes; a binary field's value may be wider than its bytes.
+    max_fixed_bytes_ += MaxValueBytes(static_cast<size_t>(std::max(field.length, ShownWidth(field))) + 2);
   }
 }
 
@@ -137,6 +140,10 @@ char* CsvLine::PutValue(char* out, std::string_view bytes) const {
 char* CsvLine::PutField(char* out, const FieldInfo& field, std::string_view bytes) const {
   // By the stored letter: a float (F) field of another version holds
   // digits as a number field does.
+  if (IsStoredBinary(field.type)) {
+    const std::string text = ValueTextOf(DecodeFieldValue(field, bytes));
+    return PutValue(out, TrimBoth(text));
+  }
   switch (TypeLetter(field)) {
     case 'N':
     case 'F':

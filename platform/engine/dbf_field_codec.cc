@@ -1,6 +1,9 @@
 #include "platform/engine/dbf_field_codec.h"
 
 #include <charconv>
+#include <cstring>
+
+#include "platform/engine/binary_field_text.h"
 
 namespace quillon {
 namespace {
@@ -51,6 +54,17 @@ Value DecodeFieldValue(const FieldInfo& field, std::string_view bytes) {
     }
     case FieldType::kMemo:
       return Value::Memo("");
+    case FieldType::kFloat:
+      return DecodeNumber(field, bytes);
+    case FieldType::kInteger:
+    case FieldType::kDouble:
+    case FieldType::kCurrency:
+      return DecodeBinaryNumber(field, bytes);
+    case FieldType::kDateTime:
+      return Value::Character(DateTimeText(field, bytes));
+    case FieldType::kBinary:
+      return Value::Character(BinaryMarker(field));
+    case FieldType::kVarChar:
     case FieldType::kCharacter:
     case FieldType::kUnknown:
       break;
@@ -71,18 +85,19 @@ Result<std::string> EncodeFieldValue(const FieldInfo& field, const Value& value)
                                    std::to_string(field.length));
   };
   switch (field.type) {
-    case FieldType::kCharacter: {
-      if (value.type != ValueType::kCharacter && value.type != ValueType::kMemo) return wrong_type();
-      std::string bytes = value.text.substr(0, static_cast<size_t>(field.length));
-      bytes.resize(static_cast<size_t>(field.length), ' ');
-      return bytes;
-    }
+    case FieldType::kFloat:
     case FieldType::kNumeric: {
       if (value.type != ValueType::kNumeric) return wrong_type();
       if (field.length < 1) return wrong_width();
       std::string text = NumberText(value, field.length, field.decimals);
       if (static_cast<int>(text.size()) != field.length) text.assign(static_cast<size_t>(field.length), '*');
       return text;
+    }
+    case FieldType::kCharacter: {
+      if (value.type != ValueType::kCharacter && value.type != ValueType::kMemo) return wrong_type();
+      std::string bytes = value.text.substr(0, static_cast<size_t>(field.length));
+      bytes.resize(static_cast<size_t>(field.length), ' ');
+      return bytes;
     }
     case FieldType::kDate: {
       if (value.type != ValueType::kDate) return wrong_type();
@@ -97,6 +112,12 @@ Result<std::string> EncodeFieldValue(const FieldInfo& field, const Value& value)
       return bytes;
     }
     case FieldType::kMemo:  // written through the memo file
+    case FieldType::kInteger:
+    case FieldType::kDouble:
+    case FieldType::kCurrency:
+    case FieldType::kDateTime:
+    case FieldType::kVarChar:
+    case FieldType::kBinary:
     case FieldType::kUnknown:
       break;
   }
@@ -105,5 +126,27 @@ Result<std::string> EncodeFieldValue(const FieldInfo& field, const Value& value)
 }
 
 std::string BlankRecord(size_t record_length) { return std::string(record_length, ' '); }
+
+bool IsNull(const FieldInfo& field, std::string_view record) {
+  if (field.null_mask == 0 || static_cast<size_t>(field.null_byte) >= record.size()) return false;
+  return (static_cast<uint8_t>(record[static_cast<size_t>(field.null_byte)]) & field.null_mask) != 0;
+}
+
+Value DecodeRecordField(const FieldInfo& field, std::string_view record) {
+  std::string_view bytes;
+  if (static_cast<size_t>(field.offset) < record.size())
+    bytes = record.substr(static_cast<size_t>(field.offset), static_cast<size_t>(field.length));
+  if (IsNull(field, record)) return NullValue(field);
+  if (field.type == FieldType::kVarChar && field.varlength_mask != 0 && !bytes.empty() &&
+      static_cast<size_t>(field.varlength_byte) < record.size() &&
+      (static_cast<uint8_t>(record[static_cast<size_t>(field.varlength_byte)]) & field.varlength_mask) != 0) {
+    // The value's length is in the field's last byte; the rest is blank.
+    const size_t used = std::min<size_t>(static_cast<uint8_t>(bytes.back()), bytes.size() - 1);
+    std::string text(bytes.substr(0, used));
+    text.resize(bytes.size(), ' ');
+    return Value::Character(std::move(text));
+  }
+  return DecodeFieldValue(field, bytes);
+}
 
 }  // namespace quillon

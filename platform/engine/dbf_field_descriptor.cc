@@ -5,18 +5,55 @@
 namespace quillon {
 
 FieldDescriptor DecodeFieldDescriptor(std::string_view bytes) {
+  return DecodeFieldDescriptor(bytes, TableVersion::kDbase3);
+}
+
+FieldDescriptor DecodeFieldDescriptor(std::string_view bytes, TableVersion version) {
+  const DescriptorLayout layout = DescriptorLayoutOf(version);
   FieldDescriptor d;
-  std::string_view name = bytes.substr(0, 11);
+  std::string_view name = bytes.substr(0, layout.name_bytes);
   name = name.substr(0, name.find('\0'));
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
   d.name = std::string(name);
-  d.letter = bytes[11];
-  d.type = FieldTypeOfLetter(d.letter);
-  d.length = static_cast<uint8_t>(bytes[16]);
-  d.decimals = static_cast<uint8_t>(bytes[17]);
+  d.letter = bytes[layout.type_at];
+  d.type = FieldTypeOfLetter(d.letter, version);
+  d.length = static_cast<uint8_t>(bytes[layout.length_at]);
+  d.decimals = static_cast<uint8_t>(bytes[layout.decimals_at]);
+  if (version == TableVersion::kVisualFoxPro) d.flags = static_cast<uint8_t>(bytes[18]);
   return d;
 }
+
+namespace {
+
+// The letters whose meaning the type alone does not tell.
+bool KeepsOwnLetter(const FieldDescriptor& d) {
+  if (d.type == FieldType::kUnknown) return true;
+  if (d.type == FieldType::kMemo || d.type == FieldType::kCharacter) return false;
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(d.letter)));
+  return letter != KnownTypeLetter(d.type);
+}
+
+// Visual FoxPro keeps one bit per nullable field and one per V or Q field
+// (set when the value is shorter than the field) in the hidden _NullFlags
+// field, counted in field order; tells each field where its bits live.
+void PlaceNullBits(std::vector<FieldInfo>& fields, int flags_offset, int flags_length,
+                   const std::vector<bool>& nullable, const std::vector<bool>& variable) {
+  int bit = 0;
+  auto place = [&](int& byte, uint8_t& mask) {
+    if (bit / 8 < flags_length) {
+      byte = flags_offset + bit / 8;
+      mask = static_cast<uint8_t>(1u << (bit % 8));
+    }
+    ++bit;
+  };
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (variable[i]) place(fields[i].varlength_byte, fields[i].varlength_mask);
+    if (nullable[i]) place(fields[i].null_byte, fields[i].null_mask);
+  }
+}
+
+}  // namespace
 
 std::string EncodeFieldDescriptor(const FieldInfo& field) {
   std::string bytes(kFieldDescriptorSize, '\0');
@@ -30,14 +67,15 @@ std::string EncodeFieldDescriptor(const FieldInfo& field) {
 }
 
 Result<std::vector<FieldInfo>> DecodeFieldLayout(std::string_view header_bytes, uint16_t record_length,
-                                                 const std::string& file_name) {
+                                                 const std::string& file_name, TableVersion version) {
+  const DescriptorLayout layout = DescriptorLayoutOf(version);
   std::vector<FieldDescriptor> descriptors;
   bool terminated = false;
-  size_t at = 32;
-  for (; at + kFieldDescriptorSize <= header_bytes.size(); at += kFieldDescriptorSize) {
+  size_t at = layout.first;
+  for (; at + layout.size <= header_bytes.size(); at += layout.size) {
     // A NUL where a name should start is padding after a lost terminator.
     if (header_bytes[at] == kHeaderTerminator || header_bytes[at] == '\0') break;
-    descriptors.push_back(DecodeFieldDescriptor(header_bytes.substr(at, kFieldDescriptorSize)));
+    descriptors.push_back(DecodeFieldDescriptor(header_bytes.substr(at, layout.size), version));
   }
   terminated = at < header_bytes.size() && header_bytes[at] == kHeaderTerminator;
   if (descriptors.empty()) return Status::Corruption(file_name + ": the header describes no fields");
@@ -48,7 +86,7 @@ Result<std::vector<FieldInfo>> DecodeFieldLayout(std::string_view header_bytes, 
   uint64_t plain_sum = 1, wide_sum = 1;
   for (const auto& d : descriptors) {
     plain_sum += d.length;
-    wide_sum += d.length + (d.type == FieldType::kCharacter ? 256u * d.decimals : 0u);
+    wide_sum += d.length + (d.type == FieldType::kCharacter && version != TableVersion::kDbase7 ? 256u * d.decimals : 0u);
   }
   bool wide = wide_sum == record_length || (plain_sum != record_length && wide_sum <= record_length);
   uint64_t needed = wide ? wide_sum : plain_sum;
@@ -68,18 +106,32 @@ Result<std::vector<FieldInfo>> DecodeFieldLayout(std::string_view header_bytes, 
 
   std::vector<FieldInfo> fields;
   fields.reserve(descriptors.size());
+  std::vector<bool> nullable, variable;
+  int flags_offset = 0, flags_length = 0;
   int offset = 1;
   for (const auto& d : descriptors) {
     FieldInfo f;
     f.name = d.name;
     f.type = d.type;
-    if (d.type == FieldType::kUnknown) f.unknown_letter = d.letter;
+    if (KeepsOwnLetter(d)) f.unknown_letter = d.letter;
     f.length = d.length + (wide && d.type == FieldType::kCharacter ? 256 * d.decimals : 0);
     f.decimals = d.type == FieldType::kCharacter ? 0 : d.decimals;
     f.offset = offset;
+    f.sortable_binary = version == TableVersion::kDbase7;
+    f.binary_pointer = version == TableVersion::kVisualFoxPro && d.length == 4 &&
+                       (d.type == FieldType::kMemo || d.type == FieldType::kBinary);
     offset += f.length;
+    if (d.flags & kSystemField) {  // _NullFlags: the record's, not the user's
+      flags_offset = f.offset;
+      flags_length = f.length;
+      continue;
+    }
+    nullable.push_back((d.flags & kNullableField) != 0);
+    variable.push_back(d.type == FieldType::kVarChar || std::toupper(static_cast<unsigned char>(d.letter)) == 'Q');
     fields.push_back(std::move(f));
   }
+  if (fields.empty()) return Status::Corruption(file_name + ": the header describes no fields");
+  if (flags_length > 0) PlaceNullBits(fields, flags_offset, flags_length, nullable, variable);
   return fields;
 }
 

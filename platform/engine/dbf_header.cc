@@ -46,6 +46,7 @@ DbfHeader DecodeDbfHeader(std::string_view bytes) {
   h.header_length = ReadU16(bytes, 8);
   h.record_length = ReadU16(bytes, 10);
   h.language_driver = static_cast<uint8_t>(bytes[DbfHeader::kLanguageDriverOffset]);
+  h.table_flags = static_cast<uint8_t>(bytes[DbfHeader::kTableFlagsOffset]);
   return h;
 }
 

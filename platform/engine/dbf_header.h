@@ -17,6 +17,12 @@ struct DbfHeader {
   static constexpr uint8_t kVersionWithMemo = 0x83;
   static constexpr size_t kCountOffset = 4;
   static constexpr size_t kLanguageDriverOffset = 29;
+  static constexpr size_t kTableFlagsOffset = 28;
+  // Bits of the table flags byte (later versions): a production or
+  // structural index (.mdx, .cdx) belongs to the table; Visual FoxPro: the
+  // table has memos.
+  static constexpr uint8_t kHasIndexFlag = 0x01;
+  static constexpr uint8_t kHasMemoFlag = 0x02;
 
   uint8_t version = kVersionPlain;
   // Last-update date as stored: year byte, month, day.
@@ -27,6 +33,8 @@ struct DbfHeader {
   uint16_t header_length = 0;
   uint16_t record_length = 0;
   uint8_t language_driver = 0;
+  // Byte 28, as read; never written (dBase III tables have zero there).
+  uint8_t table_flags = 0;
 
   // The stored date, reading both year conventions (years since 1900 and
   // two-digit years, pivot 80); the empty date when the bytes are no date.

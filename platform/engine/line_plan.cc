@@ -6,6 +6,7 @@
 
 #include "platform/base/date.h"
 #include "platform/base/value.h"
+#include "platform/engine/binary_field_text.h"
 #include "platform/engine/byte_marks.h"
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/expr/text_util.h"
@@ -70,7 +71,16 @@ LinePlan::Step LinePlan::StepFor(const FieldInfo& field, bool sdf) {
   Step step{Step::kRaw, static_cast<size_t>(field.offset), static_cast<size_t>(field.length), &field};
   switch (field.type) {
     case FieldType::kNumeric:
+    case FieldType::kFloat:
       step.kind = Step::kNumber;
+      break;
+    case FieldType::kInteger:
+    case FieldType::kDouble:
+    case FieldType::kCurrency:
+    case FieldType::kDateTime:
+    case FieldType::kVarChar:
+    case FieldType::kBinary:
+      step.kind = Step::kValue;
       break;
     case FieldType::kDate:
       step.kind = Step::kDate;
@@ -98,6 +108,8 @@ size_t LinePlan::MostBytes(const Step& step) {
       return 8;
     case Step::kLogical:
       return 1;
+    case Step::kValue:
+      return static_cast<size_t>(ShownWidth(*step.field)) + 2;
     default:
       return step.length;
   }
@@ -111,12 +123,14 @@ LinePlan::LinePlan(std::vector<FieldInfo> fields, LineKind kind, char delimiter)
   size_t at = 0;
   for (const FieldInfo& field : fields_) {
     Step step = StepFor(field, sdf_);
-    if (sdf_ && MostBytes(step) == step.length) {
+    if (sdf_ && step.kind == Step::kValue) step.length = static_cast<size_t>(ShownWidth(field));
+    if (sdf_ && step.kind != Step::kValue && MostBytes(step) == step.length) {
       if (step.kind != Step::kRaw) repairs_.push_back({step.kind, at, step.field});
       step.kind = Step::kRaw;
     }
-    at += MostBytes(step);  // the place in the line (SDF only)
-    longest_ += MostBytes(step) + (sdf_ ? 0 : 1);
+    const size_t most = sdf_ && step.kind == Step::kValue ? step.length : MostBytes(step);
+    at += most;  // the place in the line (SDF only)
+    longest_ += most + (sdf_ ? 0 : 1);
     if (step.kind == Step::kRaw && !steps_.empty() && steps_.back().kind == Step::kRaw &&
         steps_.back().offset + steps_.back().length == step.offset) {
       steps_.back().length += step.length;
@@ -148,8 +162,27 @@ inline char* LinePlan::PutStep(char* at, const Step& step, std::string_view reco
       at = PutField(at + 1, TextOf(raw));
       *at = delimiter_;
       return at + 1;
+    case Step::kValue:
+      return PutValue(at, step, record);
   }
   return at;
+}
+
+// The value's text: at the shown width in SDF, numbers bare and text
+// delimited otherwise (a null is blank or empty).
+char* LinePlan::PutValue(char* at, const Step& step, std::string_view record) const {
+  const Value value = DecodeRecordField(*step.field, record);
+  const bool number = value.type == ValueType::kNumeric;
+  std::string text = number ? ShownNumberText(value) : value.text;
+  if (sdf_) {
+    text.resize(step.length, ' ');
+    return Put(at, text);
+  }
+  if (number) return Put(at, TrimRight(TrimLeft(text)));
+  *at = delimiter_;
+  at = Put(at + 1, TrimRight(text));
+  *at = delimiter_;
+  return at + 1;
 }
 
 inline void LinePlan::PutRepair(char* place, const Repair& repair) {

@@ -52,7 +52,8 @@ class LinePlan {
  private:
   // How one piece of the line is made from the record.
   struct Step {
-    enum Kind { kRaw, kDelimitedText, kNumber, kDate, kLogical };
+    // kValue: a binary type of a later version, written as its value's text.
+    enum Kind { kRaw, kDelimitedText, kNumber, kDate, kLogical, kValue };
     Kind kind;
     size_t offset;  // in the record
     size_t length;
@@ -70,6 +71,7 @@ class LinePlan {
   static Step StepFor(const FieldInfo& field, bool sdf);
   static size_t MostBytes(const Step& step);
   char* PutStep(char* at, const Step& step, std::string_view record) const;
+  char* PutValue(char* at, const Step& step, std::string_view record) const;
   static void PutRepair(char* place, const Repair& repair);
 
   std::vector<FieldInfo> fields_;

@@ -5,11 +5,59 @@
 #include <new>
 
 #include "platform/engine/memo_block.h"
+#include "platform/engine/memo_formats.h"
 
 namespace quillon {
+namespace {
+
+constexpr std::string_view kBinaryMemoMarker = "<Binary>";
+
+}  // namespace
+
+Result<MemoFile::CountedMemo> MemoFile::LocateCounted(uint32_t block) {
+  const uint64_t offset = static_cast<uint64_t>(block) * block_size_;
+  auto size = file_->Size();
+  if (!size.ok()) return size.status();
+  char head[kMemoBlockHeaderSize];
+  auto got = file_->ReadAt(offset, head, sizeof head);
+  if (!got.ok()) return got.status();
+  if (*got == 0 || offset >= *size)
+    return Status::Corruption(path_ + ": memo block " + std::to_string(block) + " lies beyond the end of the file");
+  std::optional<MemoBlockHeader> header = DecodeMemoBlockHeader(format_, std::string_view(head, *got));
+  if (!header) {
+    // A block without its header: text ended by 0x1A, as in dBase III.
+    return CountedMemo{offset, 0, true, false};
+  }
+  const uint64_t start = offset + kMemoBlockHeaderSize;
+  // A length past the end of the file is cut there: what the file holds is the memo.
+  const uint64_t length = std::min<uint64_t>(header->length, *size > start ? *size - start : 0);
+  return CountedMemo{start, length, header->text, true};
+}
+
+Status MemoFile::ReadCountedPieces(uint32_t block, const std::function<Status(std::string_view)>& take) {
+  Result<CountedMemo> memo = LocateCounted(block);
+  if (!memo.ok()) return memo.status();
+  if (!memo->text) return take(kBinaryMemoMarker);
+  char chunk[kMemoBlockSize * 8];
+  for (uint64_t done = 0; done < memo->length;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof chunk, memo->length - done));
+    auto got = file_->ReadAt(memo->offset + done, chunk, want);
+    if (!got.ok()) return got.status();
+    if (*got == 0) break;
+    if (Status s = take(std::string_view(chunk, *got)); !s.ok()) return s;
+    done += *got;
+  }
+  return Status::Ok();
+}
 
 Status MemoFile::ReadPieces(uint32_t block, const std::function<Status(std::string_view)>& take) {
-  uint64_t offset = static_cast<uint64_t>(block) * kMemoBlockSize;
+  uint64_t offset = static_cast<uint64_t>(block) * block_size_;
+  if (format_ != MemoFormat::kDbase3) {
+    Result<CountedMemo> memo = LocateCounted(block);
+    if (!memo.ok()) return memo.status();
+    // A block without its header reads as dBase III text below.
+    if (memo->headed) return ReadCountedPieces(block, take);
+  }
   char chunk[kMemoBlockSize * 8];
   for (bool first = true;; first = false) {
     auto got = file_->ReadAt(offset, chunk, sizeof chunk);
@@ -33,6 +81,7 @@ Result<std::string> MemoFile::Read(uint32_t block, size_t max_bytes) {
   // Measured first, then read into a string of its size: growing a string
   // while reading would take up to three times the memo at the last step.
   const std::string where = path_ + ": the memo at block " + std::to_string(block);
+  if (format_ != MemoFormat::kDbase3) return ReadCountedWhole(block, max_bytes, where);
   size_t length = 0;
   Status measured = ReadPieces(block, [&](std::string_view piece) {
     length += piece.size();
@@ -47,7 +96,7 @@ Result<std::string> MemoFile::Read(uint32_t block, size_t max_bytes) {
   } catch (const std::bad_alloc&) {
     return Status::IOError(where + " (" + std::to_string(length) + " bytes) does not fit in memory");
   }
-  const uint64_t offset = static_cast<uint64_t>(block) * kMemoBlockSize;
+  const uint64_t offset = static_cast<uint64_t>(block) * block_size_;
   size_t have = 0;
   while (have < length) {
     auto got = file_->ReadAt(offset + have, text.data() + have, length - have);
@@ -59,8 +108,57 @@ Result<std::string> MemoFile::Read(uint32_t block, size_t max_bytes) {
   return text;
 }
 
+Result<std::string> MemoFile::ReadCountedWhole(uint32_t block, size_t max_bytes, const std::string& where) {
+  std::string text;
+  Status read = ReadPieces(block, [&](std::string_view piece) {
+    if (text.size() + piece.size() > max_bytes)
+      return Status::IOError(where + " is longer than " + std::to_string(max_bytes) + " bytes and is not read whole");
+    try {
+      text.append(piece);
+    } catch (const std::bad_alloc&) {
+      return Status::IOError(where + " does not fit in memory");
+    }
+    return Status::Ok();
+  });
+  if (!read.ok()) return read;
+  return text;
+}
+
+// Text behind its block header, the last block filled up with zeros so that
+// the file ends on a block; then the next free block.
+Result<uint32_t> MemoFile::AppendCounted(std::string_view text, bool sync) {
+  auto size = file_->Size();
+  if (!size.ok()) return size.status();
+  std::string header(kMemoHeaderBytes, '\0');
+  auto got = file_->ReadAt(0, header.data(), header.size());
+  if (!got.ok()) return got.status();
+  if (*got < header.size()) return Status::Corruption(path_ + ": the memo file has no header");
+  if (text.size() > UINT32_MAX - kMemoBlockHeaderSize) return Status::IOError(path_ + ": the memo is too long");
+  const uint64_t by_size = (*size + block_size_ - 1) / block_size_;
+  const uint64_t next_free = MemoNextFreeOf(format_, header);
+  // A header far beyond the file's end is garbage, not a reservation.
+  uint64_t block = next_free > by_size && next_free <= by_size + 16 ? next_free : by_size;
+  if (block < 1) block = 1;
+  std::string bytes = EncodeMemoBlockHeader(format_, static_cast<uint32_t>(text.size()));
+  bytes.append(text);
+  bytes.resize((bytes.size() + block_size_ - 1) / block_size_ * block_size_, '\0');
+  const uint64_t blocks_after = block + bytes.size() / block_size_;
+  if (blocks_after > UINT32_MAX) return Status::IOError(path_ + ": the memo file is full");
+  if (Status s = file_->WriteAt(block * block_size_, bytes); !s.ok()) return s;
+  if (sync) {
+    if (Status s = file_->Sync(); !s.ok()) return s;
+  }
+  if (Status s = file_->WriteAt(0, EncodeMemoNextFreeOf(format_, static_cast<uint32_t>(blocks_after))); !s.ok())
+    return s;
+  if (sync) {
+    if (Status s = file_->Sync(); !s.ok()) return s;
+  }
+  return static_cast<uint32_t>(block);
+}
+
 Result<uint32_t> MemoFile::Append(std::string_view text, bool sync) {
   if (!writable_) return Status::ReadOnly(path_ + ": the memo file cannot be written");
+  if (format_ != MemoFormat::kDbase3) return AppendCounted(text, sync);
   if (text.find(kMemoEnd) != std::string_view::npos)
     return Status::InvalidArgument("a memo text cannot hold the byte 0x1A");
   auto size = file_->Size();

@@ -9,6 +9,7 @@
 
 #include "platform/base/status.h"
 #include "platform/engine/env.h"
+#include "platform/engine/table_version.h"
 
 namespace quillon {
 
@@ -16,6 +17,11 @@ class MemoFile {
  public:
   MemoFile(std::unique_ptr<File> file, std::string path, bool writable)
       : file_(std::move(file)), path_(std::move(path)), writable_(writable) {}
+  // A memo file of a later version's format, with the block size its
+  // header gives (see memo_formats.h).
+  MemoFile(std::unique_ptr<File> file, std::string path, bool writable, MemoFormat format, uint32_t block_size)
+      : file_(std::move(file)), path_(std::move(path)), writable_(writable), format_(format),
+        block_size_(block_size) {}
 
   const std::string& path() const { return path_; }
   bool writable() const { return writable_; }
@@ -44,10 +50,28 @@ class MemoFile {
   // that a crash leaves at worst unused blocks.
   Result<uint32_t> Append(std::string_view text, bool sync);
 
+  MemoFormat format() const { return format_; }
+
  private:
+  // The memo of a format whose block header counts it: where its text
+  // starts and how long it is, or why it cannot be read. A binary memo
+  // (a FoxPro picture or object in a memo field) reads as a marker.
+  struct CountedMemo {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    bool text = true;
+    bool headed = true;  // false: the block has no block header
+  };
+  Result<CountedMemo> LocateCounted(uint32_t block);
+  Status ReadCountedPieces(uint32_t block, const std::function<Status(std::string_view)>& take);
+  Result<std::string> ReadCountedWhole(uint32_t block, size_t max_bytes, const std::string& where);
+  Result<uint32_t> AppendCounted(std::string_view text, bool sync);
+
   std::unique_ptr<File> file_;
   std::string path_;
   bool writable_;
+  MemoFormat format_ = MemoFormat::kDbase3;
+  uint32_t block_size_ = 512;
 };
 
 }  // namespace quillon

@@ -8,6 +8,7 @@
 #include "platform/engine/lock_scheme.h"
 #include "platform/engine/memo_block.h"
 #include "platform/engine/memo_file.h"
+#include "platform/engine/memo_formats.h"
 #include "platform/engine/record_order.h"
 
 namespace quillon {
@@ -80,9 +81,12 @@ Value Table::FieldGet(int pos) {
   const FieldInfo* f = Field(pos);
   if (!f) return Value::Undefined();
   // Decoded straight from the record's bytes: a pass reads a field per record.
-  std::string_view bytes =
-      RecordView().substr(static_cast<size_t>(f->offset), static_cast<size_t>(f->length));
-  if (f->type != FieldType::kMemo) return DecodeFieldValue(*f, bytes);
+  if (f->type != FieldType::kMemo) {
+    if (f->null_mask != 0 || f->varlength_mask != 0) return DecodeRecordField(*f, RecordView());
+    return DecodeFieldValue(
+        *f, RecordView().substr(static_cast<size_t>(f->offset), static_cast<size_t>(f->length)));
+  }
+  if (IsNull(*f, RecordView())) return Value::Memo("");
   Result<std::string> text = MemoText(pos);
   return text.ok() ? Value::Memo(std::move(*text)) : Value::UnreadableMemo();
 }
@@ -91,8 +95,9 @@ Result<std::optional<uint32_t>> Table::MemoBlock(int pos) const {
   const FieldInfo* f = Field(pos);
   if (!f || f->type != FieldType::kMemo)
     return Status::InvalidArgument("field " + std::to_string(pos) + " holds no memo");
-  auto block =
-      ParseMemoPointer(RecordView().substr(static_cast<size_t>(f->offset), static_cast<size_t>(f->length)));
+  const std::string_view bytes =
+      RecordView().substr(static_cast<size_t>(f->offset), static_cast<size_t>(f->length));
+  auto block = f->binary_pointer ? ParseBinaryMemoPointer(bytes) : ParseMemoPointer(bytes);
   if (!block || memo_) return block;
   if (!memo_status_.ok()) return memo_status_;
   return Status::NotFound(path_ + ": a memo field points into a memo file the table does not have");

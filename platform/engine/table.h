@@ -38,11 +38,16 @@
 #include "platform/engine/field_info.h"
 #include "platform/engine/record_context.h"
 #include "platform/engine/record_store.h"
+#include "platform/engine/table_version.h"
 
 namespace quillon {
 
 class MemoFile;     // see memo_file.h
 class RecordOrder;  // a controlling index order; see record_order.h
+
+// Which versions of table an open takes: dBase III alone (the default), or
+// also dBase IV, FoxPro 2, Visual FoxPro and dBase 7 (see TableVersion).
+enum class Versions { kDbase3, kAny };
 
 enum class OpenMode {
   kShared,     // the default: other programs may use the table at the same time
@@ -60,11 +65,14 @@ class Table : public RecordContext {
   static Result<std::unique_ptr<Table>> Open(const std::string& path, OpenMode mode = OpenMode::kShared);
   // The same through another operating-system layer (tests inject faults).
   static Result<std::unique_ptr<Table>> Open(const std::string& path, OpenMode mode, Env* env);
+  // The same, taking tables of the `versions` given.
+  static Result<std::unique_ptr<Table>> Open(const std::string& path, OpenMode mode, Env* env, Versions versions);
   // Whether the file begins as a table this engine opens: its first byte is
   // a dBase III version byte (0x03, or 0x83 with a memo file). A file that
   // cannot be opened or read, is empty or is no regular file is none; the
   // check never waits (a FIFO is no table) and takes no lock.
-  static bool HasTableSignature(const std::string& path, Env* env = Env::Default());
+  static bool HasTableSignature(const std::string& path, Env* env = Env::Default(),
+                                Versions versions = Versions::kDbase3);
   ~Table() override;
   Table(const Table&) = delete;
   Table& operator=(const Table&) = delete;
@@ -83,8 +91,11 @@ class Table : public RecordContext {
   // the same: its memos then cannot be read (MemoText gives this status)
   // and no memo field is written.
   const Status& memo_status() const { return memo_status_; }
-  // The version byte (0x03, or 0x83 with a memo file).
+  // The version byte (0x03, or 0x83 with a memo file; others with
+  // Versions::kAny).
   uint8_t version() const { return header_.version; }
+  // The layout the version byte names.
+  TableVersion table_version() const { return table_version_; }
   // Code page of the table's text: the .cpg file, else the language driver
   // byte, else 437.
   CodePage code_page() const { return code_page_; }
@@ -286,12 +297,17 @@ class Table : public RecordContext {
  private:
   Table();
   // Opening (table_open.cc).
-  Status OpenFiles(const std::string& path, OpenMode mode, Env* env);
+  Status OpenFiles(const std::string& path, OpenMode mode, Env* env, Versions versions);
   Status OpenMemo(bool has_memo_fields);
   // The header and field layout of an open table file, checked; the file's
   // size into `size`.
-  static Status ReadLayout(File& file, const std::string& path, DbfHeader& header,
-                           std::vector<FieldInfo>& fields, uint64_t& size);
+  // Tables of other versions than dBase III are refused unless `versions`
+  // takes them; the version into `version`.
+  static Status ReadLayout(File& file, const std::string& path, Versions versions, DbfHeader& header,
+                           TableVersion& version, std::vector<FieldInfo>& fields, uint64_t& size);
+  // Whether the table has memos to read: memo fields, or a version byte
+  // that says a memo file belongs to it.
+  bool WantsMemoFile(bool has_memo_fields) const;
   // Why the file is no longer the table opened, or no longer holds record
   // `recno` (0: no record asked for); ok when it is.
   Status CheckUnchanged(uint32_t recno);
@@ -346,6 +362,8 @@ class Table : public RecordContext {
   bool sync_writes_ = true;
 
   DbfHeader header_;
+  TableVersion table_version_ = TableVersion::kDbase3;
+  Versions versions_ = Versions::kDbase3;
   std::vector<FieldInfo> fields_;
   CodePage code_page_;
   std::unique_ptr<MemoFile> memo_;

@@ -7,6 +7,7 @@
 #include "platform/engine/dbf_field_descriptor.h"
 #include "platform/engine/lock_scheme.h"
 #include "platform/engine/memo_file.h"
+#include "platform/engine/memo_formats.h"
 #include "platform/engine/record_order.h"
 #include "platform/engine/table.h"
 
@@ -49,8 +50,9 @@ std::string AliasOf(const std::string& path) {
   return name;
 }
 
-Status CheckHeader(const DbfHeader& h, uint64_t size, const std::string& path) {
-  if (h.version != DbfHeader::kVersionPlain && h.version != DbfHeader::kVersionWithMemo)
+Status CheckHeader(const DbfHeader& h, std::optional<TableVersion> version, Versions versions, uint64_t size,
+                   const std::string& path) {
+  if (!version || (versions == Versions::kDbase3 && *version != TableVersion::kDbase3))
     return Status::Corruption(path + ": not a dBase III table (version byte " + Hex(h.version) + ")");
   if (h.header_length < DbfHeader::kSize + kFieldDescriptorSize)
     return Status::Corruption(path + ": header length " + std::to_string(h.header_length) +
@@ -72,7 +74,8 @@ CodePage FindCodePage(Env* env, const std::string& path, uint8_t ldid) {
 }
 
 // The whole header (file header and field descriptors), checked.
-Result<std::string> ReadHeaderBytes(File& file, uint64_t size, const std::string& path, DbfHeader& header) {
+Result<std::string> ReadHeaderBytes(File& file, uint64_t size, const std::string& path, Versions versions,
+                                    DbfHeader& header, TableVersion& version) {
   if (size < DbfHeader::kSize)
     return Status::Corruption(path + ": too short to be a table (" + std::to_string(size) + " bytes)");
   std::string head(DbfHeader::kSize, '\0');
@@ -80,11 +83,18 @@ Result<std::string> ReadHeaderBytes(File& file, uint64_t size, const std::string
   if (!got.ok()) return got.status();
   if (*got != head.size()) return Status::Corruption(path + ": the header cannot be read in full");
   header = DecodeDbfHeader(head);
-  if (Status s = CheckHeader(header, size, path); !s.ok()) return s;
+  if (Status s = CheckHeader(header, TableVersionOf(head), versions, size, path); !s.ok()) return s;
   std::string bytes(header.header_length, '\0');
   got = file.ReadAt(0, bytes.data(), bytes.size());
   if (!got.ok()) return got.status();
   if (*got != bytes.size()) return Status::Corruption(path + ": the header cannot be read in full");
+  // The whole header tells dBase 7 from dBase IV, which share a version byte.
+  std::optional<TableVersion> whole = TableVersionOf(bytes);
+  if (!whole) return Status::Corruption(path + ": not a table of a known version");
+  version = *whole;
+  if (version == TableVersion::kDbase7 && header.header_length < 68 + 48 + 1)
+    return Status::Corruption(path + ": header length " + std::to_string(header.header_length) +
+                              " is too short to describe any field");
   return bytes;
 }
 
@@ -92,14 +102,15 @@ Result<std::string> ReadHeaderBytes(File& file, uint64_t size, const std::string
 
 Table::Table() = default;
 
-bool Table::HasTableSignature(const std::string& path, Env* env) {
+bool Table::HasTableSignature(const std::string& path, Env* env, Versions versions) {
   Result<std::unique_ptr<File>> file = env->Open(path, false);
   if (!file.ok()) return false;
   char first = ' ';
   Result<size_t> got = (*file)->ReadAt(0, &first, 1);
   if (!got.ok() || *got != 1) return false;
   const auto version = static_cast<uint8_t>(first);
-  return version == DbfHeader::kVersionPlain || version == DbfHeader::kVersionWithMemo;
+  if (version == DbfHeader::kVersionPlain || version == DbfHeader::kVersionWithMemo) return true;
+  return versions == Versions::kAny && TableVersionOf(std::string_view(&first, 1)).has_value();
 }
 
 Result<std::unique_ptr<Table>> Table::Open(const std::string& path, OpenMode mode) {
@@ -107,15 +118,20 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, OpenMode mod
 }
 
 Result<std::unique_ptr<Table>> Table::Open(const std::string& path, OpenMode mode, Env* env) {
+  return Open(path, mode, env, Versions::kDbase3);
+}
+
+Result<std::unique_ptr<Table>> Table::Open(const std::string& path, OpenMode mode, Env* env, Versions versions) {
   std::unique_ptr<Table> table(new Table());
-  if (Status s = table->OpenFiles(path, mode, env == nullptr ? Env::Default() : env); !s.ok()) return s;
+  if (Status s = table->OpenFiles(path, mode, env == nullptr ? Env::Default() : env, versions); !s.ok()) return s;
   // Natural order: reading the first record is all it does.
   IgnoreStatus(table->GoTop(), "a first record that cannot be read reads as blanks; each move says why");
   return table;
 }
 
-Status Table::OpenFiles(const std::string& path, OpenMode mode, Env* env) {
+Status Table::OpenFiles(const std::string& path, OpenMode mode, Env* env, Versions versions) {
   env_ = env;
+  versions_ = versions;
   path_ = path;
   alias_ = AliasOf(path);
 
@@ -131,9 +147,14 @@ Status Table::OpenFiles(const std::string& path, OpenMode mode, Env* env) {
 
   identity_ = file_->Identity();
   uint64_t size = 0;
-  if (Status s = ReadLayout(*file_, path, header_, fields_, size); !s.ok()) return s;
+  if (Status s = ReadLayout(*file_, path, versions_, header_, table_version_, fields_, size); !s.ok()) return s;
   count_ = EffectiveCount(header_.record_count, size);
   records_.Attach(file_.get(), header_.header_length, header_.record_length);
+  if (!read_only_ && table_version_ != TableVersion::kDbase3) {
+    read_only_ = true;
+    read_only_reason_ = Status::ReadOnly(path + ": a " + std::string(TableVersionName(table_version_)) +
+                                         " table is opened for reading only");
+  }
 
   if (!read_only_ && size > lock_scheme::kMaxTableBytes) {
     read_only_ = true;
@@ -146,31 +167,49 @@ Status Table::OpenFiles(const std::string& path, OpenMode mode, Env* env) {
                                      [](const FieldInfo& f) { return f.type == FieldType::kMemo; });
   // A memo file that is missing or unreadable costs the memos, not the
   // table: its other fields are all there.
-  if (has_memo_fields || header_.version == DbfHeader::kVersionWithMemo)
-    memo_status_ = OpenMemo(has_memo_fields);
+  if (WantsMemoFile(has_memo_fields)) memo_status_ = OpenMemo(has_memo_fields);
   code_page_ = FindCodePage(env, path, header_.language_driver);
   exclusive_ = mode == OpenMode::kExclusive;
   return TakeOpenMarker(exclusive_);
 }
 
-Status Table::ReadLayout(File& file, const std::string& path, DbfHeader& header,
-                         std::vector<FieldInfo>& fields, uint64_t& size) {
+Status Table::ReadLayout(File& file, const std::string& path, Versions versions, DbfHeader& header,
+                         TableVersion& version, std::vector<FieldInfo>& fields, uint64_t& size) {
   Result<uint64_t> got_size = file.Size();
   if (!got_size.ok()) return got_size.status();
   size = *got_size;
-  Result<std::string> header_bytes = ReadHeaderBytes(file, size, path, header);
+  Result<std::string> header_bytes = ReadHeaderBytes(file, size, path, versions, header, version);
   if (!header_bytes.ok()) return header_bytes.status();
-  auto layout = DecodeFieldLayout(*header_bytes, header.record_length, path);
+  auto layout = DecodeFieldLayout(*header_bytes, header.record_length, path, version);
   if (!layout.ok()) return layout.status();
   fields = std::move(*layout);
   return Status::Ok();
 }
 
+bool Table::WantsMemoFile(bool has_memo_fields) const {
+  if (has_memo_fields) return true;
+  switch (table_version_) {
+    case TableVersion::kDbase3:
+      return header_.version == DbfHeader::kVersionWithMemo;
+    case TableVersion::kDbase4:
+    case TableVersion::kDbase7:
+    case TableVersion::kFoxPro2:
+      return (header_.version & 0x80) != 0;
+    case TableVersion::kVisualFoxPro:
+      return (header_.table_flags & DbfHeader::kHasMemoFlag) != 0 ||
+             std::any_of(fields_.begin(), fields_.end(),
+                         [](const FieldInfo& f) { return f.type == FieldType::kBinary; });
+  }
+  return false;
+}
+
 Status Table::OpenMemo(bool has_memo_fields) {
-  memo_path_ = FindSidecar(env_, path_, ".dbt");
+  const MemoFormat format = MemoFormatOf(table_version_);
+  const std::string extension = format == MemoFormat::kFoxPro ? ".fpt" : ".dbt";
+  memo_path_ = FindSidecar(env_, path_, extension);
   if (memo_path_.empty()) {
-    if (header_.version == DbfHeader::kVersionWithMemo && has_memo_fields)
-      return Status::NotFound(StripExtension(path_) + ".dbt: the memo file of " + path_ + " is missing");
+    if ((header_.version & 0x80) != 0 && has_memo_fields)
+      return Status::NotFound(StripExtension(path_) + extension + ": the memo file of " + path_ + " is missing");
     return Status::Ok();
   }
   bool memo_writable = !read_only_;
@@ -180,7 +219,16 @@ Status Table::OpenMemo(bool has_memo_fields) {
     memo = env_->Open(memo_path_, false);
   }
   if (!memo.ok()) return memo.status();
-  memo_ = std::make_unique<MemoFile>(std::move(*memo), memo_path_, memo_writable);
+  if (format == MemoFormat::kDbase3) {
+    memo_ = std::make_unique<MemoFile>(std::move(*memo), memo_path_, memo_writable);
+    return Status::Ok();
+  }
+  std::string header(kMemoHeaderBytes, '\0');
+  Result<size_t> got = (*memo)->ReadAt(0, header.data(), header.size());
+  if (!got.ok()) return got.status();
+  header.resize(*got);
+  const uint32_t block_size = MemoBlockSizeOf(format, header);
+  memo_ = std::make_unique<MemoFile>(std::move(*memo), memo_path_, memo_writable, format, block_size);
   return Status::Ok();
 }
 

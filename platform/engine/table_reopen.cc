@@ -23,11 +23,13 @@ Status Table::Changed(std::string_view what) const {
 
 Status Table::ReadSameLayout(DbfHeader& header, uint64_t& size) {
   std::vector<FieldInfo> fields;
-  if (Status read = ReadLayout(*file_, path_, header, fields, size); !read.ok()) {
+  TableVersion version = table_version_;
+  if (Status read = ReadLayout(*file_, path_, versions_, header, version, fields, size); !read.ok()) {
     if (read.code() == Status::Code::kCorruption) return Changed(read.message());
     return read;
   }
-  if (!SameLayout(header, fields)) return Changed("its fields are laid out differently now");
+  if (!SameLayout(header, fields) || version != table_version_)
+    return Changed("its fields are laid out differently now");
   return Status::Ok();
 }
 
@@ -71,7 +73,9 @@ Status Table::Reopen() {
   DbfHeader header;
   std::vector<FieldInfo> fields;
   uint64_t size = 0;
-  Status read = opened.ok() ? ReadLayout(**opened, path_, header, fields, size) : opened.status();
+  TableVersion version = table_version_;
+  Status read =
+      opened.ok() ? ReadLayout(**opened, path_, versions_, header, version, fields, size) : opened.status();
   if (!read.ok()) {
     // What the old file holds now: no records at all when it was cut short.
     const bool was_at_end = at_end_;
@@ -79,7 +83,7 @@ Status Table::Reopen() {
     if (now.ok() && !was_at_end && at_end_) now = GoBottom();
     return WithUndo(read, now);
   }
-  const bool same_layout = SameLayout(header, fields);
+  const bool same_layout = SameLayout(header, fields) && version == table_version_;
   UnlockAll();
   if (open_marker_held_) file_->Unlock(lock_scheme::kOpenMarkerOffset, 1);
   open_marker_held_ = false;
@@ -89,6 +93,7 @@ Status Table::Reopen() {
   header_ = header;
   if (!same_layout) {
     fields_ = std::move(fields);
+    table_version_ = version;
     // Their keys were made of the old fields: kept on, they would be
     // written with keys of another layout.
     order_.reset();
@@ -102,8 +107,7 @@ Status Table::Reopen() {
   memo_status_ = Status::Ok();
   const bool has_memo_fields = std::any_of(fields_.begin(), fields_.end(),
                                            [](const FieldInfo& f) { return f.type == FieldType::kMemo; });
-  if (has_memo_fields || header_.version == DbfHeader::kVersionWithMemo)
-    memo_status_ = OpenMemo(has_memo_fields);
+  if (WantsMemoFile(has_memo_fields)) memo_status_ = OpenMemo(has_memo_fields);
   // Another station that opened the new file exclusively is told after the
   // file is taken up: the table is on it either way.
   const Status marker = TakeOpenMarker(exclusive_);

@@ -20,7 +20,10 @@ char Concrete(char type) { return type == 'M' ? 'C' : type; }
 // The type letter a field gives an expression: a type this engine does
 // not read is its raw text. (A type added later whose values are numbers,
 // dates or logicals gives the letter of those here.)
-char ExpressionType(FieldType type) { return type == FieldType::kUnknown ? 'C' : KnownTypeLetter(type); }
+char ExpressionType(FieldType type) {
+  const FieldType kind = ValueKindOf(type);
+  return kind == FieldType::kUnknown ? 'C' : KnownTypeLetter(kind);
+}
 
 // Result type when both operand types are known.
 char KnownOperatorType(Op op, char l, char r) {
