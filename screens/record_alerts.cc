@@ -20,6 +20,12 @@ std::string AlertLine(std::string text) {
 
 bool RefuseReadOnly(Console& console, Table& table) {
   if (!table.read_only()) return false;
+  // A table of a later version may be read-only for a reason of its own
+  // (dBase 7, a production index beside it): the alert says which.
+  if (table.table_version() != TableVersion::kDbase3 && !table.read_only_reason().ok()) {
+    Alert(console, std::string(kReadOnlyText) + ";" + AlertLine(table.read_only_reason().message()));
+    return true;
+  }
   Alert(console, kReadOnlyText);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "platform/base/status.h"
 #include "platform/base/value.h"
 #include "platform/engine/field_info.h"
+#include "platform/engine/table_version.h"
 
 namespace quillon {
 
@@ -37,6 +38,10 @@ bool IsNull(const FieldInfo& field, std::string_view record);
 
 // A new record: active, every field blank.
 std::string BlankRecord(size_t record_length);
+// The same for a layout of a later version: binary fields (and Visual
+// FoxPro's memo pointers and null flags, bytes no field covers) zero, and
+// every field that may be null flagged null.
+std::string BlankRecordOf(const std::vector<FieldInfo>& fields, size_t record_length, TableVersion version);
 
 inline constexpr char kActiveMark = ' ';
 inline constexpr char kDeletedMark = '*';

@@ -24,8 +24,13 @@ void RecordStore::Attach(File* file, uint32_t header_length, uint32_t record_len
   LoadBlank();
 }
 
+void RecordStore::SetBlank(std::string blank) {
+  blank_ = std::move(blank);
+  if (current_recno_ == 0) LoadBlank();
+}
+
 void RecordStore::LoadBlank() {
-  fresh_ = BlankRecord(record_length_);
+  fresh_ = blank_.size() == record_length_ ? blank_ : BlankRecord(record_length_);
   current_ = fresh_;
   current_recno_ = 0;
 }

@@ -26,6 +26,9 @@ class RecordStore {
   RecordStore& operator=(const RecordStore&) = delete;
   // `file` must outlive the store (or be detached with Attach(nullptr, ...)).
   void Attach(File* file, uint32_t header_length, uint32_t record_length);
+  // The bytes of the end position (default: all blanks), for a layout whose
+  // blank record is not all blanks (binary fields, null flags).
+  void SetBlank(std::string blank);
 
   uint64_t Offset(uint32_t recno) const {
     return header_length_ + static_cast<uint64_t>(recno - 1) * record_length_;
@@ -87,6 +90,7 @@ class RecordStore {
   std::string_view current_;
   uint32_t current_recno_ = 0;  // 0 at the end position
   std::string fresh_;
+  std::string blank_;  // the end position's bytes; empty: all blanks
 
   // Records block_first_ .. block_first_ + block_count_ - 1.
   std::string block_;

@@ -36,6 +36,7 @@
 #include "platform/engine/dbf_header.h"
 #include "platform/engine/env.h"
 #include "platform/engine/field_info.h"
+#include "platform/engine/lock_scheme.h"
 #include "platform/engine/record_context.h"
 #include "platform/engine/record_store.h"
 #include "platform/engine/table_version.h"
@@ -308,6 +309,9 @@ class Table : public RecordContext {
   // Whether the table has memos to read: memo fields, or a version byte
   // that says a memo file belongs to it.
   bool WantsMemoFile(bool has_memo_fields) const;
+  // Why a table of a later version cannot be written (dBase 7; a
+  // production or structural index beside it); ok when it can.
+  Status ReadOnlyVersionReason() const;
   // Why the file is no longer the table opened, or no longer holds record
   // `recno` (0: no record asked for); ok when it is.
   Status CheckUnchanged(uint32_t recno);
@@ -340,6 +344,7 @@ class Table : public RecordContext {
   Status RefuseReadOnly() const;
   std::string TodaysStamp(DbfHeader& today) const;
   Status WriteRecordBytes(size_t offset, std::string_view bytes);
+  Status WriteClearingNull(const FieldInfo& field, std::string_view bytes);
   Result<std::string> EncodeMemo(const FieldInfo& field, const Value& value);
   Status SetMark(char mark);
   Status AppendUnderHeaderLock();
@@ -348,7 +353,13 @@ class Table : public RecordContext {
   // Locking (table_locks.cc).
   LockKind Kind() const { return read_only_ ? LockKind::kRead : LockKind::kWrite; }
   Status TakeLock(uint64_t offset, uint64_t length, LockKind kind, const std::string& what);
-  Status TakeLockWaiting(uint64_t offset, uint64_t length, LockKind kind, const std::string& what);
+  Status TakeLockWaiting(uint64_t offset, uint64_t length, LockKind kind, const std::string& what,
+                         const std::vector<lock_scheme::Range>& also = {});
+  Status TakeLocks(uint64_t offset, uint64_t length, LockKind kind, const std::string& what,
+                   const std::vector<lock_scheme::Range>& also);
+  // Record `recno`'s lock in the other schemes of the table's version.
+  std::vector<lock_scheme::Range> VersionRecordRanges(uint32_t recno) const;
+  void UnlockRecordRanges(uint32_t recno);
   Status LockHeader();
   void UnlockHeader();
   Status AfterLock();

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/engine/code_page_file.h"
+#include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/dbf_field_descriptor.h"
 #include "platform/engine/lock_scheme.h"
 #include "platform/engine/memo_file.h"
@@ -150,10 +151,12 @@ Status Table::OpenFiles(const std::string& path, OpenMode mode, Env* env, Versio
   if (Status s = ReadLayout(*file_, path, versions_, header_, table_version_, fields_, size); !s.ok()) return s;
   count_ = EffectiveCount(header_.record_count, size);
   records_.Attach(file_.get(), header_.header_length, header_.record_length);
-  if (!read_only_ && table_version_ != TableVersion::kDbase3) {
-    read_only_ = true;
-    read_only_reason_ = Status::ReadOnly(path + ": a " + std::string(TableVersionName(table_version_)) +
-                                         " table is opened for reading only");
+  if (table_version_ != TableVersion::kDbase3) {
+    records_.SetBlank(BlankRecordOf(fields_, header_.record_length, table_version_));
+    if (!read_only_) {
+      read_only_reason_ = ReadOnlyVersionReason();
+      read_only_ = !read_only_reason_.ok();
+    }
   }
 
   if (!read_only_ && size > lock_scheme::kMaxTableBytes) {
@@ -184,6 +187,20 @@ Status Table::ReadLayout(File& file, const std::string& path, Versions versions,
   if (!layout.ok()) return layout.status();
   fields = std::move(*layout);
   return Status::Ok();
+}
+
+Status Table::ReadOnlyVersionReason() const {
+  if (table_version_ == TableVersion::kDbase7) {
+    return Status::ReadOnly(path_ + ": a dBase 7 table is opened for reading only (its field types are "
+                                    "not written by this program)");
+  }
+  if ((header_.table_flags & DbfHeader::kHasIndexFlag) == 0) return Status::Ok();
+  const bool foxpro = MemoFormatOf(table_version_) == MemoFormat::kFoxPro;
+  const std::string index = FindSidecar(env_, path_, foxpro ? ".cdx" : ".mdx");
+  if (index.empty()) return Status::Ok();
+  return Status::ReadOnly(path_ + ": opened for reading only, because its " +
+                          (foxpro ? std::string("structural") : std::string("production")) + " index " + index +
+                          " is kept by other programs and an edit would leave it untrue");
 }
 
 bool Table::WantsMemoFile(bool has_memo_fields) const {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/lock_scheme.h"
 #include "platform/engine/memo_file.h"
 #include "platform/engine/record_order.h"
@@ -101,6 +102,8 @@ Status Table::Reopen() {
     ++structure_version_;
   }
   records_.Attach(file_.get(), header_.header_length, header_.record_length);
+  if (table_version_ != TableVersion::kDbase3)
+    records_.SetBlank(BlankRecordOf(fields_, header_.record_length, table_version_));
   count_ = EffectiveCount(header_.record_count, size);
 
   memo_.reset();

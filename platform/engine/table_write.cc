@@ -6,6 +6,7 @@
 #include "platform/engine/lock_scheme.h"
 #include "platform/engine/memo_block.h"
 #include "platform/engine/memo_file.h"
+#include "platform/engine/memo_formats.h"
 #include "platform/engine/record_order.h"
 #include "platform/engine/table.h"
 
@@ -77,12 +78,14 @@ Result<std::string> Table::EncodeMemo(const FieldInfo& field, const Value& value
   // memo that may well be there.
   if (!memo_status_.ok()) return memo_status_;
   size_t width = static_cast<size_t>(field.length);
-  if (value.text.empty()) return FormatMemoPointer(std::nullopt, width);
+  if (value.text.empty())
+    return field.binary_pointer ? FormatBinaryMemoPointer(std::nullopt) : FormatMemoPointer(std::nullopt, width);
   if (!memo_) return Status::IOError(path_ + ": the table has no memo file");
   if (Status s = LockHeader(); !s.ok()) return s;
   auto block = memo_->Append(value.text, sync_writes_);
   UnlockHeader();
   if (!block.ok()) return block.status();
+  if (field.binary_pointer) return FormatBinaryMemoPointer(*block);
   std::string pointer = FormatMemoPointer(*block, width);
   if (ParseMemoPointer(pointer) != *block)
     return Status::InvalidArgument("field " + field.name + " is too narrow for memo block numbers");
@@ -98,7 +101,24 @@ Status Table::FieldPut(int pos, const Value& value) {
   if (Status s = CheckUnchanged(recno_); !s.ok()) return s;
   auto bytes = field->type == FieldType::kMemo ? EncodeMemo(*field, value) : EncodeFieldValue(*field, value);
   if (!bytes.ok()) return bytes.status();
+  if (field->null_mask != 0) return WriteClearingNull(*field, *bytes);
   return WriteRecordBytes(static_cast<size_t>(field->offset), *bytes);
+}
+
+// A value written into a field that may be null makes it no longer null:
+// the field and its null bit go in one write, of the record's bytes from
+// the first of them to the last (the record is locked and was read fresh).
+Status Table::WriteClearingNull(const FieldInfo& field, std::string_view bytes) {
+  std::string record(RecordView());
+  const auto offset = static_cast<size_t>(field.offset);
+  const auto flag = static_cast<size_t>(field.null_byte);
+  if (offset + bytes.size() > record.size() || flag >= record.size())
+    return Status::Corruption(path_ + ": field " + field.name + " lies beyond its record");
+  record.replace(offset, bytes.size(), bytes);
+  record[flag] = static_cast<char>(record[flag] & ~field.null_mask);
+  const size_t first = std::min(offset, flag);
+  const size_t last = std::max(offset + bytes.size(), flag + 1);
+  return WriteRecordBytes(first, std::string_view(record).substr(first, last - first));
 }
 
 Status Table::SetMark(char mark) {
@@ -197,7 +217,9 @@ Status Table::AppendRecord(uint32_t new_recno, std::string_view old_stamp) {
     GoEnd();
     return UnitFailure(s, Status::Ok());
   }
-  std::string blank = BlankRecord(header_.record_length);
+  std::string blank = table_version_ == TableVersion::kDbase3
+                          ? BlankRecord(header_.record_length)
+                          : BlankRecordOf(fields_, header_.record_length, table_version_);
   s = records_.WriteFrom(new_recno, blank + kEndOfFile);
   if (s.ok() && sync_writes_) s = file_->Sync();
   DbfHeader updated = header_;
