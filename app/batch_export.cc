@@ -313,9 +313,10 @@ std::string StructureText(Table& table, const std::string& name) {
   char version[8];
   std::snprintf(version, sizeof version, "0x%02X", table.version());
   fact("file", name);
-  fact("version", table.table_version() == TableVersion::kDbase3
-                      ? std::string(version)
-                      : std::string(version) + " (" + std::string(TableVersionName(table.table_version())) + ")");
+  fact("version",
+       table.table_version() == TableVersion::kDbase3
+           ? std::string(version)
+           : std::string(version) + " (" + std::string(TableVersionName(table.table_version())) + ")");
   fact("last update", table.LastUpdate().Format("yyyy-mm-dd"));
   fact("records", std::to_string(table.RecCount()));
   fact("header bytes", std::to_string(table.HeaderSize()));

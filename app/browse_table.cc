@@ -235,7 +235,8 @@ int BrowseTable(Console& console, std::string_view argument, std::optional<CodeP
   std::optional<std::string> file_name = CheckTableArgument(console, argument, versions);
   if (!file_name) return 1;
 
-  Result<std::unique_ptr<Table>> opened = Table::Open(*file_name, OpenMode::kShared, Env::Default(), versions);
+  Result<std::unique_ptr<Table>> opened =
+      Table::Open(*file_name, OpenMode::kShared, Env::Default(), versions);
   if (!opened.ok()) {
     WriteCannotOpen(console, *file_name, opened.status().message());
     return 1;

@@ -151,7 +151,8 @@ void WriteVersion(Console& console) {
   console.LineBreak();
 }
 
-std::optional<std::string> CheckTableArgument(Console& console, std::string_view argument, Versions versions) {
+std::optional<std::string> CheckTableArgument(Console& console, std::string_view argument,
+                                              Versions versions) {
   if (IsBlankText(argument)) {
     WriteUsage(console);
     return std::nullopt;

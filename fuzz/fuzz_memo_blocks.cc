@@ -1,12 +1,14 @@
-// Fuzz target: a memo file (.dbt, 512-byte blocks, memos ended by 0x1A)
-// made of arbitrary bytes, read at block numbers taken from the input, and
+// Fuzz target: a memo file (.dbt, 512-byte blocks, memos ended by 0x1A;
+// or, chosen by the input, a dBase IV .dbt or a FoxPro .fpt, whose block
+// size is in their header and whose memos are counted) made of arbitrary
+// bytes, read at block numbers taken from the input, and
 // then given new memos. Reads must give a text or a status, never a crash;
 // a read whole and a read in pieces agree; a new memo reads back as
 // written; and no memo that read before an append reads otherwise after.
 //
 // Input: the first byte counts the probe blocks (each a 2-byte number that
-// follows), then a memo field's 10 bytes, then the rest is the .dbt, whose
-// last up to 64 bytes also serve as the text of a new memo.
+// follows) in its low three bits and picks the format in the next two, then a memo field's 10 bytes, then the
+// rest is the .dbt, whose last up to 64 bytes also serve as the text of a new memo.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +19,7 @@
 #include "fuzz/fuzz_checks.h"
 #include "platform/engine/memo_block.h"
 #include "platform/engine/memo_file.h"
+#include "platform/engine/memo_formats.h"
 #include "platform/engine/ntx/memory_file.h"
 
 using quillon::MemoFile;
@@ -67,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Files past a few MB are no input this target means to grow.
   if (dbt.size() > (1u << 20)) return 0;
 
-  MemoFile memo(std::make_unique<MemoryFile>(dbt), "fuzz.dbt", true);
+  const auto format = static_cast<quillon::MemoFormat>((data[0] >> 3) % 3);
+  const uint32_t block_size = quillon::MemoBlockSizeOf(format, dbt.substr(0, quillon::kMemoHeaderBytes));
+  MemoFile memo(std::make_unique<MemoryFile>(dbt), "fuzz.dbt", true, format, block_size);
   std::vector<std::optional<std::string>> before;
   for (uint32_t block : blocks) {
     std::optional<std::string> whole = ReadWhole(memo, block);
@@ -78,15 +83,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A new memo: the input's tail without its end markers (a text holding
   // 0x1A cannot be stored whole, as in every program of this format).
   std::string text = dbt.substr(dbt.size() > 64 ? dbt.size() - 64 : 0);
-  std::erase(text, quillon::kMemoEnd);
+  if (format == quillon::MemoFormat::kDbase3) std::erase(text, quillon::kMemoEnd);
   Result<uint32_t> added = memo.Append(text, false);
   if (added.ok()) {
     Check(kTarget, ReadWhole(memo, *added) == text, "a new memo does not read back as written");
     Check(kTarget, quillon::ParseMemoPointer(quillon::FormatMemoPointer(*added)) == *added,
           "a memo pointer does not read back");
     Result<uint32_t> again = memo.Append(text, false);
-    Check(kTarget, !again.ok() || *again >= *added + quillon::MemoBlocksFor(text.size()),
-          "two memos overlap");
+    const uint64_t blocks_taken =
+        format == quillon::MemoFormat::kDbase3
+            ? quillon::MemoBlocksFor(text.size())
+            : (text.size() + quillon::kMemoBlockHeaderSize + block_size - 1) / block_size;
+    Check(kTarget, !again.ok() || *again >= *added + blocks_taken, "two memos overlap");
     for (size_t i = 0; i < blocks.size(); ++i) {
       // Only a memo that ran to the end of the file (no end marker) may
       // now run into what was appended.

@@ -1,7 +1,9 @@
 // Fuzz target: opening a table and reading every field of every record,
 // memos included, moving in both directions, then copying it out in each
 // kind. The input is the .dbf bytes,
-// optionally followed by the marker "QDBTSPLT" and the .dbt bytes. The
+// optionally followed by the marker "QDBTSPLT" and the memo file's bytes
+// (given as both the .dbt and the .fpt, whichever the table's version
+// reads). Tables of every version are taken (Versions::kAny). The
 // files live in memory (MemoryEnv), so that an input costs no system call.
 #include <cstddef>
 #include <cstdint>
@@ -30,9 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   env.Clear();
   const std::string path = "t.dbf";
   env.Put(path, dbf);
-  if (has_memo_file) env.Put("t.dbt", dbt);
+  if (has_memo_file) {
+    env.Put("t.dbt", dbt);
+    env.Put("t.fpt", dbt);
+  }
 
-  auto table = quillon::Table::Open(path, quillon::OpenMode::kReadOnly, &env);
+  auto table = quillon::Table::Open(path, quillon::OpenMode::kReadOnly, &env, quillon::Versions::kAny);
   if (!table.ok()) return 0;
   quillon::Table& t = **table;
   size_t checksum = 0;

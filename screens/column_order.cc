@@ -108,8 +108,7 @@ Result<std::unique_ptr<ColumnOrder>> ColumnOrder::Build(Table& table, int field_
   if (width < 1 || width > ntx::kMaxKeySize)
     return Status::InvalidArgument("a column of " + std::to_string(width) + " characters cannot be sorted");
 
-  ntx::KeySorter sorter(static_cast<size_t>(width), false, folder, ntx::KeySorter::kDefaultBudget,
-                        env);
+  ntx::KeySorter sorter(static_cast<size_t>(width), false, folder, ntx::KeySorter::kDefaultBudget, env);
   sorter.Reserve(table.RecCount());
   Result<bool> collected = CollectKeys(table, *field, sorter, progress);
   if (!collected.ok()) return collected.status();

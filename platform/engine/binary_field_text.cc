@@ -67,7 +67,9 @@ Value DoubleValue(double number) {
   return NumberOfText(fixed, kDoubleWidth);
 }
 
-std::string TwoDigits(int n) { return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)}; }
+std::string TwoDigits(int n) {
+  return {static_cast<char>('0' + n / 10 % 10), static_cast<char>('0' + n % 10)};
+}
 
 }  // namespace
 

@@ -190,6 +190,20 @@ class TableSink {
 
 // ---- Choices before writing -------------------------------------------------------------
 
+// A field of a later version as a new dBase III table holds it: F as N
+// (the same digits), a Visual FoxPro memo pointer as ten digits; nothing of
+// the version's null flags. The offset stays the source's, where the
+// field's bytes are read.
+FieldInfo AsDbaseIIIField(const FieldInfo& field) {
+  FieldInfo out;
+  out.name = field.name;
+  out.type = field.type == FieldType::kFloat ? FieldType::kNumeric : field.type;
+  out.length = field.binary_pointer ? static_cast<int>(kMemoPointerWidth) : field.length;
+  out.decimals = field.decimals;
+  out.offset = field.offset;
+  return out;
+}
+
 Result<std::vector<Column>> ChooseColumns(Table& table, const std::vector<std::string>& names,
                                           CopyKind kind) {
   std::vector<int> positions;
@@ -213,7 +227,7 @@ Result<std::vector<Column>> ChooseColumns(Table& table, const std::vector<std::s
     // only the five dBase III types.
     if ((kind == CopyKind::kSdf || kind == CopyKind::kDelimited) && field->type == FieldType::kMemo) continue;
     if (kind == CopyKind::kTable && !IsEditableType(field->type)) continue;
-    columns.push_back({pos, *field});
+    columns.push_back({pos, kind == CopyKind::kTable ? AsDbaseIIIField(*field) : *field});
   }
   return columns;
 }

@@ -131,13 +131,16 @@ std::string BlankRecordOf(const std::vector<FieldInfo>& fields, size_t record_le
   std::string blank = BlankRecord(record_length);
   if (version != TableVersion::kVisualFoxPro && version != TableVersion::kDbase7) return blank;
   auto within = [&](int offset, int length) {
-    return offset >= 1 && length >= 0 && static_cast<size_t>(offset) + static_cast<size_t>(length) <= record_length;
+    return offset >= 1 && length >= 0 &&
+           static_cast<size_t>(offset) + static_cast<size_t>(length) <= record_length;
   };
   if (version == TableVersion::kVisualFoxPro) {
     std::string covered(record_length, '\0');
     covered[0] = 1;
     for (const FieldInfo& f : fields) {
-      if (within(f.offset, f.length)) covered.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.length), static_cast<size_t>(f.length), 1);
+      if (within(f.offset, f.length))
+        covered.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.length),
+                        static_cast<size_t>(f.length), 1);
     }
     for (size_t i = 0; i < record_length; ++i) {
       if (covered[i] == 0) blank[i] = '\0';
@@ -146,9 +149,11 @@ std::string BlankRecordOf(const std::vector<FieldInfo>& fields, size_t record_le
   for (const FieldInfo& f : fields) {
     if (!within(f.offset, f.length)) continue;
     if (IsStoredBinary(f.type) || f.binary_pointer)
-      blank.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.length), static_cast<size_t>(f.length), '\0');
+      blank.replace(static_cast<size_t>(f.offset), static_cast<size_t>(f.length),
+                    static_cast<size_t>(f.length), '\0');
     if (f.null_mask != 0 && static_cast<size_t>(f.null_byte) < record_length)
-      blank[static_cast<size_t>(f.null_byte)] = static_cast<char>(blank[static_cast<size_t>(f.null_byte)] | f.null_mask);
+      blank[static_cast<size_t>(f.null_byte)] =
+          static_cast<char>(blank[static_cast<size_t>(f.null_byte)] | f.null_mask);
   }
   return blank;
 }

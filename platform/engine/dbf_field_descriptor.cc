@@ -86,7 +86,9 @@ Result<std::vector<FieldInfo>> DecodeFieldLayout(std::string_view header_bytes, 
   uint64_t plain_sum = 1, wide_sum = 1;
   for (const auto& d : descriptors) {
     plain_sum += d.length;
-    wide_sum += d.length + (d.type == FieldType::kCharacter && version != TableVersion::kDbase7 ? 256u * d.decimals : 0u);
+    wide_sum +=
+        d.length +
+        (d.type == FieldType::kCharacter && version != TableVersion::kDbase7 ? 256u * d.decimals : 0u);
   }
   bool wide = wide_sum == record_length || (plain_sum != record_length && wide_sum <= record_length);
   uint64_t needed = wide ? wide_sum : plain_sum;
@@ -127,7 +129,8 @@ Result<std::vector<FieldInfo>> DecodeFieldLayout(std::string_view header_bytes, 
       continue;
     }
     nullable.push_back((d.flags & kNullableField) != 0);
-    variable.push_back(d.type == FieldType::kVarChar || std::toupper(static_cast<unsigned char>(d.letter)) == 'Q');
+    variable.push_back(d.type == FieldType::kVarChar ||
+                       std::toupper(static_cast<unsigned char>(d.letter)) == 'Q');
     fields.push_back(std::move(f));
   }
   if (fields.empty()) return Status::Corruption(file_name + ": the header describes no fields");

@@ -22,7 +22,13 @@ Result<MemoFile::CountedMemo> MemoFile::LocateCounted(uint32_t block) {
   auto got = file_->ReadAt(offset, head, sizeof head);
   if (!got.ok()) return got.status();
   if (*got == 0 || offset >= *size)
-    return Status::Corruption(path_ + ": memo block " + std::to_string(block) + " lies beyond the end of the file");
+    return Status::Corruption(path_ + ": memo block " + std::to_string(block) +
+                              " lies beyond the end of the file");
+  // FoxPro's header takes 512 bytes whatever its block size; no memo starts inside it.
+  const uint64_t header_area =
+      format_ == MemoFormat::kFoxPro ? std::max<uint64_t>(512, block_size_) : block_size_;
+  if (offset < header_area)
+    return Status::Corruption(path_ + ": memo block " + std::to_string(block) + " lies in the file's header");
   std::optional<MemoBlockHeader> header = DecodeMemoBlockHeader(format_, std::string_view(head, *got));
   if (!header) {
     // A block without its header: text ended by 0x1A, as in dBase III.
@@ -112,7 +118,8 @@ Result<std::string> MemoFile::ReadCountedWhole(uint32_t block, size_t max_bytes,
   std::string text;
   Status read = ReadPieces(block, [&](std::string_view piece) {
     if (text.size() + piece.size() > max_bytes)
-      return Status::IOError(where + " is longer than " + std::to_string(max_bytes) + " bytes and is not read whole");
+      return Status::IOError(where + " is longer than " + std::to_string(max_bytes) +
+                             " bytes and is not read whole");
     try {
       text.append(piece);
     } catch (const std::bad_alloc&) {
@@ -133,7 +140,8 @@ Result<uint32_t> MemoFile::AppendCounted(std::string_view text, bool sync) {
   auto got = file_->ReadAt(0, header.data(), header.size());
   if (!got.ok()) return got.status();
   if (*got < header.size()) return Status::Corruption(path_ + ": the memo file has no header");
-  if (text.size() > UINT32_MAX - kMemoBlockHeaderSize) return Status::IOError(path_ + ": the memo is too long");
+  if (text.size() > UINT32_MAX - kMemoBlockHeaderSize)
+    return Status::IOError(path_ + ": the memo is too long");
   const uint64_t by_size = (*size + block_size_ - 1) / block_size_;
   const uint64_t next_free = MemoNextFreeOf(format_, header);
   // A header far beyond the file's end is garbage, not a reservation.
@@ -148,7 +156,8 @@ Result<uint32_t> MemoFile::AppendCounted(std::string_view text, bool sync) {
   if (sync) {
     if (Status s = file_->Sync(); !s.ok()) return s;
   }
-  if (Status s = file_->WriteAt(0, EncodeMemoNextFreeOf(format_, static_cast<uint32_t>(blocks_after))); !s.ok())
+  if (Status s = file_->WriteAt(0, EncodeMemoNextFreeOf(format_, static_cast<uint32_t>(blocks_after)));
+      !s.ok())
     return s;
   if (sync) {
     if (Status s = file_->Sync(); !s.ok()) return s;

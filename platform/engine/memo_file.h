@@ -19,8 +19,12 @@ class MemoFile {
       : file_(std::move(file)), path_(std::move(path)), writable_(writable) {}
   // A memo file of a later version's format, with the block size its
   // header gives (see memo_formats.h).
-  MemoFile(std::unique_ptr<File> file, std::string path, bool writable, MemoFormat format, uint32_t block_size)
-      : file_(std::move(file)), path_(std::move(path)), writable_(writable), format_(format),
+  MemoFile(std::unique_ptr<File> file, std::string path, bool writable, MemoFormat format,
+           uint32_t block_size)
+      : file_(std::move(file)),
+        path_(std::move(path)),
+        writable_(writable),
+        format_(format),
         block_size_(block_size) {}
 
   const std::string& path() const { return path_; }

@@ -67,7 +67,8 @@ class Table : public RecordContext {
   // The same through another operating-system layer (tests inject faults).
   static Result<std::unique_ptr<Table>> Open(const std::string& path, OpenMode mode, Env* env);
   // The same, taking tables of the `versions` given.
-  static Result<std::unique_ptr<Table>> Open(const std::string& path, OpenMode mode, Env* env, Versions versions);
+  static Result<std::unique_ptr<Table>> Open(const std::string& path, OpenMode mode, Env* env,
+                                             Versions versions);
   // Whether the file begins as a table this engine opens: its first byte is
   // a dBase III version byte (0x03, or 0x83 with a memo file). A file that
   // cannot be opened or read, is empty or is no regular file is none; the

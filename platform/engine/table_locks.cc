@@ -55,7 +55,8 @@ Status Table::TakeLockWaiting(uint64_t offset, uint64_t length, LockKind kind, c
 
 Status Table::LockHeader() {
   return TakeLockWaiting(lock_scheme::kHeaderOffset, lock_scheme::kHeaderLength, LockKind::kWrite,
-                         "the table header (it is appending)", lock_scheme::VersionHeaderRanges(table_version_));
+                         "the table header (it is appending)",
+                         lock_scheme::VersionHeaderRanges(table_version_));
 }
 
 void Table::UnlockHeader() {
@@ -65,7 +66,8 @@ void Table::UnlockHeader() {
 }
 
 std::vector<lock_scheme::Range> Table::VersionRecordRanges(uint32_t recno) const {
-  return lock_scheme::VersionRecordRanges(table_version_, recno, records_.Offset(recno), header_.record_length);
+  return lock_scheme::VersionRecordRanges(table_version_, recno, records_.Offset(recno),
+                                          header_.record_length);
 }
 
 void Table::UnlockRecordRanges(uint32_t recno) {
@@ -93,8 +95,8 @@ Status Table::LockRecord(uint32_t recno) {
   if (recno < 1 || recno > lock_scheme::kMaxRecordNumber)
     return Status::InvalidArgument(path_ + ": no record " + std::to_string(recno) + " to lock");
   if (!(file_locked_ || record_locks_.count(recno))) {
-    Status taken = TakeLockWaiting(lock_scheme::RecordOffset(recno), 1, Kind(), "record " + std::to_string(recno),
-                                   VersionRecordRanges(recno));
+    Status taken = TakeLockWaiting(lock_scheme::RecordOffset(recno), 1, Kind(),
+                                   "record " + std::to_string(recno), VersionRecordRanges(recno));
     if (!taken.ok()) return taken;
     record_locks_.insert(recno);
   }

@@ -122,9 +122,11 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, OpenMode mod
   return Open(path, mode, env, Versions::kDbase3);
 }
 
-Result<std::unique_ptr<Table>> Table::Open(const std::string& path, OpenMode mode, Env* env, Versions versions) {
+Result<std::unique_ptr<Table>> Table::Open(const std::string& path, OpenMode mode, Env* env,
+                                           Versions versions) {
   std::unique_ptr<Table> table(new Table());
-  if (Status s = table->OpenFiles(path, mode, env == nullptr ? Env::Default() : env, versions); !s.ok()) return s;
+  if (Status s = table->OpenFiles(path, mode, env == nullptr ? Env::Default() : env, versions); !s.ok())
+    return s;
   // Natural order: reading the first record is all it does.
   IgnoreStatus(table->GoTop(), "a first record that cannot be read reads as blanks; each move says why");
   return table;
@@ -148,7 +150,8 @@ Status Table::OpenFiles(const std::string& path, OpenMode mode, Env* env, Versio
 
   identity_ = file_->Identity();
   uint64_t size = 0;
-  if (Status s = ReadLayout(*file_, path, versions_, header_, table_version_, fields_, size); !s.ok()) return s;
+  if (Status s = ReadLayout(*file_, path, versions_, header_, table_version_, fields_, size); !s.ok())
+    return s;
   count_ = EffectiveCount(header_.record_count, size);
   records_.Attach(file_.get(), header_.header_length, header_.record_length);
   if (table_version_ != TableVersion::kDbase3) {
@@ -191,16 +194,17 @@ Status Table::ReadLayout(File& file, const std::string& path, Versions versions,
 
 Status Table::ReadOnlyVersionReason() const {
   if (table_version_ == TableVersion::kDbase7) {
-    return Status::ReadOnly(path_ + ": a dBase 7 table is opened for reading only (its field types are "
-                                    "not written by this program)");
+    return Status::ReadOnly(path_ +
+                            ": a dBase 7 table is opened for reading only (its field types are "
+                            "not written by this program)");
   }
   if ((header_.table_flags & DbfHeader::kHasIndexFlag) == 0) return Status::Ok();
   const bool foxpro = MemoFormatOf(table_version_) == MemoFormat::kFoxPro;
   const std::string index = FindSidecar(env_, path_, foxpro ? ".cdx" : ".mdx");
   if (index.empty()) return Status::Ok();
   return Status::ReadOnly(path_ + ": opened for reading only, because its " +
-                          (foxpro ? std::string("structural") : std::string("production")) + " index " + index +
-                          " is kept by other programs and an edit would leave it untrue");
+                          (foxpro ? std::string("structural") : std::string("production")) + " index " +
+                          index + " is kept by other programs and an edit would leave it untrue");
 }
 
 bool Table::WantsMemoFile(bool has_memo_fields) const {
@@ -226,7 +230,8 @@ Status Table::OpenMemo(bool has_memo_fields) {
   memo_path_ = FindSidecar(env_, path_, extension);
   if (memo_path_.empty()) {
     if ((header_.version & 0x80) != 0 && has_memo_fields)
-      return Status::NotFound(StripExtension(path_) + extension + ": the memo file of " + path_ + " is missing");
+      return Status::NotFound(StripExtension(path_) + extension + ": the memo file of " + path_ +
+                              " is missing");
     return Status::Ok();
   }
   bool memo_writable = !read_only_;

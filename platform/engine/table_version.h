@@ -41,9 +41,9 @@ DescriptorLayout DescriptorLayoutOf(TableVersion version);
 
 // The memo file a table of the version keeps beside it.
 enum class MemoFormat : uint8_t {
-  kDbase3,   // .dbt, 512-byte blocks, text ended by 0x1A
-  kDbase4,   // .dbt, block size at offset 20, each memo FF FF 08 00 + length
-  kFoxPro,   // .fpt, big-endian next free and block size, typed blocks
+  kDbase3,  // .dbt, 512-byte blocks, text ended by 0x1A
+  kDbase4,  // .dbt, block size at offset 20, each memo FF FF 08 00 + length
+  kFoxPro,  // .fpt, big-endian next free and block size, typed blocks
 };
 MemoFormat MemoFormatOf(TableVersion version);
 

@@ -79,7 +79,8 @@ Result<std::string> Table::EncodeMemo(const FieldInfo& field, const Value& value
   if (!memo_status_.ok()) return memo_status_;
   size_t width = static_cast<size_t>(field.length);
   if (value.text.empty())
-    return field.binary_pointer ? FormatBinaryMemoPointer(std::nullopt) : FormatMemoPointer(std::nullopt, width);
+    return field.binary_pointer ? FormatBinaryMemoPointer(std::nullopt)
+                                : FormatMemoPointer(std::nullopt, width);
   if (!memo_) return Status::IOError(path_ + ": the table has no memo file");
   if (Status s = LockHeader(); !s.ok()) return s;
   auto block = memo_->Append(value.text, sync_writes_);

@@ -147,8 +147,7 @@ std::vector<std::string> VersionEngineView(Table& table) {
 CommandResult VersionDbfreadView(const std::string& path) {
   const std::string script = ScratchDir() + "/versions_view.py";
   std::ofstream(script) << kDbfreadScript;
-  return RunCommand("/usr/bin/python3 " + ShellQuote(script) + " " + ShellQuote(path) +
-                             " 2>/dev/null");
+  return RunCommand("/usr/bin/python3 " + ShellQuote(script) + " " + ShellQuote(path) + " 2>/dev/null");
 }
 
 // dbfread reads a dBase IV memo as the block header's length counted after

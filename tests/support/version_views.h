@@ -22,6 +22,7 @@ std::vector<std::string> VersionEngineView(Table& table);
 
 // Expects the two views to agree field by field, allowing for dbfread's
 // reading of dBase IV memos (see the definition).
-void ExpectSameRecords(Table& table, const std::vector<std::string>& ours, const std::vector<std::string>& theirs);
+void ExpectSameRecords(Table& table, const std::vector<std::string>& ours,
+                       const std::vector<std::string>& theirs);
 
 }  // namespace quillon::testing

@@ -13,8 +13,8 @@
 #include "support/expect_ok.h"
 #include "support/file_bytes.h"
 #include "support/interop_views.h"
-#include "support/version_views.h"
 #include "support/test_paths.h"
+#include "support/version_views.h"
 
 namespace quillon {
 namespace {
@@ -69,8 +69,8 @@ TEST(InteropVersions, LaterVersionFixturesShowWhatDbfreadReads) {
 }
 
 TEST(InteropVersions, Dbase7IntegersReadTheirSortableBytes) {
-  auto table = Table::Open(testing::FixturesDir() + "/php-xbase/dBaseVII_int.dbf", OpenMode::kReadOnly, nullptr,
-                           Versions::kAny);
+  auto table = Table::Open(testing::FixturesDir() + "/php-xbase/dBaseVII_int.dbf", OpenMode::kReadOnly,
+                           nullptr, Versions::kAny);
   ASSERT_TRUE(table.ok()) << table.status().message();
   Table& t = **table;
   EXPECT_EQ(t.table_version(), TableVersion::kDbase7);

@@ -26,9 +26,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#define ASSERT_OK(outcome)                                \
-  do {                                                    \
-    const Status status_of_step = (outcome);              \
+#define ASSERT_OK(outcome)                                        \
+  do {                                                            \
+    const Status status_of_step = (outcome);                      \
     ASSERT_TRUE(status_of_step.ok()) << status_of_step.message(); \
   } while (false)
 
@@ -43,8 +43,8 @@ std::string MadeByPythonDbf(const std::string& dir, const std::string& name, con
   const std::string vfp_blanks = dbf_type == "vfp" ? ", -7, decimal.Decimal('-1.5'), None, -0.5" : "";
   const std::string script =
       "import dbf, datetime, decimal, sys\n"
-      "t = dbf.Table(sys.argv[1], 'name C(12); amount N(9,2); ratio F(10,3); born D; flag L; notes M" + vfp_fields +
-      "', dbf_type='" + dbf_type +
+      "t = dbf.Table(sys.argv[1], 'name C(12); amount N(9,2); ratio F(10,3); born D; flag L; notes M" +
+      vfp_fields + "', dbf_type='" + dbf_type +
       "')\n"
       "t.open(dbf.READ_WRITE)\n"
       "t.append(('Alpha', 12.5, 1.25, datetime.date(2001,2,3), True, 'first memo text'" +
@@ -56,8 +56,8 @@ std::string MadeByPythonDbf(const std::string& dir, const std::string& name, con
       "t.close()\n";
   std::ofstream(dir + "/make_" + name + ".py") << script;
   const testing::CommandResult made =
-      testing::RunCommand("/usr/bin/python3 " + testing::ShellQuote(dir + "/make_" + name + ".py") +
-                          " " + testing::ShellQuote(path) + " 2>&1");
+      testing::RunCommand("/usr/bin/python3 " + testing::ShellQuote(dir + "/make_" + name + ".py") + " " +
+                          testing::ShellQuote(path) + " 2>&1");
   EXPECT_EQ(made.status, 0) << made.output;
   return path;
 }
@@ -69,8 +69,8 @@ std::vector<std::string> PythonDbfView(const std::string& path) {
                            "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
                            "for r in t:\n"
                            "    print('|'.join([str(dbf.is_deleted(r))] + [str(v).strip() for v in r]))\n";
-  const testing::CommandResult view =
-      testing::RunCommand("/usr/bin/python3 " + testing::ShellQuote(script) + " " + testing::ShellQuote(path) + " 2>&1");
+  const testing::CommandResult view = testing::RunCommand("/usr/bin/python3 " + testing::ShellQuote(script) +
+                                                          " " + testing::ShellQuote(path) + " 2>&1");
   EXPECT_EQ(view.status, 0) << view.output;
   return testing::SplitLines(view.output);
 }
@@ -125,7 +125,9 @@ TEST(LaterVersionWrites, FoxProTablesTakeEditsThatBothPeersReadBack) {
     const std::vector<std::string> theirs = PythonDbfView(path);
     ASSERT_EQ(theirs.size(), 3u);
     const std::string vfp_tail = dbf_type == "vfp" ? "|42|12.3456|2020-05-06 07:08:09|3.75" : "";
-    EXPECT_EQ(theirs[0], "False|Edited|-45.25|2.5|1999-12-31|False|a new memo, longer than the first one was" + vfp_tail);
+    EXPECT_EQ(
+        theirs[0],
+        "False|Edited|-45.25|2.5|1999-12-31|False|a new memo, longer than the first one was" + vfp_tail);
     EXPECT_EQ(theirs[1].substr(0, 10), "True|Beta|");
     EXPECT_EQ(theirs[2].substr(0, 15), "False|Appended|");
     EXPECT_NE(theirs[2].find("|appended memo"), std::string::npos) << theirs[2];
@@ -304,7 +306,8 @@ TEST(LaterVersionLocks, EachSchemeOfTheVersionIsTakenAndSeen) {
     // let go whole.
     ASSERT_OK(t->LockRecord(2));
     EXPECT_FALSE(FreeForAnotherProcess(c.path, lock_scheme::RecordOffset(2), 1));
-    for (const lock_scheme::Range& r : ranges) EXPECT_FALSE(FreeForAnotherProcess(c.path, r.offset, r.length));
+    for (const lock_scheme::Range& r : ranges)
+      EXPECT_FALSE(FreeForAnotherProcess(c.path, r.offset, r.length));
     t->UnlockAll();
     for (const lock_scheme::Range& r : ranges) EXPECT_TRUE(FreeForAnotherProcess(c.path, r.offset, r.length));
     // The file lock and the header lock in the version's schemes.
