@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "app/batch_export.h"
 #include "app/command_line.h"
 #include "support/file_bytes.h"
 #include "support/headless_session.h"
+#include "support/interop_views.h"
 #include "support/test_paths.h"
 
 namespace quillon {
@@ -66,6 +68,48 @@ TEST_F(AnyVersionTest, BatchRunsNameTheVersionAndWriteTheValues) {
   const std::string csv = testing::ReadFile("out.csv");
   EXPECT_EQ(csv.substr(0, csv.find("\r\n", csv.find("\r\n") + 2)),
             "ACCOUNT,SDATE,NOTEMEMO\r\n10855,2007-05-17,He will call us on the 18th to settle - 123 xp");
+}
+
+// A Visual FoxPro table made by python3-dbf whose G field holds terminal
+// control bytes.
+void MakeBinaryTypesTable() {
+  std::ofstream("make.py") << "import dbf, datetime, decimal\n"
+                              "t = dbf.Table('bin.dbf', 'name C(8); cnt I; stamp T; price Y; pic G', "
+                              "dbf_type='vfp')\n"
+                              "t.open(dbf.READ_WRITE)\n"
+                              "t.append(('Alpha', 42, datetime.datetime(2020,5,6,7,8,9), "
+                              "decimal.Decimal('12.3456'), b'\\x1b[2J\\x07binary'))\n"
+                              "t.close()\n";
+  const testing::CommandResult made = testing::RunCommand("/usr/bin/python3 make.py 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+}
+
+TEST_F(AnyVersionTest, TheGridShowsValuesAndMarkersAndRefusesEditsOfBinaryTypes) {
+  if (!testing::HavePython3Module("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
+  MakeBinaryTypesTable();
+  testing::HeadlessSession grid;
+  EXPECT_EQ(grid.Run({"--any-version", "bin"}), std::nullopt);
+  for (const char* shown : {"Alpha", "42", "2020-05-06 07:08:09", "12.3456"})
+    EXPECT_TRUE(grid.ScreenHas(shown)) << shown;
+  // The picture's column, beyond the screen's right edge at first.
+  testing::HeadlessSession picture;
+  picture.screen().Type("<Right><Right><Right><Right>");
+  EXPECT_EQ(picture.Run({"--any-version", "bin"}), std::nullopt);
+  EXPECT_TRUE(picture.ScreenHas("<General>"));
+  EXPECT_FALSE(picture.ScreenHas("binary"));  // its bytes never show
+
+  testing::HeadlessSession info;
+  info.screen().Type("<F1>");
+  EXPECT_EQ(info.Run({"--any-version", "bin"}), std::nullopt);
+  EXPECT_TRUE(info.ScreenHas("Type of File: Visual FoxPro"));
+
+  const std::string before = testing::ReadFile("bin.dbf");
+  testing::HeadlessSession edit;
+  edit.screen().Type("<Right><Enter>");
+  EXPECT_EQ(edit.Run({"--any-version", "bin"}), std::nullopt);
+  EXPECT_TRUE(edit.ScreenHas("Can't write the table"));
+  EXPECT_TRUE(edit.ScreenHas("type I cannot be edited"));
+  EXPECT_EQ(testing::ReadFile("bin.dbf"), before);
 }
 
 TEST(AnyVersionHelp, TheOptionIsInTheHelpAndTheManual) {

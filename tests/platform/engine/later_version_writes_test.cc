@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/lock_scheme.h"
 #include "platform/table_engine.h"
 #include "support/expect_ok.h"
@@ -65,10 +66,12 @@ std::string MadeByPythonDbf(const std::string& dir, const std::string& name, con
 // What python3-dbf reads: "deleted|v1|v2|..." per record, values as str().
 std::vector<std::string> PythonDbfView(const std::string& path) {
   const std::string script = testing::ScratchDir() + "/dbf_view.py";
-  std::ofstream(script) << "import dbf, sys\n"
-                           "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
-                           "for r in t:\n"
-                           "    print('|'.join([str(dbf.is_deleted(r))] + [str(v).strip() for v in r]))\n";
+  std::ofstream(script)
+      << "import dbf, sys\n"
+         "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
+         "for r in t:\n"
+         "    print('|'.join([str(dbf.is_deleted(r))] + ['<null>' if v is dbf.Null else str(v).strip() "
+         "for v in r]))\n";
   const testing::CommandResult view = testing::RunCommand("/usr/bin/python3 " + testing::ShellQuote(script) +
                                                           " " + testing::ShellQuote(path) + " 2>&1");
   EXPECT_EQ(view.status, 0) << view.output;
@@ -161,6 +164,50 @@ TEST(LaterVersionWrites, VisualFoxProBinaryTypesAreRefusedAndAppendsAreBlank) {
   EXPECT_EQ(t->FieldGet(t->FieldPos("NOTES")).text, "");
   testing::ExpectSameRecords(*t, testing::VersionEngineView(*t),
                              testing::SplitLines(testing::VersionDbfreadView(path).output));
+}
+
+// A Visual FoxPro table whose fields may all be null; record 1 null in
+// every field, record 2 with values.
+std::string NullableTable(const std::string& dir) {
+  const std::string path = dir + "/nullable.dbf";
+  const std::string script = dir + "/make_nullable.py";
+  std::ofstream(script) << "import dbf, datetime, sys\n"
+                           "t = dbf.Table(sys.argv[1], 'name C(10) null; amount N(8,2) null; born D null; "
+                           "notes M null', dbf_type='vfp')\n"
+                           "t.open(dbf.READ_WRITE)\n"
+                           "t.append(('a', 1, None, 'b'))\n"
+                           "t.append(('x', 1.5, datetime.date(2020,1,2), 'memo'))\n"
+                           "dbf.write(t[0], name=dbf.Null, amount=dbf.Null, born=dbf.Null, notes=dbf.Null)\n"
+                           "t.close()\n";
+  const testing::CommandResult made = testing::RunCommand("/usr/bin/python3 " + testing::ShellQuote(script) +
+                                                          " " + testing::ShellQuote(path) + " 2>&1");
+  EXPECT_EQ(made.status, 0) << made.output;
+  return path;
+}
+
+TEST(LaterVersionWrites, NullsShowBlankAndEditsAndAppendsKeepTheNullFlags) {
+  if (!HavePeers()) GTEST_SKIP() << "python3-dbfread or python3-dbf is not installed";
+  const std::string dir = testing::ScratchDir();
+  const std::string path = NullableTable(dir);
+  ASSERT_EQ(PythonDbfView(path),
+            (std::vector<std::string>{"False|<null>|<null>|<null>|<null>", "False|x|1.5|2020-01-02|memo"}));
+  auto t = OpenAny(path);
+  ASSERT_TRUE(t);
+  ASSERT_OK(t->GoTo(1));
+  for (int pos = 1; pos <= t->FieldCount(); ++pos)
+    EXPECT_TRUE(IsNull(*t->Field(pos), t->RecordView())) << pos;
+  EXPECT_EQ(ShownNumberText(t->FieldGet(2)), std::string(8, ' '));  // blank, not 0.00
+  // A value written makes its field, and only it, no longer null.
+  ASSERT_OK(t->LockRecord());
+  EXPECT_OK(t->FieldPut(1, Value::Character("Edited")));
+  t->UnlockAll();
+  // An appended record is null wherever the field allows it.
+  ASSERT_OK(t->AppendBlank());
+  EXPECT_OK(t->FieldPut(2, Value::Numeric(*Decimal::Parse("2"), 8, 2)));
+  t->UnlockAll();
+  EXPECT_EQ(PythonDbfView(path),
+            (std::vector<std::string>{"False|Edited|<null>|<null>|<null>", "False|x|1.5|2020-01-02|memo",
+                                      "False|<null>|2.0|<null>|<null>"}));
 }
 
 std::string CopyFixture(const std::string& dir, const std::string& name, const std::string& as) {
