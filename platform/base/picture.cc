@@ -260,6 +260,8 @@ std::string FormatValue(const Value& value, const Picture& picture, const Pictur
       break;
     case ValueType::kLogical:
       text = LogicalText(value.logical, picture);
+      // A null (a later version's field) shows its blank in the letter's room.
+      if (!value.stored_text.empty()) text = Padded(value.stored_text, text.size());
       break;
   }
   if (picture.scroll_width > 0) text = text.substr(0, static_cast<size_t>(picture.scroll_width));

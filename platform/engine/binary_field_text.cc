@@ -138,8 +138,11 @@ Value NullValue(const FieldInfo& field) {
     }
     case FieldType::kDate:
       return Value::OfDate(Date());
-    case FieldType::kLogical:
-      return Value::Logical(false);
+    case FieldType::kLogical: {
+      Value value = Value::Logical(false);
+      value.stored_text = " ";
+      return value;
+    }
     case FieldType::kMemo:
       return Value::Memo("");
     case FieldType::kCharacter:

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/base/picture.h"
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/lock_scheme.h"
 #include "platform/table_engine.h"
@@ -35,6 +36,17 @@ namespace fs = std::filesystem;
 
 bool HavePeers() { return testing::HavePython3Module("dbfread") && testing::HavePython3Module("dbf"); }
 
+// Runs a Python script on the table at `path` (its first argument); its
+// output.
+std::string RunPython(const std::string& script_text, const std::string& path) {
+  const std::string script = testing::ScratchDir() + "/script.py";
+  std::ofstream(script) << script_text;
+  const testing::CommandResult run = testing::RunCommand("/usr/bin/python3 " + testing::ShellQuote(script) +
+                                                         " " + testing::ShellQuote(path) + " 2>&1");
+  EXPECT_EQ(run.status, 0) << run.output;
+  return run.output;
+}
+
 // A table made by python3-dbf: `dbf_type` "vfp" or "fp", with a memo.
 std::string MadeByPythonDbf(const std::string& dir, const std::string& name, const std::string& dbf_type) {
   const std::string path = dir + "/" + name + ".dbf";
@@ -55,27 +67,19 @@ std::string MadeByPythonDbf(const std::string& dir, const std::string& name, con
       vfp_blanks +
       "))\n"
       "t.close()\n";
-  std::ofstream(dir + "/make_" + name + ".py") << script;
-  const testing::CommandResult made =
-      testing::RunCommand("/usr/bin/python3 " + testing::ShellQuote(dir + "/make_" + name + ".py") + " " +
-                          testing::ShellQuote(path) + " 2>&1");
-  EXPECT_EQ(made.status, 0) << made.output;
+  RunPython(script, path);
   return path;
 }
 
 // What python3-dbf reads: "deleted|v1|v2|..." per record, values as str().
 std::vector<std::string> PythonDbfView(const std::string& path) {
-  const std::string script = testing::ScratchDir() + "/dbf_view.py";
-  std::ofstream(script)
-      << "import dbf, sys\n"
-         "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
-         "for r in t:\n"
-         "    print('|'.join([str(dbf.is_deleted(r))] + ['<null>' if v is dbf.Null else str(v).strip() "
-         "for v in r]))\n";
-  const testing::CommandResult view = testing::RunCommand("/usr/bin/python3 " + testing::ShellQuote(script) +
-                                                          " " + testing::ShellQuote(path) + " 2>&1");
-  EXPECT_EQ(view.status, 0) << view.output;
-  return testing::SplitLines(view.output);
+  return testing::SplitLines(RunPython(
+      "import dbf, sys\n"
+      "t = dbf.Table(sys.argv[1]); t.open(dbf.READ_ONLY)\n"
+      "for r in t:\n"
+      "    print('|'.join([str(dbf.is_deleted(r))] + ['<null>' if v is dbf.Null else str(v).strip() "
+      "for v in r]))\n",
+      path));
 }
 
 std::unique_ptr<Table> OpenAny(const std::string& path, OpenMode mode = OpenMode::kShared) {
@@ -170,18 +174,16 @@ TEST(LaterVersionWrites, VisualFoxProBinaryTypesAreRefusedAndAppendsAreBlank) {
 // every field, record 2 with values.
 std::string NullableTable(const std::string& dir) {
   const std::string path = dir + "/nullable.dbf";
-  const std::string script = dir + "/make_nullable.py";
-  std::ofstream(script) << "import dbf, datetime, sys\n"
-                           "t = dbf.Table(sys.argv[1], 'name C(10) null; amount N(8,2) null; born D null; "
-                           "notes M null', dbf_type='vfp')\n"
-                           "t.open(dbf.READ_WRITE)\n"
-                           "t.append(('a', 1, None, 'b'))\n"
-                           "t.append(('x', 1.5, datetime.date(2020,1,2), 'memo'))\n"
-                           "dbf.write(t[0], name=dbf.Null, amount=dbf.Null, born=dbf.Null, notes=dbf.Null)\n"
-                           "t.close()\n";
-  const testing::CommandResult made = testing::RunCommand("/usr/bin/python3 " + testing::ShellQuote(script) +
-                                                          " " + testing::ShellQuote(path) + " 2>&1");
-  EXPECT_EQ(made.status, 0) << made.output;
+  RunPython(
+      "import dbf, datetime, sys\n"
+      "t = dbf.Table(sys.argv[1], 'name C(10) null; amount N(8,2) null; born D null; "
+      "notes M null; flag L null', dbf_type='vfp')\n"
+      "t.open(dbf.READ_WRITE)\n"
+      "t.append(('a', 1, None, 'b', True))\n"
+      "t.append(('x', 1.5, datetime.date(2020,1,2), 'memo', False))\n"
+      "dbf.write(t[0], name=dbf.Null, amount=dbf.Null, born=dbf.Null, notes=dbf.Null, flag=dbf.Null)\n"
+      "t.close()\n",
+      path);
   return path;
 }
 
@@ -189,14 +191,15 @@ TEST(LaterVersionWrites, NullsShowBlankAndEditsAndAppendsKeepTheNullFlags) {
   if (!HavePeers()) GTEST_SKIP() << "python3-dbfread or python3-dbf is not installed";
   const std::string dir = testing::ScratchDir();
   const std::string path = NullableTable(dir);
-  ASSERT_EQ(PythonDbfView(path),
-            (std::vector<std::string>{"False|<null>|<null>|<null>|<null>", "False|x|1.5|2020-01-02|memo"}));
+  ASSERT_EQ(PythonDbfView(path), (std::vector<std::string>{"False|<null>|<null>|<null>|<null>|<null>",
+                                                           "False|x|1.5|2020-01-02|memo|False"}));
   auto t = OpenAny(path);
   ASSERT_TRUE(t);
   ASSERT_OK(t->GoTo(1));
   for (int pos = 1; pos <= t->FieldCount(); ++pos)
     EXPECT_TRUE(IsNull(*t->Field(pos), t->RecordView())) << pos;
-  EXPECT_EQ(ShownNumberText(t->FieldGet(2)), std::string(8, ' '));  // blank, not 0.00
+  EXPECT_EQ(ShownNumberText(t->FieldGet(2)), std::string(8, ' '));    // blank, not 0.00
+  EXPECT_EQ(FormatValue(t->FieldGet(5), "", PictureContext{}), " ");  // blank, not F
   // A value written makes its field, and only it, no longer null.
   ASSERT_OK(t->LockRecord());
   EXPECT_OK(t->FieldPut(1, Value::Character("Edited")));
@@ -205,9 +208,9 @@ TEST(LaterVersionWrites, NullsShowBlankAndEditsAndAppendsKeepTheNullFlags) {
   ASSERT_OK(t->AppendBlank());
   EXPECT_OK(t->FieldPut(2, Value::Numeric(*Decimal::Parse("2"), 8, 2)));
   t->UnlockAll();
-  EXPECT_EQ(PythonDbfView(path),
-            (std::vector<std::string>{"False|Edited|<null>|<null>|<null>", "False|x|1.5|2020-01-02|memo",
-                                      "False|<null>|2.0|<null>|<null>"}));
+  EXPECT_EQ(PythonDbfView(path), (std::vector<std::string>{"False|Edited|<null>|<null>|<null>|<null>",
+                                                           "False|x|1.5|2020-01-02|memo|False",
+                                                           "False|<null>|2.0|<null>|<null>|<null>"}));
 }
 
 std::string CopyFixture(const std::string& dir, const std::string& name, const std::string& as) {
