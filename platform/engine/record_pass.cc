@@ -39,6 +39,10 @@ class Visitor {
   // when they hold; false when WHILE ends the pass here.
   Result<bool> Visit(Table& table) {
     ++visited_;
+    if (scope_.progress && visited_ % kPassProgressStride == 0) {
+      Status reported = scope_.progress(visited_);
+      if (!reported.ok()) return reported;
+    }
     if (check_while_) {
       Result<bool> go_on = Condition(scope_.while_condition, table, "WHILE");
       if (!go_on.ok()) return go_on.status();

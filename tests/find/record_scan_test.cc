@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/ntx_order.h"
@@ -37,7 +39,9 @@ class RecordScanTest : public ::testing::Test {
 
   // Matches the records whose NAME starts with `prefix`.
   static std::function<bool(std::string_view)> NameStarts(std::string prefix) {
-    return [prefix](std::string_view record) { return record.substr(1, prefix.size()) == prefix; };
+    return [prefix = std::move(prefix)](std::string_view record) {
+      return record.substr(1, prefix.size()) == prefix;
+    };
   }
 
   std::string path_;
@@ -164,7 +168,7 @@ TEST(RecordScanOrderTest, AnIndexOrderIsFollowedFromTheCurrentRecord) {
   EXPECT_EQ(scanned->found, 1u);  // in record-number order it would be 3
   ASSERT_TRUE(table.GoTo(3).ok());
   scanned =
-      ScanForward(table, [](std::string_view record) { return record.find("A") != std::string_view::npos; });
+      ScanForward(table, [](std::string_view record) { return record.find('A') != std::string_view::npos; });
   ASSERT_TRUE(scanned.ok());
   EXPECT_FALSE(scanned->found);  // A (2) lies before C in key order
   EXPECT_EQ(scanned->last_examined, 4u);
