@@ -34,6 +34,7 @@ struct Column {
 
 std::vector<FieldInfo> FieldsOf(const std::vector<Column>& columns) {
   std::vector<FieldInfo> fields;
+  fields.reserve(columns.size());
   for (const Column& c : columns) fields.push_back(c.field);
   return fields;
 }

@@ -194,7 +194,7 @@ TEST_F(BatchExportTest, RefusalsWriteNothingAndLeaveAnOlderFile) {
 TEST_F(BatchExportTest, AnInterruptLeavesNoFileOfAnyKindAndTheOlderOneWhole) {
   ASSERT_NO_FATAL_FAILURE(BuildNameIndex());
   interrupted_ = true;
-  for (std::vector<std::string> order :
+  for (const std::vector<std::string>& order :
        {std::vector<std::string>{}, std::vector<std::string>{"--index", "byname"}}) {
     for (std::string target : {"x.csv", "x.txt", "x.sdf", "x.dbf", "x.html", "x.prn"}) {
       testing::WriteFile(target, "older");
