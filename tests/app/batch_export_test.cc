@@ -228,6 +228,14 @@ TEST_F(BatchExportTest, AFailedWriteLeavesNoFileOfAnyKindAndTheOlderOneWhole) {
   EXPECT_EQ(files, 9u);  // t.dbf, t.dbt, out.bin and the six older files
 }
 
+// t.dbf anew with 9000 records of AGE 1, enough for the progress line.
+void WriteManyRecords() {
+  std::vector<testing::TestRecord> many(9000, testing::TestRecord{{"x", "  1", "", "T", ""}});
+  testing::WriteTestTable(
+      "t.dbf", {{"NAME", 'C', 10}, {"AGE", 'N', 3}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"NOTE", 'M', 10}},
+      many);
+}
+
 // A clock that moves on 150 ms each time it is read.
 class TickingEnv : public testing::ForwardingEnv {
  public:
@@ -238,10 +246,7 @@ class TickingEnv : public testing::ForwardingEnv {
 };
 
 TEST_F(BatchExportTest, TheProgressLineIsDrawnAndWipedOnATerminal) {
-  std::vector<testing::TestRecord> many(9000, testing::TestRecord{{"x", "  1", "", "T", ""}});
-  testing::WriteTestTable(
-      "t.dbf", {{"NAME", 'C', 10}, {"AGE", 'N', 3}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"NOTE", 'M', 10}},
-      many);
+  WriteManyRecords();
   TickingEnv ticking;
   env_ = &ticking;
   EXPECT_EQ(Export({"--export", "a.csv", "t"}), kExitWritten);
@@ -265,10 +270,7 @@ TEST_F(BatchExportTest, TheProgressLineIsDrawnAndWipedOnATerminal) {
 // A FOR condition that picks few records still shows how far the pass has
 // come through the table, for every kind that can take one.
 TEST_F(BatchExportTest, TheProgressLineCountsTheRecordsGoneThroughWhenForPicksFew) {
-  std::vector<testing::TestRecord> many(9000, testing::TestRecord{{"x", "  1", "", "T", ""}});
-  testing::WriteTestTable(
-      "t.dbf", {{"NAME", 'C', 10}, {"AGE", 'N', 3}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"NOTE", 'M', 10}},
-      many);
+  WriteManyRecords();
   TickingEnv ticking;
   env_ = &ticking;
   show_progress_ = true;
