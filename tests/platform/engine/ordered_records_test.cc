@@ -3,6 +3,8 @@
 // dense batch piece by piece, or its whole stretch in place), the records
 // come out in key order with their own bytes, as the order's steps give
 // them.
+#include "platform/engine/ordered_records.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +12,6 @@
 
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
-#include "platform/engine/ordered_records.h"
 #include "platform/table_engine.h"
 #include "support/table_builder.h"
 #include "support/test_paths.h"
