@@ -79,6 +79,10 @@ class CsvSink {
 
   Status Add(std::string_view record, Table& table) {
     if (!keep_deleted_ && record[0] == kDeletedMark) return Status::Ok();
+    if (!line_.has_memos()) {
+      ++count_;
+      return out_.Advance(line_.PutRecord(out_.Room(line_.MaxLineBytes()), record));
+    }
     memos_.clear();
     for (const Column& c : columns_) {
       if (c.field.type != FieldType::kMemo) continue;

@@ -110,6 +110,7 @@ Status PassInOrder(Table& table, RecordOrder& order, const PassScope& scope, Vis
       // The pass stops on the record after the NEXT count, as a move
       // there would leave it.
       if (!visitor.CountAllowsMore()) return table.GoTo(records.recno(i));
+      if (i + OrderedRecords::kPrefetchAhead < *got) records.Prefetch(i + OrderedRecords::kPrefetchAhead);
       table.TakeRecord(records.recno(i), records.record(i));
       go_on = visitor.Visit(table);
       if (!go_on.ok()) return go_on.status();

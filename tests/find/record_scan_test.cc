@@ -268,6 +268,31 @@ TEST_F(KeyOrderScanTest, FindsWhatTheSteppingScanFinds) {
   }
 }
 
+// Records that match, all before the start in key order: the scan walks
+// the order to its end and finds none, as the stepping scan does; the
+// scan that finds no match anywhere in the file ends on the same record.
+TEST_F(KeyOrderScanTest, MatchesOnlyBeforeTheStartAreNotFound) {
+  // K0000 is the key of the first records in key order.
+  const auto first_key = [](std::string_view record) { return record.substr(1, 5) == "K0000"; };
+  const auto no_key = [](std::string_view record) { return record.substr(1, 5) == "K9999"; };
+  for (const auto& matches :
+       {std::function<bool(std::string_view)>(first_key), std::function<bool(std::string_view)>(no_key)}) {
+    ScanOutcome outcomes[2];
+    for (int stepping = 0; stepping < 2; ++stepping) {
+      Table& table = stepping ? *stepping_ : *batched_;
+      ASSERT_TRUE(table.GoTop().ok());
+      ASSERT_TRUE(table.Skip(10).ok());
+      Result<ScanOutcome> scanned = ScanForward(table, matches);
+      ASSERT_TRUE(scanned.ok()) << scanned.status().message();
+      outcomes[stepping] = *scanned;
+    }
+    EXPECT_FALSE(outcomes[0].found.has_value());
+    EXPECT_FALSE(outcomes[1].found.has_value());
+    EXPECT_NE(outcomes[0].last_examined, 0u);
+    EXPECT_EQ(outcomes[0].last_examined, outcomes[1].last_examined);
+  }
+}
+
 // A stop among the records read near the start is the stepping scan's
 // stop; a stop while the records are compared in file order leaves the
 // scan on the last record examined in key order, with the next one after.
