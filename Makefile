@@ -39,7 +39,7 @@ run: program
 	@$(BUILD)/quillon $(BUILD)/demo/demo.dbf
 
 test: test-plain test-sanitize
-	@if [ "$$CI" = "true" ]; then $(MAKE) --no-print-directory format-check release fuzz; fi
+	@if [ "$$CI" = "true" ]; then $(MAKE) --no-print-directory format-check tidy release fuzz; fi
 
 test-plain: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -54,8 +54,8 @@ test-sanitize: deps
 format-check: deps
 	@scripts/check-format
 
-# The checks of .clang-tidy over every file the build compiles. Not yet in
-# the CI list above: it joins it once the tree passes it.
+# The checks of .clang-tidy (tests/.clang-tidy for the tests) over every file
+# the build compiles; CI runs it (about 17 minutes of CPU).
 tidy: build
 	@JOBS=$(JOBS) scripts/run-clang-tidy $(BUILD)
 

@@ -144,8 +144,6 @@ struct HiddenConsole {
 };
 
 const Status kInterrupted = Status::IOError("interrupted");
-// The listing tells the progress line once per this many records.
-constexpr uint64_t kProgressStride = 1024;
 
 class ExportRun {
  public:
@@ -188,16 +186,16 @@ class ExportRun {
     if (!routed.ok()) return routed;
     ListingRequest request;
     request.scope = selection.scope;
+    request.scope.progress = [this](uint64_t reached) { return Visited(reached); };
     request.fields = selection.fields;
     uint64_t printed = 0;
     request.before_record = [&](Table&) {
       if (io_.interrupted && io_.interrupted()) return kInterrupted;
-      if (++printed % kProgressStride == 0) progress_->Update(printed);
+      ++printed;
       return Status::Ok();
     };
     PrintJobState state;
     Status listed = PrintListing(table_, out, state, request, 1);
-    if (listed.ok()) listed = Visited(printed);
     if (!listed.ok()) return listed;
     return printed;
   }
@@ -212,12 +210,11 @@ class ExportRun {
       stopped = !Visited(rows).ok();
       return !stopped;
     };
-    const bool written =
-        WriteBrowserAsHtml(console_, browser.get(), line_.export_target, CompleteTableName(line_.table),
-                           table_.RecCount(), table_, io_.env, progress);
+    const Status written =
+        WriteHtmlPage(console_, browser.get(), line_.export_target, CompleteTableName(line_.table),
+                      table_.RecCount(), table_, io_.env, progress);
     if (stopped) return kInterrupted;
-    if (!written || !Visited(table_.RecCount()).ok())
-      return Status::IOError(line_.export_target + ": cannot be written");
+    if (!written.ok()) return written;
     return static_cast<uint64_t>(table_.RecCount());
   }
 

@@ -76,6 +76,7 @@ double Median(std::vector<double> values) {
 
 double MedianFirstScreen(const std::string& table, int runs) {
   std::vector<double> times;
+  times.reserve(static_cast<size_t>(runs));
   for (int i = 0; i < runs; ++i) times.push_back(RunUntilIdle(table, ""));
   return Median(times);
 }

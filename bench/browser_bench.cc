@@ -91,7 +91,7 @@ int main() {
     }
   }
   const double reference_cpu = (CpuSeconds() - start) / kPages;
-  const size_t full_bytes = backend.FullRedrawBytes(backend.screen(), backend.cursor());
+  const size_t full_bytes = RenderingBackend::FullRedrawBytes(backend.screen(), backend.cursor());
 
   std::printf("browser, %ld rows, 12 columns (5 shown), region 21x77\n", VirtualTable::kRows);
   std::printf("  page down + forceStable: %8.1f us CPU, %7.0f bytes to the terminal\n", page_cpu * 1e6,

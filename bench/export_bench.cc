@@ -35,6 +35,7 @@ struct ChildRun {
 // fails.
 ChildRun RunChild(const std::vector<std::string>& command) {
   std::vector<char*> argv;
+  argv.reserve(command.size() + 1);
   for (const std::string& arg : command) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   const auto start = Clock::now();

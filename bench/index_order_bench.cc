@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bench/bench_check.h"
 #include "bench/bench_table.h"
@@ -146,6 +147,24 @@ int main(int argc, char** argv) {
     if (scanned->found) std::exit(1);
   };
   Print("search (F7), no match", Time([&] { search(false); }), Time([&] { search(true); }), cat);
+
+  // ---- The floor of every pass in key order: the record numbers alone,
+  // walked through the index's leaves.
+  Timing walk = Time([&] {
+    auto table = OpenTable(table_path);
+    MustSucceed(table->SetOrder(OpenIndex(*table, index_path)));
+    auto run = table->order()->RunAfter(table->RecNo());
+    MustSucceed(run.status());
+    std::vector<uint32_t> recnos;
+    uint64_t sum = 0;
+    do {
+      recnos.clear();
+      MustSucceed((*run)->Take(1 << 16, recnos));
+      for (uint32_t recno : recnos) sum += recno;
+    } while (recnos.size() == 1 << 16);
+    if (sum == 0) std::exit(1);
+  });
+  Print("  the index's record numbers alone", Time([&] { search(false); }), walk, cat);
 
   // ---- The record pass, reading a field of each record.
   auto pass = [&](bool in_index) {

@@ -86,7 +86,7 @@ class KeyOrderScan {
     Result<bool> done = Examine(table_.RecNo());
     if (!done.ok()) return done.status();
     if (*done) return Finish(run.get());
-    OrderedRecords records(table_, std::move(run));
+    OrderedRecords records(table_, std::move(run), {.most_records = kNearRecords});
     while (examined_ < kNearRecords) {
       Result<uint32_t> got = records.Next();
       if (!got.ok()) return got.status();
@@ -149,7 +149,10 @@ class KeyOrderScan {
       for (uint32_t i = 0; i < *got; ++i) {
         const uint32_t recno = blocks.first() + i;
         stop = ticker_.Before(recno) || stop;
-        if (recno < matched_.size()) matched_[recno] = matches_(blocks.record(i));
+        if (recno >= matched_.size()) continue;
+        const bool matched = matches_(blocks.record(i));
+        matched_[recno] = matched;
+        any_matched_ = any_matched_ || matched;
       }
       if (stop) return false;
     }
@@ -161,6 +164,18 @@ class KeyOrderScan {
     if (!*marked) {
       outcome_.stopped = true;
       return Finish(&run);
+    }
+    if (!any_matched_) {
+      // No record of the file matched, so none after this one in key order
+      // does: the scan ends on the order's last record, as a walk would.
+      RecordOrder::Step last = table_.order()->Last();
+      if (!last.ok()) return last.status();
+      // A record counted since the marks were made, or an entry past the
+      // file's records, is read on its own by the walk below.
+      if (table_.RecCount() + 1 == matched_.size() && last->has_value() && **last < matched_.size()) {
+        outcome_.last_examined = **last;
+        return outcome_;
+      }
     }
     std::vector<uint32_t> recnos;
     for (;;) {
@@ -193,6 +208,7 @@ class KeyOrderScan {
   std::string record_;
   // One flag per record number (0 unused): whether the record matched.
   std::vector<bool> matched_;
+  bool any_matched_ = false;
 };
 
 // One record at a time, each next one asked of the order.

@@ -22,6 +22,9 @@ constexpr int kCounterWidth = 26;
 // often: a terminal update per row would cost more than the row itself.
 constexpr std::chrono::milliseconds kCounterShowInterval{100};
 
+// What the page's writing ends with when the progress report asks to stop.
+Status StoppedPage() { return Status::IOError("interrupted"); }
+
 // The record counter of the top row, drawn for every row and shown now
 // and then.
 class RowCounter {
@@ -111,10 +114,10 @@ struct CellFormatOf {
   const HtmlCellFormat format{encoder, context};
 };
 
-// Writes a data row for every row from the first on; false as soon as a
-// write fails.
-bool WriteRows(Console& console, Browser& browser, StagedFile& page, uint64_t record_total, Env* env,
-               const HtmlProgress* progress) {
+// Writes a data row for every row from the first on; the first failure
+// ends it.
+Status WriteRows(Console& console, Browser& browser, StagedFile& page, uint64_t record_total, Env* env,
+                 const HtmlProgress* progress) {
   const CellFormatOf cells(console);
   const HtmlCellFormat& format = cells.format;
   const std::vector<std::optional<Picture>> pictures = ColumnPictures(browser);
@@ -123,15 +126,15 @@ bool WriteRows(Console& console, Browser& browser, StagedFile& page, uint64_t re
   std::string row;
   browser.to_first_row();
   for (uint64_t count = 1;; ++count) {
-    if (!counter.Count(count)) return false;
+    if (!counter.Count(count)) return StoppedPage();
     row.assign(kHtmlRowStart);
     for (int i = 1; i <= browser.ColumnCount(); ++i) {
       const auto& picture = pictures[i - 1];
       AppendHtmlCell(row, browser.GetColumn(i)->block(std::nullopt), picture ? &*picture : nullptr, format);
     }
     row += kHtmlDataRowEnd;
-    if (!page.Append(row).ok()) return false;
-    if (browser.skip_rows(1) != 1) return true;
+    if (Status appended = page.Append(row); !appended.ok()) return appended;
+    if (browser.skip_rows(1) != 1) return Status::Ok();
   }
 }
 
@@ -147,43 +150,41 @@ bool RowsAreRecords(const Browser& browser, Table& table) {
   return true;
 }
 
-// Writes a data row for every record, read in blocks; false as soon as a
-// read or a write fails.
-bool WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_t record_total, Env* env,
-                     const HtmlProgress* progress) {
+// Writes a data row for every record, read in blocks; the first failure of
+// a read or a write ends it.
+Status WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_t record_total, Env* env,
+                       const HtmlProgress* progress) {
   const CellFormatOf cells(console);
   const HtmlRecordRows rows(table.Structure(), cells.format);
 
   RowCounter counter(console, env, record_total, progress);
   uint64_t count = 0;
   if (table.order() != nullptr) {
-    return EvaluateRecords(table, PassScope{},
-                           [&](Table& t) {
-                             counter.CountQuickly(++count);
-                             char* row = page.Room(rows.max_row_bytes());
-                             return page.Advance(rows.PutRow(row, t.RecordView()));
-                           })
-        .ok();
+    return EvaluateRecords(table, PassScope{}, [&](Table& t) {
+      if (!counter.CountQuickly(++count)) return StoppedPage();
+      char* row = page.Room(rows.max_row_bytes());
+      return page.Advance(rows.PutRow(row, t.RecordView()));
+    });
   }
   RecordBlocks blocks(table);
   for (;;) {
     Result<uint32_t> got = blocks.Next();
-    if (!got.ok()) return false;
-    if (*got == 0) return true;
+    if (!got.ok()) return got.status();
+    if (*got == 0) return Status::Ok();
     for (uint32_t i = 0; i < *got; ++i) {
-      if (!counter.CountQuickly(++count)) return false;
+      if (!counter.CountQuickly(++count)) return StoppedPage();
       char* row = page.Room(rows.max_row_bytes());
-      if (!page.Advance(rows.PutRow(row, blocks.record(i))).ok()) return false;
+      if (Status advanced = page.Advance(rows.PutRow(row, blocks.record(i))); !advanced.ok()) return advanced;
     }
   }
 }
 
-bool WritePage(Console& console, Browser* browser, const std::string& file_name, const std::string& title,
-               uint64_t record_total, Table* fields_of, Env* env, const HtmlProgress* progress) {
-  if (browser == nullptr) return false;
+Status WritePage(Console& console, Browser* browser, const std::string& file_name, const std::string& title,
+                 uint64_t record_total, Table* fields_of, Env* env, const HtmlProgress* progress) {
+  if (browser == nullptr) return Status::InvalidArgument("nothing is shown to be written");
   const std::string name = IsBlankText(file_name) ? std::string(kDefaultHtmlFileName) : file_name;
   Result<std::unique_ptr<StagedFile>> created = StagedFile::Create(env, name);
-  if (!created.ok()) return false;
+  if (!created.ok()) return created.status();
   StagedFile& page = **created;
 
   std::string text;
@@ -194,39 +195,40 @@ bool WritePage(Console& console, Browser* browser, const std::string& file_name,
     AppendHtmlHeadingCell(text, browser->GetColumn(i)->heading);
   text += kHtmlHeadingRowEnd;
   AppendHtmlBodyStart(text);
-  bool written = page.Append(text).ok();
-  if (written && fields_of != nullptr && RowsAreRecords(*browser, *fields_of)) {
+  Status written = page.Append(text);
+  if (written.ok() && fields_of != nullptr && RowsAreRecords(*browser, *fields_of)) {
     written = WriteRecordRows(console, *fields_of, page, record_total, env, progress);
-  } else if (written) {
+  } else if (written.ok()) {
     written = WriteRows(console, *browser, page, record_total, env, progress);
   }
   // The source is left on its first row, not where the user was.
   browser->to_first_row();
-  if (!written) return false;
+  if (!written.ok()) return written;
 
   text.clear();
   AppendHtmlPageEnd(text);
-  if (!page.Append(text).ok()) return false;
+  if (Status ended = page.Append(text); !ended.ok()) return ended;
   // Not forced to disk, like the other files the program writes whole: the
   // rename alone keeps a failure from showing half a page.
-  return page.Complete(false).ok() && page.Commit(false).ok();
+  if (Status completed = page.Complete(false); !completed.ok()) return completed;
+  return page.Commit(false);
 }
 
 }  // namespace
 
 bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
                         const std::string& title, uint64_t record_total, Env* env) {
-  return WritePage(console, browser, file_name, title, record_total, nullptr, env, nullptr);
+  return WritePage(console, browser, file_name, title, record_total, nullptr, env, nullptr).ok();
 }
 
 bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
                         const std::string& title, uint64_t record_total, Table& fields_of, Env* env) {
-  return WritePage(console, browser, file_name, title, record_total, &fields_of, env, nullptr);
+  return WritePage(console, browser, file_name, title, record_total, &fields_of, env, nullptr).ok();
 }
 
-bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
-                        const std::string& title, uint64_t record_total, Table& fields_of, Env* env,
-                        const HtmlProgress& progress) {
+Status WriteHtmlPage(Console& console, Browser* browser, const std::string& file_name,
+                     const std::string& title, uint64_t record_total, Table& fields_of, Env* env,
+                     const HtmlProgress& progress) {
   return WritePage(console, browser, file_name, title, record_total, &fields_of, env, &progress);
 }
 

@@ -55,9 +55,11 @@ bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& f
 // the page, which then leaves no file.
 using HtmlProgress = std::function<bool(uint64_t rows)>;
 
-// The same, telling `progress` how far the page has come.
-bool WriteBrowserAsHtml(Console& console, Browser* browser, const std::string& file_name,
-                        const std::string& title, uint64_t record_total, Table& fields_of, Env* env,
-                        const HtmlProgress& progress);
+// The same, telling `progress` how far the page has come, and giving the
+// failure: of the file's creation, a read or a write, or "interrupted"
+// when `progress` asked to stop.
+Status WriteHtmlPage(Console& console, Browser* browser, const std::string& file_name,
+                     const std::string& title, uint64_t record_total, Table& fields_of, Env* env,
+                     const HtmlProgress& progress);
 
 }  // namespace quillon

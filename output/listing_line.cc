@@ -22,6 +22,7 @@ ListingLine::ListingLine(Table& table, const std::vector<int>& positions, const 
     PrintedByte& text = text_bytes_[static_cast<size_t>(byte)];
     text.size = static_cast<uint8_t>(std::min(printed.size(), sizeof text.bytes));
     std::copy_n(printed.begin(), text.size, text.bytes);
+    printed_as_is_[static_cast<size_t>(byte)] = printed == one;
     FieldInfo logical{"L", FieldType::kLogical, 1, 0, 0};
     logical_bytes_[static_cast<size_t>(byte)] =
         out.PrintedText(out.StandardText(DecodeFieldValue(logical, one)) + std::string(kAfterValue));
@@ -63,6 +64,13 @@ void ListingLine::Append(std::string& line, Table& table, const OutputSwitches& 
     const std::string_view bytes = record.substr(column.offset, column.length);
     switch (column.kind) {
       case Kind::kText: {
+        // Most text prints as it is stored: one copy.
+        if (std::all_of(bytes.begin(), bytes.end(),
+                        [&](char byte) { return printed_as_is_[static_cast<unsigned char>(byte)]; })) {
+          line += bytes;
+          line += kAfterValue;
+          break;
+        }
         const size_t at = line.size();
         line.resize(at + bytes.size() * sizeof(PrintedByte::bytes) + kAfterValue.size());
         char* end = line.data() + at;

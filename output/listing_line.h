@@ -55,6 +55,7 @@ class ListingLine {
   std::vector<Column> columns_;
   StoredDateText dates_;
   std::array<PrintedByte, 256> text_bytes_{};  // what each byte of a text prints as
+  std::array<bool, 256> printed_as_is_{};      // bytes that print as themselves
   ByteTexts logical_bytes_;  // what a logical stored as each byte prints as, blanks included
 };
 

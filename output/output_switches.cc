@@ -131,7 +131,7 @@ Status OutputSwitches::PrintJob(const SpoolerWait& wait) {
     job_.reset();
     return Status::Ok();
   }
-  const Status handed = RunSpooler(env_, spooler_, job_->temporary_path(), wait);
+  Status handed = RunSpooler(env_, spooler_, job_->temporary_path(), wait);
   if (handed.ok()) {
     job_.reset();
     return handed;

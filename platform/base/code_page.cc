@@ -365,22 +365,24 @@ std::optional<std::string> EncodeGlyph(char32_t glyph, CodePage page) {
   return std::nullopt;
 }
 
-char32_t UpperGlyph(char32_t c) {
-  if (c >= 'a' && c <= 'z') return c - 0x20;
-  if (c < 0x80) return c;
-  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 0x20;
-  if (c == 0xFF) return 0x178;
-  if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177)) return (c & 1) ? c - 1 : c;
-  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E)) return (c & 1) ? c : c - 1;
-  if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;
-  if (c >= 0x3AC && c <= 0x3AF) {
+char32_t UpperGlyph(char32_t glyph) {
+  if (glyph >= 'a' && glyph <= 'z') return glyph - 0x20;
+  if (glyph < 0x80) return glyph;
+  if ((glyph >= 0xE0 && glyph <= 0xFE && glyph != 0xF7)) return glyph - 0x20;
+  if (glyph == 0xFF) return 0x178;
+  if ((glyph >= 0x100 && glyph <= 0x137) || (glyph >= 0x14A && glyph <= 0x177))
+    return (glyph & 1) ? glyph - 1 : glyph;
+  if ((glyph >= 0x139 && glyph <= 0x148) || (glyph >= 0x179 && glyph <= 0x17E))
+    return (glyph & 1) ? glyph : glyph - 1;
+  if (glyph >= 0x3B1 && glyph <= 0x3C9 && glyph != 0x3C2) return glyph - 0x20;
+  if (glyph >= 0x3AC && glyph <= 0x3AF) {
     static constexpr char32_t kTonos[4] = {0x386, 0x388, 0x389, 0x38A};
-    return kTonos[c - 0x3AC];
+    return kTonos[glyph - 0x3AC];
   }
-  if (c >= 0x430 && c <= 0x44F) return c - 0x20;
-  if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-  if (c >= 0x490 && c <= 0x4BF) return (c & 1) ? c - 1 : c;
-  return c;
+  if (glyph >= 0x430 && glyph <= 0x44F) return glyph - 0x20;
+  if (glyph >= 0x450 && glyph <= 0x45F) return glyph - 0x50;
+  if (glyph >= 0x490 && glyph <= 0x4BF) return (glyph & 1) ? glyph - 1 : glyph;
+  return glyph;
 }
 
 std::string UpperBytes(std::string_view bytes, CodePage page) {
@@ -415,22 +417,22 @@ std::string UpperBytes(std::string_view bytes, CodePage page) {
   return out;
 }
 
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = kReplacement;
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+void AppendUtf8(std::string& out, char32_t code_point) {
+  if (code_point > 0x10FFFF || (code_point >= 0xD800 && code_point <= 0xDFFF)) code_point = kReplacement;
+  if (code_point < 0x80) {
+    out.push_back(static_cast<char>(code_point));
+  } else if (code_point < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (code_point >> 6)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
+  } else if (code_point < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (code_point >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
   } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    out.push_back(static_cast<char>(0xF0 | (code_point >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((code_point >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (code_point & 0x3F)));
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 
 namespace quillon {
 namespace {
@@ -14,11 +15,14 @@ Coefficient PowerOfTen(int exponent) {
   return power;
 }
 
+// The largest coefficient that fits a 64-bit piece.
+constexpr Coefficient kLargestPiece = std::numeric_limits<unsigned long long>::max();
+
 // The digits of a non-negative coefficient, written at `out` (room for 40);
 // returns the end. 64-bit pieces: a 128-bit division is slow.
 char* WriteDigits(Coefficient magnitude, char* out) {
   constexpr unsigned long long kPiece = 10'000'000'000'000'000'000ull;  // 10^19
-  if (magnitude <= static_cast<Coefficient>(~0ull)) {
+  if (magnitude <= kLargestPiece) {
     return std::to_chars(out, out + 40, static_cast<unsigned long long>(magnitude)).ptr;
   }
   char* end = WriteDigits(magnitude / kPiece, out);
@@ -37,7 +41,7 @@ std::string DigitsOf(Coefficient magnitude) {
 // How many digits DigitsOf gives.
 size_t DigitCount(Coefficient magnitude) {
   size_t count = 1;
-  for (; magnitude > static_cast<Coefficient>(~0ull); magnitude /= 10) ++count;
+  for (; magnitude > kLargestPiece; magnitude /= 10) ++count;
   for (auto low = static_cast<unsigned long long>(magnitude); low >= 10; low /= 10) ++count;
   return count;
 }

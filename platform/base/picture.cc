@@ -105,8 +105,8 @@ std::string NumberThroughPicture(const Value& value, const Picture& picture) {
 
 }  // namespace
 
-bool Picture::IsPlace(char c) {
-  switch (c) {
+bool Picture::IsPlace(char template_char) {
+  switch (template_char) {
     case '9':
     case '#':
     case 'X':

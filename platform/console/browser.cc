@@ -297,8 +297,9 @@ void Browser::PaintFrame() {
     x = shown.x + shown.width;
   }
   if (x <= right_) {
-    headings.append(static_cast<size_t>(right_ - x + 1), U' ');
-    line.append(static_cast<size_t>(right_ - x + 1), fill);
+    const auto rest = static_cast<size_t>(right_ - x) + 1;
+    headings.append(rest, U' ');
+    line.append(rest, fill);
   }
   console_.Put(top_, left_, headings, standard_);
   if (!head_sep_.empty()) console_.Put(top_ + 1, left_, line, standard_);

@@ -171,17 +171,15 @@ void Console::Box(int top, int left, int bottom, int right, std::u32string_view 
   if (bottom < top || right < left) return;
   std::u32string_view sides;
   std::optional<char32_t> fill;
-  if (frame.empty() || frame == U"1") {
-    sides = kSingleFrame;
-  } else if (frame == U"2") {
+  if (frame == U"2") {
     sides = kDoubleFrame;
-  } else if (frame.size() == 1) {
+  } else if (frame.size() == 1 && frame != U"1") {
     fill = frame[0];
   } else if (frame.size() >= 8) {
     sides = frame.substr(0, 8);
     if (frame.size() >= 9) fill = frame[8];
   } else {
-    sides = kSingleFrame;  // a frame text too short to read
+    sides = kSingleFrame;  // "1", none, or a frame text too short to read
   }
   Colour colour = Effective(StandardOf(colour_setting));
   auto set = [&](int row, int col, char32_t glyph) {

@@ -450,9 +450,7 @@ void InputDecoder::Decode(bool settle) {
     Step step = rest[0] == kEsc ? parser.ParseEscape(rest) : ParsePlain(rest);
     if (step.kind == Step::kIncomplete) {
       if (!settle) break;
-      if (rest[0] == kEsc && rest.size() == 1) {
-        step = KeyStep(1, Named(KeyName::kEsc));
-      } else if (rest[0] == kEsc && rest[1] == kEsc) {
+      if (rest[0] == kEsc && (rest.size() == 1 || rest[1] == kEsc)) {
         step = KeyStep(1, Named(KeyName::kEsc));
       } else if (rest[0] == kEsc && rest.size() == 2) {
         step = ParsePlain(rest.substr(1));

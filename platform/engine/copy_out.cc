@@ -34,6 +34,7 @@ struct Column {
 
 std::vector<FieldInfo> FieldsOf(const std::vector<Column>& columns) {
   std::vector<FieldInfo> fields;
+  fields.reserve(columns.size());
   for (const Column& c : columns) fields.push_back(c.field);
   return fields;
 }
@@ -78,6 +79,10 @@ class CsvSink {
 
   Status Add(std::string_view record, Table& table) {
     if (!keep_deleted_ && record[0] == kDeletedMark) return Status::Ok();
+    if (!line_.has_memos()) {
+      ++count_;
+      return out_.Advance(line_.PutRecord(out_.Room(line_.MaxLineBytes()), record));
+    }
     memos_.clear();
     for (const Column& c : columns_) {
       if (c.field.type != FieldType::kMemo) continue;
@@ -262,9 +267,6 @@ bool IsWholeTableInFileOrder(Table& table, const PassScope& scope) {
          scope.for_condition.IsConstantTrue() && scope.while_condition.IsConstantTrue();
 }
 
-// The progress report is made once per this many records in a record pass.
-constexpr uint64_t kProgressStride = 4096;
-
 Status Report(const CopyOptions& options, uint64_t visited) {
   return options.progress ? options.progress(visited) : Status::Ok();
 }
@@ -295,18 +297,17 @@ template <typename Sink>
 Status RunPass(Table& table, const CopyOptions& options, Sink& sink) {
   if (!sink.reads_memos() && IsWholeTableInFileOrder(table, options.scope))
     return RunBlockPass(table, options, sink);
-  uint64_t visited = 0;
+  PassScope scope = options.scope;
+  scope.progress = options.progress;
   std::string record;
-  Status s = EvaluateRecords(table, options.scope, [&](Table& t) {
-    if (++visited % kProgressStride == 0) {
-      Status reported = Report(options, visited);
-      if (!reported.ok()) return reported;
-    }
+  Status s = EvaluateRecords(table, scope, [&](Table& t) {
     record.assign(t.RecordView());
     record.append(kSlack, ' ');
     return sink.Add(std::string_view(record).substr(0, record.size() - kSlack), t);
   });
-  return s.ok() ? Report(options, visited) : s;
+  // The last report comes once the pass has ended, with every record of
+  // the table gone through.
+  return s.ok() ? Report(options, table.RecCount()) : s;
 }
 
 // The file a text copy is written to: the stream given, or a new file

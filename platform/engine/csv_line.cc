@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/engine/binary_field_text.h"
+#include "platform/engine/byte_marks.h"
 #include "platform/engine/dbf_field_codec.h"
 
 namespace quillon {
@@ -64,6 +65,70 @@ size_t Utf8SequenceLength(std::string_view bytes) {
   return length;
 }
 
+// Which bytes of a field of at most kMostMarkedBytes bytes are blank (a
+// space or a NUL), digits, or special: not copied as they are, because they
+// call for quotes (a comma, a quote, a CR, an LF) or for decoding (above
+// 0x7F). One bit per byte, as ByteMarks.
+struct CsvMarks {
+  uint64_t blanks = 0;
+  uint64_t digits = 0;
+  uint64_t special = 0;
+};
+
+#if defined(__SSE2__)
+
+[[gnu::always_inline]] inline CsvMarks MarkCsvChunk(byte_marks_detail::Chunk chunk) {
+  const __m128i bytes = _mm_set_epi64x(static_cast<long long>(chunk.high), static_cast<long long>(chunk.low));
+  const auto is = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+  const __m128i blanks = _mm_or_si128(is(' '), is('\0'));
+  const __m128i shifted = _mm_xor_si128(_mm_sub_epi8(bytes, _mm_set1_epi8('0')), _mm_set1_epi8(-128));
+  const __m128i digits = _mm_cmplt_epi8(shifted, _mm_set1_epi8(-128 + 10));
+  // A byte above 0x7F has its top bit set already.
+  const __m128i special =
+      _mm_or_si128(_mm_or_si128(bytes, _mm_or_si128(is(','), is('"'))), _mm_or_si128(is('\r'), is('\n')));
+  const auto bits = [](__m128i marks) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(marks)));
+  };
+  return {bits(blanks), bits(digits), bits(special)};
+}
+
+#else
+
+[[gnu::always_inline]] inline CsvMarks MarkCsvChunk(byte_marks_detail::Chunk chunk) {
+  CsvMarks marks;
+  for (int i = 0; i < 16; ++i) {
+    const uint64_t word = i < 8 ? chunk.low : chunk.high;
+    const unsigned char b = static_cast<unsigned char>(word >> (8 * (i % 8)));
+    const uint64_t bit = uint64_t{1} << i;
+    if (b == ' ' || b == 0) marks.blanks |= bit;
+    if (b >= '0' && b <= '9') marks.digits |= bit;
+    if (b >= 0x80 || b == ',' || b == '"' || b == '\r' || b == '\n') marks.special |= bit;
+  }
+  return marks;
+}
+
+#endif
+
+[[gnu::always_inline]] inline CsvMarks MarkCsvBytes(std::string_view text) {
+  using namespace byte_marks_detail;
+  const size_t n = text.size();
+  if (n < 16) {
+    CsvMarks marks = MarkCsvChunk(LoadUnderSixteen(text.data(), n));
+    const uint64_t in = MarkRange(0, n);
+    return {marks.blanks & in, marks.digits & in, marks.special & in};
+  }
+  CsvMarks marks;
+  for (size_t at = 0;; at += 16) {
+    const size_t start = at + 16 <= n ? at : n - 16;  // the last chunk may overlap the one before
+    const CsvMarks chunk =
+        MarkCsvChunk({Load<uint64_t>(text.data() + start), Load<uint64_t>(text.data() + start + 8)});
+    marks.blanks |= chunk.blanks << start;
+    marks.digits |= chunk.digits << start;
+    marks.special |= chunk.special << start;
+    if (start + 16 == n) return marks;
+  }
+}
+
 }  // namespace
 
 CsvLine::CsvLine(std::vector<FieldInfo> fields, CodePage page, bool deleted_column)
@@ -83,6 +148,7 @@ CsvLine::CsvLine(std::vector<FieldInfo> fields, CodePage page, bool deleted_colu
   }
   max_fixed_bytes_ = kLineEnd.size() + (deleted_column_ ? 2 : 0);
   for (const FieldInfo& field : fields_) {
+    kinds_.push_back(TypeLetter(field));
     if (field.type == FieldType::kMemo) {
       ++memo_count_;
       max_fixed_bytes_ += MaxValueBytes(0);
@@ -137,14 +203,34 @@ char* CsvLine::PutValue(char* out, std::string_view bytes) const {
   return out;
 }
 
-char* CsvLine::PutField(char* out, const FieldInfo& field, std::string_view bytes) const {
+char* CsvLine::PutPlainField(char* out, char kind, std::string_view bytes) const {
+  const size_t n = bytes.size();
+  if (n > kMostMarkedBytes) return nullptr;
+  const CsvMarks marks = MarkCsvBytes(bytes);
+  const size_t end = n - TrailingCount(marks.blanks, n);
+  size_t start = 0;
+  switch (kind) {
+    case 'N':
+    case 'F':
+    case 'D':
+      start = std::min(end, LeadingCount(marks.blanks));
+      break;
+    case 'L':
+      return nullptr;
+    default:
+      break;
+  }
+  if ((marks.special & MarkRange(start, end)) != 0) return nullptr;
+  if (kind == 'D' && end - start == 8 && (marks.digits & MarkRange(start, end)) == MarkRange(start, end))
+    return nullptr;  // a date, written with its dashes
+  std::memcpy(out, bytes.data() + start, end - start);
+  return out + (end - start);
+}
+
+char* CsvLine::PutField(char* out, char kind, std::string_view bytes) const {
   // By the stored letter: a float (F) field of another version holds
   // digits as a number field does.
-  if (IsStoredBinary(field.type)) {
-    const std::string text = ValueTextOf(DecodeFieldValue(field, bytes));
-    return PutValue(out, TrimBoth(text));
-  }
-  switch (TypeLetter(field)) {
+  switch (kind) {
     case 'N':
     case 'F':
       return PutValue(out, TrimBoth(bytes));
@@ -203,7 +289,8 @@ char* CsvLine::PutRecord(char* out, std::string_view record, const std::vector<s
     first = false;
   }
   size_t memo = 0;
-  for (const FieldInfo& field : fields_) {
+  for (size_t i = 0; i < fields_.size(); ++i) {
+    const FieldInfo& field = fields_[i];
     if (!first) *out++ = ',';
     first = false;
     if (field.type == FieldType::kMemo) {
@@ -213,7 +300,14 @@ char* CsvLine::PutRecord(char* out, std::string_view record, const std::vector<s
     }
     const size_t offset = static_cast<size_t>(field.offset);
     if (offset >= record.size()) continue;
-    out = PutField(out, field, record.substr(offset, static_cast<size_t>(field.length)));
+    const std::string_view bytes = record.substr(offset, static_cast<size_t>(field.length));
+    if (IsStoredBinary(field.type)) {  // binary bytes: the value's text
+      const std::string text = ValueTextOf(DecodeFieldValue(field, bytes));
+      out = PutValue(out, TrimBoth(text));
+      continue;
+    }
+    char* plain = PutPlainField(out, kinds_[i], bytes);
+    out = plain != nullptr ? plain : PutField(out, kinds_[i], bytes);
   }
   return std::copy(kLineEnd.begin(), kLineEnd.end(), out);
 }

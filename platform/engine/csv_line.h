@@ -61,9 +61,15 @@ class CsvLine {
   static size_t MaxValueBytes(size_t bytes) { return 4 + 3 * bytes; }
   char* PutValue(char* out, std::string_view bytes) const;
   char* PutDecoded(char* out, std::string_view bytes) const;
-  char* PutField(char* out, const FieldInfo& field, std::string_view bytes) const;
+  // The value of a field whose stored type letter is `kind`.
+  char* PutField(char* out, char kind, std::string_view bytes) const;
+  // The same for a field of at most kMostMarkedBytes bytes whose kept bytes
+  // all stand for themselves: copied as they are, in one piece; nullptr
+  // when the field needs the general way (PutField).
+  char* PutPlainField(char* out, char kind, std::string_view bytes) const;
 
   std::vector<FieldInfo> fields_;
+  std::vector<char> kinds_;  // each field's stored type letter, looked up once
   CodePage page_;
   bool deleted_column_;
   size_t memo_count_ = 0;

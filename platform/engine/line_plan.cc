@@ -192,7 +192,7 @@ inline void LinePlan::PutRepair(char* place, const Repair& repair) {
     case Step::kNumber:
       if (!IsNumberFieldText(shown, field.decimals)) {
         std::string text = NumberFieldText(field, shown);
-        std::memcpy(place, text.data(), std::min(text.size(), shown.size()));
+        std::copy_n(text.data(), std::min(text.size(), shown.size()), place);
       }
       break;
     case Step::kDate:
@@ -206,14 +206,14 @@ inline void LinePlan::PutRepair(char* place, const Repair& repair) {
   }
 }
 
-char* LinePlan::Write(char* line, std::string_view record) const {
-  char* at = line;
+char* LinePlan::Write(char* at, std::string_view record) const {
+  char* end = at;
   for (const Step& step : steps_) {
-    *at = ',';  // kept only where the step asks for a separator
-    at = PutStep(at + step.separated, step, record);
+    *end = ',';  // kept only where the step asks for a separator
+    end = PutStep(end + step.separated, step, record);
   }
-  for (const Repair& repair : repairs_) PutRepair(line + repair.at, repair);
-  return Put(at, kLineEnd);
+  for (const Repair& repair : repairs_) PutRepair(at + repair.at, repair);
+  return Put(end, kLineEnd);
 }
 
 }  // namespace quillon

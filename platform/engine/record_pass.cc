@@ -39,6 +39,10 @@ class Visitor {
   // when they hold; false when WHILE ends the pass here.
   Result<bool> Visit(Table& table) {
     ++visited_;
+    if (scope_.progress && visited_ % kPassProgressStride == 0) {
+      Status reported = scope_.progress(visited_);
+      if (!reported.ok()) return reported;
+    }
     if (check_while_) {
       Result<bool> go_on = Condition(scope_.while_condition, table, "WHILE");
       if (!go_on.ok()) return go_on.status();
@@ -106,6 +110,7 @@ Status PassInOrder(Table& table, RecordOrder& order, const PassScope& scope, Vis
       // The pass stops on the record after the NEXT count, as a move
       // there would leave it.
       if (!visitor.CountAllowsMore()) return table.GoTo(records.recno(i));
+      if (i + OrderedRecords::kPrefetchAhead < *got) records.Prefetch(i + OrderedRecords::kPrefetchAhead);
       table.TakeRecord(records.recno(i), records.record(i));
       go_on = visitor.Visit(table);
       if (!go_on.ok()) return go_on.status();

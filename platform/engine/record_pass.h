@@ -26,7 +26,14 @@ struct PassScope {
   std::optional<uint32_t> next_count;
   // Only this record (FOR and WHILE still apply).
   std::optional<uint32_t> record;
+  // Called once per kPassProgressStride records the pass reaches (counted
+  // before FOR, so a pass that writes few records still reports), with the
+  // count so far; a failure it gives ends the pass with that failure (an
+  // interrupt).
+  std::function<Status(uint64_t reached)> progress;
 };
+
+inline constexpr uint64_t kPassProgressStride = 4096;
 
 // Called with the table on the record; a failed status ends the pass and
 // is returned by it.

@@ -1,6 +1,7 @@
 #include "platform/engine/record_store.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "platform/engine/dbf_field_codec.h"
@@ -54,8 +55,13 @@ Status RecordStore::FillBlock(uint32_t recno, uint32_t count) {
 
 void RecordStore::LoadRead(uint32_t recno, std::string_view bytes) {
   current_recno_ = recno;
-  fresh_.assign(bytes.substr(0, record_length_));
-  fresh_.resize(record_length_, ' ');
+  if (bytes.size() >= record_length_ && fresh_.size() == record_length_) {
+    // A pass in key order comes here for every record: one plain copy.
+    std::memcpy(fresh_.data(), bytes.data(), record_length_);
+  } else {
+    fresh_.assign(bytes.substr(0, record_length_));
+    fresh_.resize(record_length_, ' ');
+  }
   current_ = fresh_;
 }
 

@@ -58,6 +58,18 @@ class BatchExportTest : public testing::InScratchFolder {
     io.interrupted = [this] { return interrupted_; };
     return line.action == CommandLine::Action::kStructure ? RunStructure(line, io) : RunExport(line, io);
   }
+  // Builds byname.ntx on the table's NAME.
+  static void BuildNameIndex() {
+    Result<std::unique_ptr<Table>> t = Table::Open("t.dbf");
+    ASSERT_TRUE(t.ok()) << t.status().message();
+    IndexBuildRequest request;
+    request.file_name = "byname";
+    request.key_text = "NAME";
+    Result<Evaluator> key = Compile(**t, "NAME");
+    ASSERT_TRUE(key.ok());
+    request.key = *key;
+    ASSERT_TRUE(CreateIndex(**t, request).ok());
+  }
   // Runs the program with the keys of a form.
   void RunForm(const std::string& keys) {
     HeadlessSession session;
@@ -133,17 +145,7 @@ TEST_F(BatchExportTest, CsvChoosesRecordsAndFieldsAndSaysWhatItWrote) {
 }
 
 TEST_F(BatchExportTest, AnIndexGivesTheOrderAndIsNeverTheOutput) {
-  {
-    Result<std::unique_ptr<Table>> t = Table::Open("t.dbf");
-    ASSERT_TRUE(t.ok()) << t.status().message();
-    IndexBuildRequest request;
-    request.file_name = "byname";
-    request.key_text = "NAME";
-    Result<Evaluator> key = Compile(**t, "NAME");
-    ASSERT_TRUE(key.ok());
-    request.key = *key;
-    ASSERT_TRUE(CreateIndex(**t, request).ok());
-  }
+  ASSERT_NO_FATAL_FAILURE(BuildNameIndex());
   const std::string index = ReadFile("byname.ntx");
   EXPECT_EQ(Export({"--index", "byname", "--export", "a.csv", "--fields", "NAME", "--for", "AGE > 10", "t"}),
             kExitWritten)
@@ -187,17 +189,25 @@ TEST_F(BatchExportTest, RefusalsWriteNothingAndLeaveAnOlderFile) {
   EXPECT_FALSE(fs::exists("old.html") || fs::exists("old.prn") || fs::exists("old.ods"));
 }
 
+// In record order and in an index's order, which the writers read another
+// way.
 TEST_F(BatchExportTest, AnInterruptLeavesNoFileOfAnyKindAndTheOlderOneWhole) {
+  ASSERT_NO_FATAL_FAILURE(BuildNameIndex());
   interrupted_ = true;
-  for (std::string target : {"x.csv", "x.txt", "x.sdf", "x.dbf", "x.html", "x.prn"}) {
-    testing::WriteFile(target, "older");
-    EXPECT_EQ(Export({"--export", target, "t"}), kExitFailed) << target;
-    EXPECT_EQ(errors_.str(), "quillon: interrupted: nothing written to " + target + ".\n");
-    EXPECT_EQ(ReadFile(target), "older") << target;
+  for (const std::vector<std::string>& order :
+       {std::vector<std::string>{}, std::vector<std::string>{"--index", "byname"}}) {
+    for (std::string target : {"x.csv", "x.txt", "x.sdf", "x.dbf", "x.html", "x.prn"}) {
+      testing::WriteFile(target, "older");
+      std::vector<std::string> args = order;
+      args.insert(args.end(), {"--export", target, "t"});
+      EXPECT_EQ(Export(args), kExitFailed) << target;
+      EXPECT_EQ(errors_.str(), "quillon: interrupted: nothing written to " + target + ".\n");
+      EXPECT_EQ(ReadFile(target), "older") << target << " " << order.size();
+    }
   }
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(".")) ++files;
-  EXPECT_EQ(files, 9u);  // t.dbf, t.dbt, out.bin and the six older files
+  EXPECT_EQ(files, 10u);  // t.dbf, t.dbt, byname.ntx, out.bin and the six older files
 }
 
 TEST_F(BatchExportTest, AFailedWriteLeavesNoFileOfAnyKindAndTheOlderOneWhole) {
@@ -210,11 +220,20 @@ TEST_F(BatchExportTest, AFailedWriteLeavesNoFileOfAnyKindAndTheOlderOneWhole) {
     EXPECT_EQ(Export({"--export", target, "t"}), kExitFailed) << target;
     EXPECT_NE(errors_.str().find("written to " + target), std::string::npos) << errors_.str();
     EXPECT_EQ(errors_.str().rfind("quillon: ", 0), 0u) << errors_.str();
+    EXPECT_NE(errors_.str().find("disk full"), std::string::npos) << errors_.str();  // the reason
     EXPECT_EQ(ReadFile(target), "older") << target;
   }
   size_t files = 0;
   for ([[maybe_unused]] const auto& entry : fs::directory_iterator(".")) ++files;
   EXPECT_EQ(files, 9u);  // t.dbf, t.dbt, out.bin and the six older files
+}
+
+// t.dbf anew with 9000 records of AGE 1, enough for the progress line.
+void WriteManyRecords() {
+  std::vector<testing::TestRecord> many(9000, testing::TestRecord{{"x", "  1", "", "T", ""}});
+  testing::WriteTestTable(
+      "t.dbf", {{"NAME", 'C', 10}, {"AGE", 'N', 3}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"NOTE", 'M', 10}},
+      many);
 }
 
 // A clock that moves on 150 ms each time it is read.
@@ -227,10 +246,7 @@ class TickingEnv : public testing::ForwardingEnv {
 };
 
 TEST_F(BatchExportTest, TheProgressLineIsDrawnAndWipedOnATerminal) {
-  std::vector<testing::TestRecord> many(9000, testing::TestRecord{{"x", "  1", "", "T", ""}});
-  testing::WriteTestTable(
-      "t.dbf", {{"NAME", 'C', 10}, {"AGE", 'N', 3}, {"BORN", 'D', 8}, {"OK", 'L', 1}, {"NOTE", 'M', 10}},
-      many);
+  WriteManyRecords();
   TickingEnv ticking;
   env_ = &ticking;
   EXPECT_EQ(Export({"--export", "a.csv", "t"}), kExitWritten);
@@ -249,6 +265,25 @@ TEST_F(BatchExportTest, TheProgressLineIsDrawnAndWipedOnATerminal) {
   const std::string wipe = shown.substr(wipe_start, wipe_end - wipe_start);
   EXPECT_FALSE(wipe.empty());
   EXPECT_EQ(wipe.find_first_not_of(' '), std::string::npos) << wipe;
+}
+
+// A FOR condition that picks few records still shows how far the pass has
+// come through the table, for every kind that can take one.
+TEST_F(BatchExportTest, TheProgressLineCountsTheRecordsGoneThroughWhenForPicksFew) {
+  WriteManyRecords();
+  TickingEnv ticking;
+  env_ = &ticking;
+  show_progress_ = true;
+  for (std::string target : {"a.csv", "a.txt", "a.sdf", "a.dbf", "a.prn"}) {
+    errors_.str("");
+    EXPECT_EQ(Export({"--export", target, "--for", "AGE > 5", "t"}), kExitWritten) << target;
+    const std::string shown = errors_.str();
+    EXPECT_EQ(shown.rfind("\r  4096 records  45%", 0), 0u) << target << ": " << shown;
+    EXPECT_NE(shown.find("\r  8192 records  91%"), std::string::npos) << target << ": " << shown;
+    const std::string tail = "\r0 records written to " + target + "\n";
+    ASSERT_GT(shown.size(), tail.size()) << target;
+    EXPECT_EQ(shown.substr(shown.size() - tail.size()), tail) << target;
+  }
 }
 
 TEST(ProgressLineTest, TextTellsRecordsShareAndRate) {

@@ -41,7 +41,7 @@ int FirstMuellerFrom(const std::string& table, int from) {
 
 // A scratch folder holding a copy of the demo table.
 std::string DemoCopy() {
-  const std::string dir = testing::ScratchDir();
+  std::string dir = testing::ScratchDir();
   const std::string demo = testing::SourceDir() + "/demo/demo";
   EXPECT_EQ(std::system(("cp " + demo + ".dbf " + demo + ".dbt " + dir).c_str()), 0);
   return dir;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "platform/engine/expr/expression.h"
 #include "platform/engine/ntx/create_index.h"
 #include "platform/engine/ntx/ntx_order.h"
@@ -37,7 +39,9 @@ class RecordScanTest : public ::testing::Test {
 
   // Matches the records whose NAME starts with `prefix`.
   static std::function<bool(std::string_view)> NameStarts(std::string prefix) {
-    return [prefix](std::string_view record) { return record.substr(1, prefix.size()) == prefix; };
+    return [prefix = std::move(prefix)](std::string_view record) {
+      return record.substr(1, prefix.size()) == prefix;
+    };
   }
 
   std::string path_;
@@ -164,7 +168,7 @@ TEST(RecordScanOrderTest, AnIndexOrderIsFollowedFromTheCurrentRecord) {
   EXPECT_EQ(scanned->found, 1u);  // in record-number order it would be 3
   ASSERT_TRUE(table.GoTo(3).ok());
   scanned =
-      ScanForward(table, [](std::string_view record) { return record.find("A") != std::string_view::npos; });
+      ScanForward(table, [](std::string_view record) { return record.find('A') != std::string_view::npos; });
   ASSERT_TRUE(scanned.ok());
   EXPECT_FALSE(scanned->found);  // A (2) lies before C in key order
   EXPECT_EQ(scanned->last_examined, 4u);
@@ -261,6 +265,31 @@ TEST_F(KeyOrderScanTest, FindsWhatTheSteppingScanFinds) {
     EXPECT_EQ(batched.found, stepping.found);
     EXPECT_EQ(batched.last_examined, stepping.last_examined);
     EXPECT_FALSE(batched.stopped);
+  }
+}
+
+// Records that match, all before the start in key order: the scan walks
+// the order to its end and finds none, as the stepping scan does; the
+// scan that finds no match anywhere in the file ends on the same record.
+TEST_F(KeyOrderScanTest, MatchesOnlyBeforeTheStartAreNotFound) {
+  // K0000 is the key of the first records in key order.
+  const auto first_key = [](std::string_view record) { return record.substr(1, 5) == "K0000"; };
+  const auto no_key = [](std::string_view record) { return record.substr(1, 5) == "K9999"; };
+  for (const auto& matches :
+       {std::function<bool(std::string_view)>(first_key), std::function<bool(std::string_view)>(no_key)}) {
+    ScanOutcome outcomes[2];
+    for (int stepping = 0; stepping < 2; ++stepping) {
+      Table& table = stepping ? *stepping_ : *batched_;
+      ASSERT_TRUE(table.GoTop().ok());
+      ASSERT_TRUE(table.Skip(10).ok());
+      Result<ScanOutcome> scanned = ScanForward(table, matches);
+      ASSERT_TRUE(scanned.ok()) << scanned.status().message();
+      outcomes[stepping] = *scanned;
+    }
+    EXPECT_FALSE(outcomes[0].found.has_value());
+    EXPECT_FALSE(outcomes[1].found.has_value());
+    EXPECT_NE(outcomes[0].last_examined, 0u);
+    EXPECT_EQ(outcomes[0].last_examined, outcomes[1].last_examined);
   }
 }
 

@@ -28,7 +28,7 @@ using namespace std::string_literals;
 // asterisks or a negative zero, and dates blank, zero, impossible, at the
 // calendar's ends or written with separators.
 std::string WriteEveryKindTable(const std::string& dir) {
-  const std::string path = dir + "/kinds.dbf";
+  std::string path = dir + "/kinds.dbf";
   testing::WriteTestTable(
       path,
       {{"NAME", 'C', 10},

@@ -358,7 +358,7 @@ TEST_F(HtmlTableTest, F6WritesThePageAfterYes) {
     Station s(path);
     EXPECT_FALSE(s.Run("<F6><Esc>"));
     EXPECT_FALSE(s.Run("<F6><Right><Enter>"));
-    EXPECT_FALSE(testing::ReadFile(page_path).size());
+    EXPECT_TRUE(testing::ReadFile(page_path).empty());
   }
   {
     auto other = Table::Open(path);

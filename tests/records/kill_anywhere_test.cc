@@ -32,6 +32,7 @@
 
 #include "app/open_indexes.h"
 #include "output/html_table.h"
+#include "platform/engine/ntx/index_fit.h"
 #include "platform/engine/temporary_names.h"
 #include "support/file_bytes.h"
 #include "support/forwarding_env.h"
@@ -338,6 +339,110 @@ TEST(KillAnywhere, AWriterStoppedBetweenRecordAndIndexIsFoundAtStart) {
       EXPECT_EQ(IndexesTrueOrRefused(dir), "") << c.stopped;
     }
   }
+}
+
+// An operating-system layer under which the process pauses at one chosen
+// write to an index (the write at `offset` of `size` bytes): it tells
+// `stopped` and waits until a byte comes on `go`, then makes the write.
+class PauseAtIndexWrite : public testing::ForwardingEnv {
+ public:
+  PauseAtIndexWrite(uint64_t offset, size_t size, int stopped, int go)
+      : offset_(offset), size_(size), stopped_(stopped), go_(go) {}
+  Result<std::unique_ptr<File>> Open(const std::string& path, bool writable) override {
+    auto file = ForwardingEnv::Open(path, writable);
+    if (!file.ok() || !path.ends_with(".ntx")) return file;
+    return std::unique_ptr<File>(new PausingFile(std::move(*file), *this));
+  }
+
+ private:
+  class PausingFile : public testing::ForwardingFile {
+   public:
+    PausingFile(std::unique_ptr<File> inner, const PauseAtIndexWrite& pause)
+        : ForwardingFile(std::move(inner)), pause_(pause) {}
+    Status WriteAt(uint64_t offset, std::string_view bytes) override {
+      if (offset == pause_.offset_ && bytes.size() == pause_.size_) {
+        char byte = 's';
+        if (::write(pause_.stopped_, &byte, 1) != 1 || ::read(pause_.go_, &byte, 1) != 1) _exit(5);
+      }
+      return ForwardingFile::WriteAt(offset, bytes);
+    }
+
+   private:
+    const PauseAtIndexWrite& pause_;
+  };
+  uint64_t offset_;
+  size_t size_;
+  int stopped_;
+  int go_;
+};
+
+// The check before the first screen meets another station halfway through
+// a change of the first record in key order: the record written, the new
+// tree not yet published, the index lock held. Read then, the index's first
+// entry would not fit its record. The check waits for the lock (its first
+// wait lets the writer go on and end) and then finds the index true,
+// instead of taking the write in progress for a fault.
+TEST(KillAnywhere, TheFirstScreensCheckWaitsForAWriteInProgressAndFindsTheIndexTrue) {
+  const std::string dir = testing::ScratchDir();
+  MakeBase(dir);
+  int stopped[2], go[2];
+  ASSERT_EQ(::pipe(stopped), 0);
+  ASSERT_EQ(::pipe(go), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    PauseAtIndexWrite env(ntx::kSignatureOffset, ntx::kRootOffset + 4, stopped[1], go[0]);
+    auto table = Table::Open(dir + "/kill.dbf", OpenMode::kShared, &env);
+    if (!table.ok()) _exit(3);
+    auto index = NtxOrder::Open(**table, dir + "/name.ntx", &env);
+    if (!index.ok() || !(*table)->SetOrder(std::move(*index)).ok()) _exit(3);
+    // The first record in key order, which the check reads, goes last.
+    Table& t = **table;
+    if (!t.GoTop().ok() || !t.LockRecord().ok()) _exit(3);
+    if (!t.FieldPut(t.FieldPos("NAME"), Value::Character("ZZZ")).ok()) _exit(4);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(stopped[0], &byte, 1), 1) << "the writer never reached the index";
+
+  // Every wait for the lock: the first lets the writer finish.
+  class LettingTheWriterGoOn : public testing::ForwardingEnv {
+   public:
+    LettingTheWriterGoOn(int go, pid_t writer) : go_(go), writer_(writer) {}
+    void SleepFor(std::chrono::milliseconds duration) override {
+      if (waits++ == 0) {
+        char b = 'g';
+        if (::write(go_, &b, 1) == 1) ::waitpid(writer_, &writer_status, 0);
+      }
+      ForwardingEnv::SleepFor(duration);
+    }
+    int waits = 0;
+    int writer_status = -1;
+
+   private:
+    int go_;
+    pid_t writer_;
+  } env(go[1], child);
+  auto table = Table::Open(dir + "/kill.dbf", OpenMode::kShared, &env);
+  ASSERT_TRUE(table.ok()) << table.status().message();
+  auto index = NtxOrder::Open(**table, dir + "/name.ntx", &env);
+  ASSERT_TRUE(index.ok()) << index.status().message();
+  auto check = IndexFitCheck::Begin(**table, **index);
+  if (env.waits == 0) {  // the check did not meet the lock: let the writer end all the same
+    char b = 'g';
+    ASSERT_EQ(::write(go[1], &b, 1), 1);
+    ::waitpid(child, &env.writer_status, 0);
+  }
+  EXPECT_TRUE(check.ok()) << check.status().message();
+  EXPECT_GE(env.waits, 1) << "the check did not wait for the writer's lock";
+  EXPECT_TRUE(WIFEXITED(env.writer_status) && WEXITSTATUS(env.writer_status) == 0) << env.writer_status;
+  if (check.ok()) {
+    Result<bool> done = (*check)->Step(UINT64_MAX);
+    ASSERT_TRUE(done.ok()) << done.status().message();
+    EXPECT_TRUE(*done);
+  }
+  EXPECT_EQ(IndexesTrueOrRefused(dir), "");
+  for (int fd : {stopped[0], stopped[1], go[0], go[1]}) ::close(fd);
 }
 
 TEST(KillAnywhere, EveryOperationLeavesTheTableBeforeOrAfterAndTheIndexesTrueOrRefused) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace quillon {
@@ -51,7 +52,7 @@ std::vector<uint32_t> Backward(RecordSequence& sequence) {
 }
 
 FilteredSequence::Meets In(std::set<uint32_t> kept) {
-  return [kept](uint32_t recno) -> Result<bool> { return kept.count(recno) > 0; };
+  return [kept = std::move(kept)](uint32_t recno) -> Result<bool> { return kept.count(recno) > 0; };
 }
 
 TEST(RecordSequenceTest, FilteredAndReversedWalkTheRightRecords) {

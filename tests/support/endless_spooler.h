@@ -16,7 +16,7 @@ namespace quillon::testing {
 
 // Writes the script into `dir`; gives its path.
 inline std::string EndlessSpooler(const std::string& dir) {
-  const std::string script = dir + "/lp-endless";
+  std::string script = dir + "/lp-endless";
   WriteFile(script, "#!/bin/sh\necho $$ > " + dir + "/spooler.pid\nexec sleep 600\n");
   ::chmod(script.c_str(), 0755);
   return script;

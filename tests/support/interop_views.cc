@@ -78,7 +78,7 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-std::string Trimmed(std::string text, const char* blanks) {
+std::string Trimmed(const std::string& text, const char* blanks) {
   size_t end = text.find_last_not_of(blanks);
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }

@@ -67,7 +67,7 @@ TEST(CodePageTest, DecodesUtf8AndReplacesWhatCannotShow) {
             "b");
   EXPECT_EQ(DecodeToUtf8("\xC3", kUtf8), "\xEF\xBF\xBD");                          // truncated sequence
   EXPECT_EQ(DecodeToUtf8("\xC0\xAF", kUtf8), "\xEF\xBF\xBD\xEF\xBF\xBD");          // overlong
-  EXPECT_EQ(DecodeToUtf8("\xED\xA0\x80", kUtf8).find("\xED"), std::string::npos);  // surrogate
+  EXPECT_EQ(DecodeToUtf8("\xED\xA0\x80", kUtf8).find('\xED'), std::string::npos);  // surrogate
   // Escape, bell, C1 CSI, bidi override and a wide ideograph never reach a cell.
   std::u32string glyphs = DecodeToGlyphs("\x1B[2J\x07\xC2\x9B\xE2\x80\xAE\xE4\xB8\xAD", kUtf8);
   for (char32_t g : glyphs) EXPECT_EQ(PrintableGlyph(g), g);

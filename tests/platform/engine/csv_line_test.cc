@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/table_engine.h"
@@ -67,6 +68,44 @@ TEST(CsvLineTest, EachTypeIsWrittenAsItsValue) {
     std::string out;
     line.AppendRecord(out, " " + c.stored.substr(0, static_cast<size_t>(length)));
     EXPECT_EQ(out, c.csv + "\r\n") << c.type << " [" << c.stored << "]";
+  }
+}
+
+// Fields are looked at sixteen bytes at a time up to 64 bytes, and wider
+// ones byte by byte: a byte that calls for quotes or decoding is seen at
+// every place, the chunk edges and past 64 included.
+TEST(CsvLineTest, AByteThatCallsForQuotesIsSeenAtEveryPlaceOfAWideField) {
+  for (const size_t width : {15u, 16u, 17u, 31u, 33u, 64u, 65u, 100u}) {
+    for (size_t at = 0; at < width; ++at) {
+      for (const char odd : {',', '"', '\n', '\x82'}) {
+        std::string stored(width, 'x');
+        stored[at] = odd;
+        stored[width - 1] = at + 1 == width ? odd : ' ';
+        std::string value = stored.substr(0, at + 1 == width ? width : width - 1);
+        std::string csv;
+        for (char c : value) csv += c == '"' ? "\"\""s : c == '\x82' ? "\xC3\xA9"s : std::string(1, c);
+        if (odd != '\x82') csv = '"' + csv + '"';
+        CsvLine line({Field("F", 'C', static_cast<int>(width), 1)}, CodePage{850}, false);
+        std::string out;
+        line.AppendRecord(out, " " + stored);
+        ASSERT_EQ(out, csv + "\r\n") << width << " " << at << " " << static_cast<int>(odd);
+      }
+    }
+    // Blanks and NULs on both sides of a number, a date and a text.
+    const std::string pad(width - 3, ' ');
+    for (const auto& [type, stored, csv] : std::vector<std::tuple<char, std::string, std::string>>{
+             {'N', pad + "-12", "-12"},
+             {'N', "\0"s + pad.substr(1) + "1,5", "\"1,5\""},
+             {'D', pad + "abc", "abc"},
+             {'C', "abc" + pad, "abc"},
+             {'C', "ab\0" + pad, "ab"},
+             {'C', " \0c"s + pad, " \0c"s},
+             {'C', std::string(width, ' '), ""}}) {
+      CsvLine line({Field("F", type, static_cast<int>(width), 1)}, CodePage{850}, false);
+      std::string out;
+      line.AppendRecord(out, " " + stored);
+      EXPECT_EQ(out, csv + "\r\n") << width << " " << type << " [" << stored << "]";
+    }
   }
 }
 

@@ -238,7 +238,7 @@ TEST(Expr, RunTimeErrorGivesUndefinedAndAReason) {
   people.GoTo(2);
   EXPECT_EQ(e->Evaluate(people).type, ValueType::kUndefined);
   EXPECT_FALSE(e->TryEvaluate(people).ok());
-  EXPECT_NE(e->TryEvaluate(people).status().message().find("+"), std::string::npos);
+  EXPECT_NE(e->TryEvaluate(people).status().message().find('+'), std::string::npos);
 }
 
 TEST(Expr, EndPositionSeesBlankFields) {

@@ -40,7 +40,6 @@ struct Seen {
   uint32_t end_recno = 0;
   bool end_eof = false;
   std::string status;
-  friend bool operator==(const Seen&, const Seen&) = default;
 };
 
 class KeyOrderPassTest : public ::testing::TestWithParam<bool> {

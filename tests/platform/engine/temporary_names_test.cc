@@ -53,7 +53,7 @@ TEST(TemporaryNames, OnlyLeftoversOfDeadProcessesOfThisHostAreRemoved) {
   const pid_t child = ::fork();
   if (child == 0) _exit(0);
   ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-  const std::string host = TemporaryNameHost();
+  const std::string& host = TemporaryNameHost();
   auto name = [&](const std::string& file, const std::string& on, int pid) {
     return "." + file + "." + on + "." + std::to_string(pid) + ".0.tmp";
   };
