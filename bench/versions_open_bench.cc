@@ -66,12 +66,12 @@ void WriteTable(const std::string& base, const Layout& layout, uint32_t records)
     record.replace(1, 12, name, 12);
     if (vfp) {
       for (int i = 0; i < 4; ++i)
-        record[static_cast<size_t>(13 + i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
+        record[13 + static_cast<size_t>(i)] = static_cast<char>((n >> (8 * i)) & 0xFF);
       const uint32_t day = 2460000 + n % 1000, ms = (n % 86400) * 1000;
       for (int i = 0; i < 4; ++i)
-        record[static_cast<size_t>(17 + i)] = static_cast<char>((day >> (8 * i)) & 0xFF);
+        record[17 + static_cast<size_t>(i)] = static_cast<char>((day >> (8 * i)) & 0xFF);
       for (int i = 0; i < 4; ++i)
-        record[static_cast<size_t>(21 + i)] = static_cast<char>((ms >> (8 * i)) & 0xFF);
+        record[21 + static_cast<size_t>(i)] = static_cast<char>((ms >> (8 * i)) & 0xFF);
       record.replace(25, 4, std::string("\x01\x00\x00\x00", 4));
     } else {
       char rest[32];

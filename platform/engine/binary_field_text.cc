@@ -97,13 +97,13 @@ Value DecodeBinaryNumber(const FieldInfo& field, std::string_view bytes) {
 }
 
 std::string DateTimeText(const FieldInfo& field, std::string_view bytes) {
-  const std::string blank(kDateTimeWidth, ' ');
-  if (bytes.size() != 8) return blank;
+  const auto blank = [] { return std::string(kDateTimeWidth, ' '); };
+  if (bytes.size() != 8) return blank();
   const bool big_endian = field.sortable_binary;
   const auto day = static_cast<int64_t>(Unsigned(bytes.substr(0, 4), big_endian));
   const uint64_t milliseconds = Unsigned(bytes.substr(4, 4), big_endian);
   const Date date = Date::FromDayNumber(day);
-  if (date.empty()) return blank;
+  if (date.empty()) return blank();
   const uint64_t seconds = (milliseconds + 500) / 1000 % 86400;
   std::string year = std::to_string(date.year());
   if (year.size() < 4) year.insert(0, 4 - year.size(), '0');

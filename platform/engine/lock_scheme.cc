@@ -17,7 +17,7 @@ constexpr uint64_t kOffsetSpan = kMaxTableBytes;
 // Our open marker lies inside the second FoxPro candidate's span: a range
 // over it would turn the marker's read lock into a write lock, and its
 // unlock would drop the marker. The marker's byte is left out.
-std::vector<Range> AroundOpenMarker(std::vector<Range> ranges) {
+std::vector<Range> AroundOpenMarker(const std::vector<Range>& ranges) {
   std::vector<Range> out;
   for (const Range& r : ranges) {
     if (r.offset > kOpenMarkerOffset || r.offset + r.length <= kOpenMarkerOffset) {

@@ -14,9 +14,11 @@ namespace {
 void AdviseLargePages(char* at, size_t bytes) {
 #if defined(MADV_HUGEPAGE)
   constexpr uintptr_t kPage = 4096;
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(at) + kPage - 1) & ~(kPage - 1);
-  const uintptr_t to = (reinterpret_cast<uintptr_t>(at) + bytes) & ~(kPage - 1);
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  // Whole pages only, found by moving the ends rather than by making
+  // pointers of numbers.
+  char* const from = at + (kPage - reinterpret_cast<uintptr_t>(at) % kPage) % kPage;
+  char* const to = at + bytes - reinterpret_cast<uintptr_t>(at + bytes) % kPage;
+  if (to > from) ::madvise(from, static_cast<size_t>(to - from), MADV_HUGEPAGE);
 #else
   static_cast<void>(at);
   static_cast<void>(bytes);

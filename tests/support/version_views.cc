@@ -86,7 +86,7 @@ std::string Hex(std::string_view bytes) {
   return out;
 }
 
-std::string TrimmedRight(std::string text) {
+std::string TrimmedRight(const std::string& text) {
   const size_t end = text.find_last_not_of(std::string(" \0", 2));
   return end == std::string::npos ? std::string() : text.substr(0, end + 1);
 }

@@ -98,7 +98,7 @@ TEST(CsvLineTest, AByteThatCallsForQuotesIsSeenAtEveryPlaceOfAWideField) {
              {'N', "\0"s + pad.substr(1) + "1,5", "\"1,5\""},
              {'D', pad + "abc", "abc"},
              {'C', "abc" + pad, "abc"},
-             {'C', "ab\0" + pad, "ab"},
+             {'C', "ab\0"s + pad, "ab"},
              {'C', " \0c"s + pad, " \0c"s},
              {'C', std::string(width, ' '), ""}}) {
       CsvLine line({Field("F", type, static_cast<int>(width), 1)}, CodePage{850}, false);

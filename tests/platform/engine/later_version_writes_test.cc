@@ -49,7 +49,7 @@ std::string RunPython(const std::string& script_text, const std::string& path) {
 
 // A table made by python3-dbf: `dbf_type` "vfp" or "fp", with a memo.
 std::string MadeByPythonDbf(const std::string& dir, const std::string& name, const std::string& dbf_type) {
-  const std::string path = dir + "/" + name + ".dbf";
+  std::string path = dir + "/" + name + ".dbf";
   const std::string vfp_fields = dbf_type == "vfp" ? "; cnt I; price Y; stamp T; dbl B" : "";
   const std::string vfp_values =
       dbf_type == "vfp" ? ", 42, decimal.Decimal('12.3456'), datetime.datetime(2020,5,6,7,8,9), 3.75" : "";
@@ -173,7 +173,7 @@ TEST(LaterVersionWrites, VisualFoxProBinaryTypesAreRefusedAndAppendsAreBlank) {
 // A Visual FoxPro table whose fields may all be null; record 1 null in
 // every field, record 2 with values.
 std::string NullableTable(const std::string& dir) {
-  const std::string path = dir + "/nullable.dbf";
+  std::string path = dir + "/nullable.dbf";
   RunPython(
       "import dbf, datetime, sys\n"
       "t = dbf.Table(sys.argv[1], 'name C(10) null; amount N(8,2) null; born D null; "
@@ -215,7 +215,7 @@ TEST(LaterVersionWrites, NullsShowBlankAndEditsAndAppendsKeepTheNullFlags) {
 
 std::string CopyFixture(const std::string& dir, const std::string& name, const std::string& as) {
   const std::string from = testing::FixturesDir() + "/" + name;
-  const std::string to = dir + "/" + as;
+  std::string to = dir + "/" + as;
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
   return to;
 }
