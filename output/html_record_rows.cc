@@ -65,6 +65,7 @@ HtmlRecordRows::HtmlRecordRows(const std::vector<FieldInfo>& fields, const HtmlC
         if (single_byte && byte_as_is_[' ']) kind = Kind::kText;
         break;
     }
+    if (kind != Kind::kMemo && (field.null_mask != 0 || field.varlength_mask != 0)) kind = Kind::kWholeRecord;
     columns_.push_back({field, kind});
     // The longest cell any way can give: a tag and a text of at most the
     // field's width, a number's default width or the date format, each
@@ -101,6 +102,9 @@ char* HtmlRecordRows::PutRow(char* out, std::string_view record) const {
         break;
       case Kind::kGeneral:
         out = PutGeneral(out, field, bytes);
+        break;
+      case Kind::kWholeRecord:
+        out = PutValue(out, DecodeRecordField(field, record));
         break;
     }
   }
@@ -149,8 +153,12 @@ char* HtmlRecordRows::PutDate(char* out, const FieldInfo& field, std::string_vie
 }
 
 char* HtmlRecordRows::PutGeneral(char* out, const FieldInfo& field, std::string_view bytes) const {
+  return PutValue(out, DecodeFieldValue(field, bytes));
+}
+
+char* HtmlRecordRows::PutValue(char* out, const Value& value) const {
   std::string cell;
-  AppendHtmlCell(cell, DecodeFieldValue(field, bytes), nullptr, format_);
+  AppendHtmlCell(cell, value, nullptr, format_);
   return Put(out, cell);
 }
 

@@ -34,7 +34,9 @@ class HtmlRecordRows {
   char* PutRow(char* out, std::string_view record) const;
 
  private:
-  enum class Kind { kText, kNumber, kDate, kLogical, kMemo, kGeneral };
+  // kWholeRecord: a field whose value the record's null flags or length
+  // flags decide, not its bytes alone.
+  enum class Kind { kText, kNumber, kDate, kLogical, kMemo, kGeneral, kWholeRecord };
   struct Column {
     FieldInfo field;
     Kind kind;
@@ -44,6 +46,7 @@ class HtmlRecordRows {
   char* PutNumber(char* out, const FieldInfo& field, std::string_view bytes) const;
   char* PutDate(char* out, const FieldInfo& field, std::string_view bytes) const;
   char* PutGeneral(char* out, const FieldInfo& field, std::string_view bytes) const;
+  char* PutValue(char* out, const Value& value) const;
 
   const HtmlCellFormat& format_;
   std::vector<Column> columns_;

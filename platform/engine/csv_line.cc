@@ -300,6 +300,11 @@ char* CsvLine::PutRecord(char* out, std::string_view record, const std::vector<s
     }
     const size_t offset = static_cast<size_t>(field.offset);
     if (offset >= record.size()) continue;
+    if (field.null_mask != 0 && IsNull(field, record)) continue;  // a null is an empty value
+    if (field.varlength_mask != 0) {  // text whose length the record's flags may give
+      out = PutValue(out, TrimRight(ValueTextOf(DecodeRecordField(field, record))));
+      continue;
+    }
     const std::string_view bytes = record.substr(offset, static_cast<size_t>(field.length));
     if (IsStoredBinary(field.type)) {  // binary bytes: the value's text
       const std::string text = ValueTextOf(DecodeFieldValue(field, bytes));

@@ -112,6 +112,38 @@ TEST_F(AnyVersionTest, TheGridShowsValuesAndMarkersAndRefusesEditsOfBinaryTypes)
   EXPECT_EQ(testing::ReadFile("bin.dbf"), before);
 }
 
+// A Visual FoxPro table made by python3-dbf: record 1 null in every field,
+// record 2 with values.
+void MakeNullsTable() {
+  std::ofstream("make.py") << "import dbf\n"
+                              "t = dbf.Table('nulls.dbf', 'name C(6) null; amount N(6,2) null; cnt I null; "
+                              "flag L null', dbf_type='vfp')\n"
+                              "t.open(dbf.READ_WRITE)\n"
+                              "t.append(('a', 1, 2, True))\n"
+                              "t.append(('x', 1.5, 7, False))\n"
+                              "dbf.write(t[0], name=dbf.Null, amount=dbf.Null, cnt=dbf.Null, flag=dbf.Null)\n"
+                              "t.close()\n";
+  const testing::CommandResult made = testing::RunCommand("/usr/bin/python3 make.py 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+}
+
+// A null is an empty value in a CSV file, not the value its stored bytes
+// would read as (0, F), and an empty cell on a page.
+TEST_F(AnyVersionTest, NullsAreEmptyInTheCsvAndBlankOnThePage) {
+  if (!testing::HavePython3Module("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
+  ASSERT_NO_FATAL_FAILURE(MakeNullsTable());
+  EXPECT_EQ(Batch({"--any-version", "--export", "out.csv", "nulls"}), kExitWritten) << errors_.str();
+  EXPECT_EQ(testing::ReadFile("out.csv"), "NAME,AMOUNT,CNT,FLAG\r\n,,,\r\nx,1.50,7,F\r\n");
+
+  EXPECT_EQ(Batch({"--any-version", "--export", "out.html", "nulls"}), kExitWritten) << errors_.str();
+  const std::string page = testing::ReadFile("out.html");
+  const size_t first_row = page.find("<TR><TD");
+  ASSERT_NE(first_row, std::string::npos) << page;
+  const std::string row = page.substr(first_row, page.find("</TR>", first_row) - first_row);
+  // Empty cells; a logical reads "No" as a blank logical does on a page.
+  EXPECT_EQ(row, "<TR><TD Align=Left>&nbsp<TD Align=Right>&nbsp<TD Align=Right>&nbsp<TD ALIGN=CENTER>No");
+}
+
 TEST(AnyVersionHelp, TheOptionIsInTheHelpAndTheManual) {
   testing::HeadlessSession session;
   EXPECT_EQ(session.Run({"--help"}), 0);
