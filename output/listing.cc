@@ -48,9 +48,14 @@ void StartPage(OutputSwitches& out, PrintJobState& state, const std::string& hea
     // spent a tenth of its time printing them again on every page).
     if (state.page_top.empty()) {
       state.form_feed = out.PrintedText("\f");
+      constexpr std::string_view kPageLineBytes = " Pag.0123456789";
+      state.page_line_as_is = out.PrintedText(kPageLineBytes) == kPageLineBytes;
       for (const std::string& line : top) state.page_top += "\n" + out.PrintedText(line);
     }
-    out.WritePrinted(state.form_feed + "\n" + out.PrintedText(PageLine(state.page)) + state.page_top, true);
+    const std::string page_line = PageLine(state.page);
+    out.WritePrinted(state.form_feed + "\n" +
+                         (state.page_line_as_is ? page_line : out.PrintedText(page_line)) + state.page_top,
+                     true);
     return;
   }
   Line(out, "\f");  // not counted

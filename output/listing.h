@@ -32,6 +32,7 @@ struct PrintJobState {
   // under each page line (empty until the job's first page).
   std::string form_feed;
   std::string page_top;
+  bool page_line_as_is = false;  // the page line's bytes print as themselves
   // The print spooler: program and arguments, fed the listing on its input.
   std::vector<std::string> spooler{"lp"};
 };
