@@ -7,6 +7,8 @@
 //
 //   index_order_bench [records] [folder]   (defaults: 1000000, a temporary folder)
 //
+// ONLY=screen|search|walk|pass|copy runs that figure alone (for a profile).
+//
 // The table (61-byte records) and its index on NAME C(20), whose order runs
 // against the records', are made once in the folder; KEEP=1 keeps them.
 #include <cstdio>
@@ -94,6 +96,12 @@ void Print(const char* what, const Timing& record, const Timing& index, const Ti
               index.wall, index.wall / record.wall, index.wall / cat.wall);
 }
 
+// Whether the figure `name` is to be measured (ONLY=name picks one).
+bool Wanted(const char* name) {
+  const char* only = std::getenv("ONLY");
+  return only == nullptr || std::string(only) == name;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,23 +126,25 @@ int main(int argc, char** argv) {
   std::printf("  cat of the table                   %7.3f s\n", cat.wall);
 
   // ---- The first screen.
-  Timing screen_record = Time([&] { ReadScreen(*OpenTable(table_path)); });
-  Timing screen_index = Time([&] {
-    auto table = OpenTable(table_path);
-    std::unique_ptr<NtxOrder> index = OpenIndex(*table, index_path);
-    auto check = IndexFitCheck::Begin(*table, *index);
-    MustSucceed(check.status());
-    MustSucceed((*check)->Step(kPagesBeforeScreen).status());
-    MustSucceed(table->SetOrder(std::move(index)));
-    ReadScreen(*table);
-  });
-  Timing whole_check = Time([&] {
-    auto table = OpenTable(table_path);
-    std::unique_ptr<NtxOrder> index = OpenIndex(*table, index_path);
-    MustSucceed(CheckIndexFits(*table, *index));
-  });
-  Print("first screen (--index)", screen_record, screen_index, cat);
-  Print("  the whole check, read in steps", screen_record, whole_check, cat);
+  if (Wanted("screen")) {
+    Timing screen_record = Time([&] { ReadScreen(*OpenTable(table_path)); });
+    Timing screen_index = Time([&] {
+      auto table = OpenTable(table_path);
+      std::unique_ptr<NtxOrder> index = OpenIndex(*table, index_path);
+      auto check = IndexFitCheck::Begin(*table, *index);
+      MustSucceed(check.status());
+      MustSucceed((*check)->Step(kPagesBeforeScreen).status());
+      MustSucceed(table->SetOrder(std::move(index)));
+      ReadScreen(*table);
+    });
+    Timing whole_check = Time([&] {
+      auto table = OpenTable(table_path);
+      std::unique_ptr<NtxOrder> index = OpenIndex(*table, index_path);
+      MustSucceed(CheckIndexFits(*table, *index));
+    });
+    Print("first screen (--index)", screen_record, screen_index, cat);
+    Print("  the whole check, read in steps", screen_record, whole_check, cat);
+  }
 
   // ---- The search that finds nothing, from the first record.
   auto nothing = [](std::string_view record) { return record.substr(1, 6) == "NOSUCH"; };
@@ -146,25 +156,28 @@ int main(int argc, char** argv) {
     MustSucceed(scanned.status());
     if (scanned->found) std::exit(1);
   };
-  Print("search (F7), no match", Time([&] { search(false); }), Time([&] { search(true); }), cat);
+  if (Wanted("search"))
+    Print("search (F7), no match", Time([&] { search(false); }), Time([&] { search(true); }), cat);
 
   // ---- The floor of every pass in key order: the record numbers alone,
   // walked through the index's leaves.
-  Timing walk = Time([&] {
-    auto table = OpenTable(table_path);
-    MustSucceed(table->SetOrder(OpenIndex(*table, index_path)));
-    auto run = table->order()->RunAfter(table->RecNo());
-    MustSucceed(run.status());
-    std::vector<uint32_t> recnos;
-    uint64_t sum = 0;
-    do {
-      recnos.clear();
-      MustSucceed((*run)->Take(1 << 16, recnos));
-      for (uint32_t recno : recnos) sum += recno;
-    } while (recnos.size() == 1 << 16);
-    if (sum == 0) std::exit(1);
-  });
-  Print("  the index's record numbers alone", Time([&] { search(false); }), walk, cat);
+  if (Wanted("walk")) {
+    Timing walk = Time([&] {
+      auto table = OpenTable(table_path);
+      MustSucceed(table->SetOrder(OpenIndex(*table, index_path)));
+      auto run = table->order()->RunAfter(table->RecNo());
+      MustSucceed(run.status());
+      std::vector<uint32_t> recnos;
+      uint64_t sum = 0;
+      do {
+        recnos.clear();
+        MustSucceed((*run)->Take(1 << 16, recnos));
+        for (uint32_t recno : recnos) sum += recno;
+      } while (recnos.size() == 1 << 16);
+      if (sum == 0) std::exit(1);
+    });
+    Print("  the index's record numbers alone", Time([&] { search(false); }), walk, cat);
+  }
 
   // ---- The record pass, reading a field of each record.
   auto pass = [&](bool in_index) {
@@ -177,7 +190,8 @@ int main(int argc, char** argv) {
     }));
     if (seen == 0) std::exit(1);
   };
-  Print("record pass (F9, F6), every record", Time([&] { pass(false); }), Time([&] { pass(true); }), cat);
+  if (Wanted("pass"))
+    Print("record pass (F9, F6), every record", Time([&] { pass(false); }), Time([&] { pass(true); }), cat);
 
   // ---- A copy of every record to SDF text.
   auto copy = [&](bool in_index) {
@@ -188,7 +202,8 @@ int main(int argc, char** argv) {
     options.kind = CopyKind::kSdf;
     MustSucceed(CopyOut(*table, options).status());
   };
-  Print("copy to SDF (F11, export)", Time([&] { copy(false); }), Time([&] { copy(true); }), cat);
+  if (Wanted("copy"))
+    Print("copy to SDF (F11, export)", Time([&] { copy(false); }), Time([&] { copy(true); }), cat);
   fs::remove(dir + "/copy.txt");
 
   if (!std::getenv("KEEP")) fs::remove_all(dir);

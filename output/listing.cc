@@ -1,6 +1,7 @@
 #include "output/listing.h"
 
 #include <memory>
+#include <vector>
 
 #include "platform/base/blank_text.h"
 
@@ -22,22 +23,44 @@ std::string PageLine(int page) {
   return line;
 }
 
-void StartPage(OutputSwitches& out, PrintJobState& state, const std::string& header1,
-               const std::string& header2) {
-  state.lines = 0;
-  Line(out, "\f");  // not counted
-  ++state.page;
-  Line(out, PageLine(state.page));
-  ++state.lines;
+// The lines under the page line: the header lines that are not blank,
+// then the field names.
+std::vector<std::string> PageTop(const PrintJobState& state, const std::string& header1,
+                                 const std::string& header2) {
+  std::vector<std::string> lines;
   for (const std::string* header : {&header1, &header2}) {
-    if (IsBlankText(*header)) continue;
-    Line(out, *header);
-    ++state.lines;
+    if (!IsBlankText(*header)) lines.push_back(*header);
   }
   std::string heading;
   for (const std::string& name : state.fields) heading += TrimmedText(name) + ' ';
-  Line(out, heading);
-  ++state.lines;
+  lines.push_back(std::move(heading));
+  return lines;
+}
+
+void StartPage(OutputSwitches& out, PrintJobState& state, const std::string& header1,
+               const std::string& header2) {
+  ++state.page;
+  const std::vector<std::string> top = PageTop(state, header1, header2);
+  state.lines = 1 + static_cast<int>(top.size());
+  if (!out.screen()) {
+    // Printer only: the page's first lines in one piece, the lines under
+    // the page line printed once for the job (a listing of short records
+    // spent a tenth of its time printing them again on every page).
+    if (state.page_top.empty()) {
+      state.form_feed = out.PrintedText("\f");
+      constexpr std::string_view kPageLineBytes = " Pag.0123456789";
+      state.page_line_as_is = out.PrintedText(kPageLineBytes) == kPageLineBytes;
+      for (const std::string& line : top) state.page_top += "\n" + out.PrintedText(line);
+    }
+    const std::string page_line = PageLine(state.page);
+    out.WritePrinted(state.form_feed + "\n" +
+                         (state.page_line_as_is ? page_line : out.PrintedText(page_line)) + state.page_top,
+                     true);
+    return;
+  }
+  Line(out, "\f");  // not counted
+  Line(out, PageLine(state.page));
+  for (const std::string& line : top) Line(out, line);
 }
 
 }  // namespace
@@ -51,6 +74,7 @@ void PrintRecord(Table& table, OutputSwitches& out, PrintJobState& state, const 
     state.fields = fields;
     state.positions.clear();
     state.line.reset();
+    state.page_top.clear();
     for (const std::string& name : fields) state.positions.push_back(table.FieldPos(name));
     if (fields.empty()) {
       for (int field = 1; field <= table.FieldCount(); ++field) {
@@ -65,9 +89,9 @@ void PrintRecord(Table& table, OutputSwitches& out, PrintJobState& state, const 
     // Printer only: the record's line is made in one piece.
     if (state.line == nullptr) state.line = std::make_shared<ListingLine>(table, state.positions, out);
     std::string& line = state.printed;
-    line.clear();
+    line.assign(1, '\n');  // the line break before the line, in the same write
     state.line->Append(line, table, out);
-    out.WritePrinted(line, true);
+    out.WritePrinted(line, false);
     return;
   }
   out.WriteValues({}, true);

@@ -28,6 +28,11 @@ struct PrintJobState {
   // The printed text of a record's values, for the job's fields.
   std::shared_ptr<const ListingLine> line;
   std::string printed;  // the line being made, kept for its room
+  // Printer only: what the form feed prints as, and the printed lines
+  // under each page line (empty until the job's first page).
+  std::string form_feed;
+  std::string page_top;
+  bool page_line_as_is = false;  // the page line's bytes print as themselves
   // The print spooler: program and arguments, fed the listing on its input.
   std::vector<std::string> spooler{"lp"};
 };

@@ -47,7 +47,27 @@ ListingLine::ListingLine(Table& table, const std::vector<int>& positions, const 
       if (field->type == FieldType::kLogical && field->length == 1) column.kind = Kind::kLogical;
     }
     columns_.push_back(column);
+    most_fast_bytes_ += MostFastBytes(column);
   }
+}
+
+size_t ListingLine::MostFastBytes(const Column& column) const {
+  switch (column.kind) {
+    case Kind::kText:
+      return column.length * sizeof(PrintedByte::bytes) + kAfterValue.size();
+    case Kind::kNumber:
+      return column.length + kAfterValue.size();
+    case Kind::kDate:
+      return dates_.size() + kAfterValue.size();
+    case Kind::kLogical: {
+      size_t most = 0;
+      for (const std::string& text : logical_bytes_) most = std::max(most, text.size());
+      return most;
+    }
+    case Kind::kGeneral:
+      break;
+  }
+  return 0;
 }
 
 void ListingLine::AppendGeneral(std::string& line, Table& table, const OutputSwitches& out, int position) {
@@ -56,9 +76,26 @@ void ListingLine::AppendGeneral(std::string& line, Table& table, const OutputSwi
 
 void ListingLine::Append(std::string& line, Table& table, const OutputSwitches& out) const {
   const std::string_view record = table.RecordView();
+  // The fast values are written into room made once for all of them (a
+  // growth check and a call per piece cost more than the bytes); a value
+  // of the general way is appended, and the room made again after it.
+  size_t used = line.size();
+  line.resize(used + most_fast_bytes_);
+  char* end = line.data() + used;
+  const auto append_general = [&](int position) {
+    line.resize(static_cast<size_t>(end - line.data()));
+    AppendGeneral(line, table, out, position);
+    used = line.size();
+    line.resize(used + most_fast_bytes_);
+    end = line.data() + used;
+  };
+  const auto after_value = [&] {
+    *end++ = ' ';
+    *end++ = ' ';
+  };
   for (const Column& column : columns_) {
     if (column.kind == Kind::kGeneral || column.offset + column.length > record.size()) {
-      AppendGeneral(line, table, out, column.position);
+      append_general(column.position);
       continue;
     }
     const std::string_view bytes = record.substr(column.offset, column.length);
@@ -67,48 +104,44 @@ void ListingLine::Append(std::string& line, Table& table, const OutputSwitches& 
         // Most text prints as it is stored: one copy.
         if (std::all_of(bytes.begin(), bytes.end(),
                         [&](char byte) { return printed_as_is_[static_cast<unsigned char>(byte)]; })) {
-          line += bytes;
-          line += kAfterValue;
+          end = std::copy(bytes.begin(), bytes.end(), end);
+          after_value();
           break;
         }
-        const size_t at = line.size();
-        line.resize(at + bytes.size() * sizeof(PrintedByte::bytes) + kAfterValue.size());
-        char* end = line.data() + at;
         for (char byte : bytes) {
           const PrintedByte& text = text_bytes_[static_cast<unsigned char>(byte)];
           std::memcpy(end, text.bytes, sizeof text.bytes);
           end += text.size;
         }
-        end = std::copy(kAfterValue.begin(), kAfterValue.end(), end);
-        line.resize(static_cast<size_t>(end - line.data()));
+        after_value();
         break;
       }
       case Kind::kNumber:
         if (!IsNumberFieldText(bytes, column.decimals)) {
-          AppendGeneral(line, table, out, column.position);
+          append_general(column.position);
           break;
         }
-        line += bytes;
-        line += kAfterValue;
+        end = std::copy(bytes.begin(), bytes.end(), end);
+        after_value();
         break;
-      case Kind::kDate: {
-        const size_t at = line.size();
-        line.resize(at + dates_.size());
-        if (!dates_.Put(bytes, line.data() + at)) {
-          line.resize(at);
-          AppendGeneral(line, table, out, column.position);
+      case Kind::kDate:
+        if (!dates_.Put(bytes, end)) {
+          append_general(column.position);
           break;
         }
-        line += kAfterValue;
+        end += dates_.size();
+        after_value();
+        break;
+      case Kind::kLogical: {
+        const std::string& text = logical_bytes_[static_cast<unsigned char>(bytes[0])];
+        end = std::copy(text.begin(), text.end(), end);
         break;
       }
-      case Kind::kLogical:
-        line += logical_bytes_[static_cast<unsigned char>(bytes[0])];
-        break;
       case Kind::kGeneral:
         break;
     }
   }
+  line.resize(static_cast<size_t>(end - line.data()));
 }
 
 }  // namespace quillon

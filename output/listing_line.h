@@ -50,9 +50,12 @@ class ListingLine {
     uint8_t size;
   };
 
+  // The most bytes the fast way writes for the column's value.
+  size_t MostFastBytes(const Column& column) const;
   static void AppendGeneral(std::string& line, Table& table, const OutputSwitches& out, int position);
 
   std::vector<Column> columns_;
+  size_t most_fast_bytes_ = 0;  // of all the columns together
   StoredDateText dates_;
   std::array<PrintedByte, 256> text_bytes_{};  // what each byte of a text prints as
   std::array<bool, 256> printed_as_is_{};      // bytes that print as themselves

@@ -74,6 +74,9 @@ Result<uint32_t> OrderedRecords::ReadBatch() {
     bytes_.reset();  // the old batch goes before the new one is made
     bytes_ = std::make_unique_for_overwrite<char[]>(count * length_);
     capacity_ = count;
+    // Records are copied into it all over: large pages spare a fault and a
+    // walk of the page tables for nearly every one.
+    AdviseLargePages(bytes_.get(), count * length_);
   }
   if (stretch <= count * gap) return ReadDense(lowest, highest);
   return ReadSparse();
@@ -158,7 +161,11 @@ Result<uint32_t> OrderedRecords::ReadDense(uint32_t lowest, uint32_t highest) {
     const uint32_t span = std::min(piece, highest - first + 1);
     Result<uint32_t> got = table_.ReadRecords(first, span, stretch_);
     if (!got.ok()) return got.status();
-    for (uint32_t i = piece_starts_[p]; i < piece_starts_[p + 1]; ++i) {
+    const uint32_t end = piece_starts_[p + 1];
+    for (uint32_t i = piece_starts_[p]; i < end; ++i) {
+      // The copies land all over the batch: the places a few copies ahead
+      // are fetched while this one is made.
+      if (i + kPrefetchAhead < end) PrefetchForWrite(in_piece_[i + kPrefetchAhead]);
       const uint32_t at = in_piece_[i];
       if (!Take(at, recnos_[at], first, *got)) held = std::min<size_t>(held, at);
     }

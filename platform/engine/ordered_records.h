@@ -105,6 +105,12 @@ class OrderedRecords {
   // `first` on (`got` of them), to batch position `at`; false when the
   // stretch does not hold it.
   bool Take(uint32_t at, uint32_t recno, uint32_t first, uint32_t got);
+  // Asks the processor to fetch batch position `at` of bytes_ for a write.
+  void PrefetchForWrite(uint32_t at) const {
+    char* place = bytes_.get() + static_cast<size_t>(at) * length_;
+    __builtin_prefetch(place, 1);
+    __builtin_prefetch(place + length_ - 1, 1);
+  }
 
   Table& table_;
   std::unique_ptr<RecordOrder::Run> run_;

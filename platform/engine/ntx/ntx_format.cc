@@ -27,6 +27,20 @@ Status HeaderFault(const std::string& name, const std::string& what) {
   return Status::Corruption(name + ": not a valid index file: " + what);
 }
 
+// Little-endian numbers of a page whose size is checked, read in place: a
+// walk over the tree decodes every page, and calls per number cost more
+// than the rest of the decode.
+uint16_t PageU16(const char* at) {
+  unsigned char bytes[2];
+  std::memcpy(bytes, at, sizeof bytes);
+  return static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+}
+uint32_t PageU32(const char* at) {
+  unsigned char bytes[4];
+  std::memcpy(bytes, at, sizeof bytes);
+  return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+}
+
 bool IsPageOffset(uint64_t offset, uint64_t file_size) {
   return offset >= kPageSize && offset % kPageSize == 0 && offset + kPageSize <= file_size;
 }
@@ -145,25 +159,25 @@ Result<NtxPage> DecodePage(std::string_view page, const NtxHeader& header, uint6
   NtxPage result(header.key_size);
   if (count == 0) return result;  // an empty page is a leaf; its items are free areas
 
-  auto item_at = [&](size_t slot) -> Result<size_t> {
-    size_t item = ReadU16(page, 2 + 2 * slot);
-    if (item < 2 || item + header.item_size > kPageSize)
-      return fault("has slot " + std::to_string(slot) + " pointing outside the page (" +
-                   std::to_string(item) + ")");
-    return item;
+  // Where slot `slot`'s item lies, when it lies within the page.
+  auto item_at = [&](size_t slot) { return static_cast<size_t>(PageU16(page.data() + 2 + 2 * slot)); };
+  auto item_in_page = [&](size_t item) { return item >= 2 && item + header.item_size <= kPageSize; };
+  auto item_outside = [&](size_t slot, size_t item) {
+    return fault("has slot " + std::to_string(slot) + " pointing outside the page (" + std::to_string(item) +
+                 ")");
   };
 
-  Result<size_t> first = item_at(0);
-  if (!first.ok()) return first.status();
-  bool branch = ReadU32(page, *first) != 0;
+  const size_t first = item_at(0);
+  if (!item_in_page(first)) return item_outside(0, first);
+  bool branch = PageU32(page.data() + first) != 0;
   size_t items = branch ? count + 1 : count;
   result.children.assign(count + 1, 0);
   result.recnos.resize(count);
   result.keys.resize(count * header.key_size);
   for (size_t slot = 0; slot < items; ++slot) {
-    Result<size_t> item = item_at(slot);
-    if (!item.ok()) return item.status();
-    uint32_t child = ReadU32(page, *item);
+    const size_t item = item_at(slot);
+    if (!item_in_page(item)) return item_outside(slot, item);
+    uint32_t child = PageU32(page.data() + item);
     if (branch) {
       if (!IsPageOffset(child, file_size))
         return fault("has child " + std::to_string(slot) + " at offset " + std::to_string(child) +
@@ -174,8 +188,8 @@ Result<NtxPage> DecodePage(std::string_view page, const NtxHeader& header, uint6
     }
     result.children[slot] = child;
     if (slot < count) {
-      result.recnos[slot] = ReadU32(page, *item + 4);
-      std::memcpy(&result.keys[slot * header.key_size], page.data() + *item + kItemHeaderSize,
+      result.recnos[slot] = PageU32(page.data() + item + 4);
+      std::memcpy(&result.keys[slot * header.key_size], page.data() + item + kItemHeaderSize,
                   header.key_size);
     }
   }

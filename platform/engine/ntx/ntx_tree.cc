@@ -120,28 +120,28 @@ Result<NtxTree::PagePtr> NtxTree::ReadPage(uint32_t offset) {
 }
 
 Result<std::string_view> NtxTree::PageBytes(uint32_t offset) {
-  const uint64_t span_end = span_start_ + span_.size();
+  const uint64_t span_end = span_start_ + span_length_;
   if (offset >= span_start_ && offset + kPageSize <= span_end)
-    return std::string_view(span_).substr(offset - span_start_, kPageSize);
+    return std::string_view(span_.data() + (offset - span_start_), kPageSize);
   const size_t length =
-      offset == span_end && !span_.empty() ? std::min(2 * span_.size(), kMaxSpanBytes) : kPageSize;
+      offset == span_end && span_length_ != 0 ? std::min(2 * span_length_, kMaxSpanBytes) : kPageSize;
   const size_t in_file = static_cast<size_t>(std::min<uint64_t>(length, file_size_ - offset));
-  span_.resize(std::max(in_file, kPageSize));
+  // The room only grows (to kMaxSpanBytes at most): made again for every
+  // span, it was filled with zeros once more for every byte read.
+  if (span_.size() < std::max(in_file, kPageSize)) span_.resize(std::max(in_file, kPageSize));
   span_start_ = offset;
+  span_length_ = 0;
   Result<size_t> got = file_->ReadAt(offset, span_.data(), in_file);
-  if (!got.ok()) {
-    span_.clear();
-    return got.status();
-  }
+  if (!got.ok()) return got.status();
   ++page_reads_;
   // A page cut short reaches the decoder short, which tells.
-  span_.resize(*got < kPageSize ? *got : *got / kPageSize * kPageSize);
-  return std::string_view(span_).substr(0, std::min(span_.size(), kPageSize));
+  span_length_ = *got < kPageSize ? *got : *got / kPageSize * kPageSize;
+  return std::string_view(span_.data(), std::min(span_length_, kPageSize));
 }
 
 void NtxTree::DropPages() {
   cache_.clear();
-  span_.clear();
+  span_length_ = 0;
 }
 
 // ---- Cursor ----------------------------------------------------------------
@@ -527,7 +527,7 @@ Status NtxTree::WriteStaged() {
   uint32_t block_start = 0;
   Status s;
   // Pages written may lie in the span read last.
-  span_.clear();
+  span_length_ = 0;
   auto flush = [&]() {
     if (block.empty() || !s.ok()) return;
     s = file_->WriteAt(block_start, block);

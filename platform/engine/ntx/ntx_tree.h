@@ -287,9 +287,11 @@ class NtxTree {
   uint64_t file_size_ = 0;
   std::unordered_map<uint32_t, PagePtr> cache_;
   static constexpr size_t kMaxSpanBytes = 256 << 10;
-  // Bytes of the file from span_start_ on, as last read.
+  // Bytes of the file from span_start_ on, as last read: the first
+  // span_length_ bytes of span_.
   std::string span_;
   uint64_t span_start_ = 0;
+  size_t span_length_ = 0;
   uint64_t page_reads_ = 0;
   // The record the staged change is for (0: none known), whether
   // WriteStaged marked the file with it, and whether Begin found the mark
