@@ -70,23 +70,25 @@ TEST_F(AnyVersionTest, BatchRunsNameTheVersionAndWriteTheValues) {
             "ACCOUNT,SDATE,NOTEMEMO\r\n10855,2007-05-17,He will call us on the 18th to settle - 123 xp");
 }
 
-// A Visual FoxPro table made by python3-dbf whose G field holds terminal
-// control bytes.
-void MakeBinaryTypesTable() {
-  std::ofstream("make.py") << "import dbf, datetime, decimal\n"
-                              "t = dbf.Table('bin.dbf', 'name C(8); cnt I; stamp T; price Y; pic G', "
-                              "dbf_type='vfp')\n"
-                              "t.open(dbf.READ_WRITE)\n"
-                              "t.append(('Alpha', 42, datetime.datetime(2020,5,6,7,8,9), "
-                              "decimal.Decimal('12.3456'), b'\\x1b[2J\\x07binary'))\n"
-                              "t.close()\n";
+// Runs a python3-dbf script that makes a table in the current folder.
+void MakeWithPythonDbf(const std::string& script) {
+  std::ofstream("make.py") << "import dbf, datetime, decimal\n" << script << "t.close()\n";
   const testing::CommandResult made = testing::RunCommand("/usr/bin/python3 make.py 2>&1");
   ASSERT_EQ(made.status, 0) << made.output;
 }
 
+// A Visual FoxPro table whose G field holds terminal control bytes.
+void MakeBinaryTypesTable() {
+  MakeWithPythonDbf(
+      "t = dbf.Table('bin.dbf', 'name C(8); cnt I; stamp T; price Y; pic G', dbf_type='vfp')\n"
+      "t.open(dbf.READ_WRITE)\n"
+      "t.append(('Alpha', 42, datetime.datetime(2020,5,6,7,8,9), "
+      "decimal.Decimal('12.3456'), b'\\x1b[2J\\x07binary'))\n");
+}
+
 TEST_F(AnyVersionTest, TheGridShowsValuesAndMarkersAndRefusesEditsOfBinaryTypes) {
   if (!testing::HavePython3Module("dbf")) GTEST_SKIP() << "python3-dbf is not installed";
-  MakeBinaryTypesTable();
+  ASSERT_NO_FATAL_FAILURE(MakeBinaryTypesTable());
   testing::HeadlessSession grid;
   EXPECT_EQ(grid.Run({"--any-version", "bin"}), std::nullopt);
   for (const char* shown : {"Alpha", "42", "2020-05-06 07:08:09", "12.3456"})
@@ -112,19 +114,15 @@ TEST_F(AnyVersionTest, TheGridShowsValuesAndMarkersAndRefusesEditsOfBinaryTypes)
   EXPECT_EQ(testing::ReadFile("bin.dbf"), before);
 }
 
-// A Visual FoxPro table made by python3-dbf: record 1 null in every field,
-// record 2 with values.
+// A Visual FoxPro table: record 1 null in every field, record 2 with values.
 void MakeNullsTable() {
-  std::ofstream("make.py") << "import dbf\n"
-                              "t = dbf.Table('nulls.dbf', 'name C(6) null; amount N(6,2) null; cnt I null; "
-                              "flag L null', dbf_type='vfp')\n"
-                              "t.open(dbf.READ_WRITE)\n"
-                              "t.append(('a', 1, 2, True))\n"
-                              "t.append(('x', 1.5, 7, False))\n"
-                              "dbf.write(t[0], name=dbf.Null, amount=dbf.Null, cnt=dbf.Null, flag=dbf.Null)\n"
-                              "t.close()\n";
-  const testing::CommandResult made = testing::RunCommand("/usr/bin/python3 make.py 2>&1");
-  ASSERT_EQ(made.status, 0) << made.output;
+  MakeWithPythonDbf(
+      "t = dbf.Table('nulls.dbf', 'name C(6) null; amount N(6,2) null; cnt I null; flag L null', "
+      "dbf_type='vfp')\n"
+      "t.open(dbf.READ_WRITE)\n"
+      "t.append(('a', 1, 2, True))\n"
+      "t.append(('x', 1.5, 7, False))\n"
+      "dbf.write(t[0], name=dbf.Null, amount=dbf.Null, cnt=dbf.Null, flag=dbf.Null)\n");
 }
 
 // A null is an empty value in a CSV file, not the value its stored bytes

@@ -68,7 +68,9 @@ for i, path in enumerate(sys.argv[2:]):
             convert([l for l in captured.getvalue().split("\n") if l])
 )PY";
 
-std::string Hex(const std::string& bytes) {
+}  // namespace
+
+std::string Hex(std::string_view bytes) {
   static const char* digits = "0123456789abcdef";
   std::string out;
   for (unsigned char c : bytes) {
@@ -78,12 +80,10 @@ std::string Hex(const std::string& bytes) {
   return out;
 }
 
-std::string Trimmed(const std::string& text, const char* blanks) {
-  size_t end = text.find_last_not_of(blanks);
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+std::string Trimmed(std::string_view text, std::string_view blanks) {
+  const size_t end = text.find_last_not_of(blanks);
+  return end == std::string::npos ? std::string() : std::string(text.substr(0, end + 1));
 }
-
-}  // namespace
 
 std::string ShellQuote(const std::string& text) {
   std::string out = "'";
@@ -142,7 +142,7 @@ std::vector<std::string> EngineView(Table& table) {
       Value v = table.FieldGet(pos);
       switch (TypeLetter(fields[i])) {
         case 'C':
-          line += Hex(Trimmed(v.text, std::string(" \0", 2).c_str()));
+          line += Hex(Trimmed(v.text, " "));
           break;
         case 'M':
           line += Hex(v.text);

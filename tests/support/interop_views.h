@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/engine/table.h"
@@ -35,5 +36,10 @@ std::vector<std::string> EngineView(Table& table);
 CommandResult PerlXBaseView(const std::string& table_path);
 
 std::vector<std::string> SplitLines(const std::string& text);
+
+// Each byte as two lower-case hex digits.
+std::string Hex(std::string_view bytes);
+// `text` without the trailing bytes found in `blanks`.
+std::string Trimmed(std::string_view text, std::string_view blanks);
 
 }  // namespace quillon::testing

@@ -76,20 +76,8 @@ with open(path, "rb") as f:
         print("|".join(out))
 )PY";
 
-std::string Hex(std::string_view bytes) {
-  static const char* digits = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += digits[c >> 4];
-    out += digits[c & 15];
-  }
-  return out;
-}
-
-std::string TrimmedRight(const std::string& text) {
-  const size_t end = text.find_last_not_of(std::string(" \0", 2));
-  return end == std::string::npos ? std::string() : text.substr(0, end + 1);
-}
+// Blanks and NULs, trimmed on the right.
+std::string TrimmedRight(const std::string& text) { return Trimmed(text, std::string_view(" \0", 2)); }
 
 std::vector<std::string> Split(const std::string& line) {
   std::vector<std::string> parts;
