@@ -12,6 +12,11 @@ namespace {
 
 constexpr std::string_view kBinaryMemoMarker = "<Binary>";
 
+// The bytes the file's header takes, where no memo starts: 512 whatever
+// the block size (a damaged header may give a block of a few bytes), or
+// the first block when blocks are larger.
+uint64_t HeaderArea(uint32_t block_size) { return std::max<uint64_t>(512, block_size); }
+
 }  // namespace
 
 Result<MemoFile::CountedMemo> MemoFile::LocateCounted(uint32_t block) {
@@ -24,11 +29,12 @@ Result<MemoFile::CountedMemo> MemoFile::LocateCounted(uint32_t block) {
   if (*got == 0 || offset >= *size)
     return Status::Corruption(path_ + ": memo block " + std::to_string(block) +
                               " lies beyond the end of the file");
-  // FoxPro's header takes 512 bytes whatever its block size; no memo starts inside it.
-  const uint64_t header_area =
-      format_ == MemoFormat::kFoxPro ? std::max<uint64_t>(512, block_size_) : block_size_;
-  if (offset < header_area)
+  if (offset < HeaderArea(block_size_))
     return Status::Corruption(path_ + ": memo block " + std::to_string(block) + " lies in the file's header");
+  // A block header cut by the file's end is no memo yet: read as text, it
+  // would read otherwise once a memo appended behind it completes it.
+  if (*got < sizeof head)
+    return Status::Corruption(path_ + ": memo block " + std::to_string(block) + " is cut short");
   std::optional<MemoBlockHeader> header = DecodeMemoBlockHeader(format_, std::string_view(head, *got));
   if (!header) {
     // A block without its header: text ended by 0x1A, as in dBase III.
@@ -146,7 +152,8 @@ Result<uint32_t> MemoFile::AppendCounted(std::string_view text, bool sync) {
   const uint64_t next_free = MemoNextFreeOf(format_, header);
   // A header far beyond the file's end is garbage, not a reservation.
   uint64_t block = next_free > by_size && next_free <= by_size + 16 ? next_free : by_size;
-  if (block < 1) block = 1;
+  // Never inside the header, however small the blocks.
+  block = std::max(block, (HeaderArea(block_size_) + block_size_ - 1) / block_size_);
   std::string bytes = EncodeMemoBlockHeader(format_, static_cast<uint32_t>(text.size()));
   bytes.append(text);
   bytes.resize((bytes.size() + block_size_ - 1) / block_size_ * block_size_, '\0');

@@ -8,6 +8,7 @@
 
 #include "platform/engine/memo_block.h"
 #include "platform/engine/memo_file.h"
+#include "platform/engine/memo_formats.h"
 #include "platform/table_engine.h"
 #include "support/expect_ok.h"
 #include "support/file_bytes.h"
@@ -188,6 +189,53 @@ TEST(TableDamage, AMemoReadStopsAtTheFilesEndAndAtItsLimit) {
             std::string::npos)
       << limited.status().message();
   EXPECT_EQ(memo.Read(11).status().code(), Status::Code::kCorruption);
+}
+
+// A memo file whose damaged header is cut short or gives blocks smaller
+// than the header: a new memo goes past the header's 512 bytes, where it
+// reads back and where writing the header's next free block cannot change
+// it.
+TEST(TableDamage, AMemoAppendedBehindASmallBlockHeaderReadsBack) {
+  struct Case {
+    MemoFormat format;
+    size_t size_at;  // where the header keeps its block size, low byte
+    char block_size;
+  };
+  for (const Case& c : {Case{MemoFormat::kFoxPro, 7, 'i'}, Case{MemoFormat::kDbase4, 20, 1}}) {
+    const std::string path = testing::ScratchDir() + "/small.memo";
+    std::string header(46, '\0');
+    header[c.size_at] = c.block_size;
+    WriteFile(path, header);
+    auto file = Env::Default()->Open(path, true);
+    ASSERT_TRUE(file.ok());
+    const uint32_t block_size = MemoBlockSizeOf(c.format, header);
+    ASSERT_EQ(block_size, static_cast<uint32_t>(c.block_size));
+    MemoFile memo(std::move(*file), path, true, c.format, block_size);
+    Result<uint32_t> added = memo.Append("kept", false);
+    ASSERT_TRUE(added.ok()) << added.status().message();
+    EXPECT_GE(uint64_t{*added} * block_size, 512u) << block_size;
+    ASSERT_TRUE(memo.Append("next", false).ok());  // rewrites the header's next free block
+    Result<std::string> text = memo.Read(*added);
+    ASSERT_TRUE(text.ok()) << text.status().message();
+    EXPECT_EQ(*text, "kept") << block_size;
+  }
+}
+
+// A memo block whose header the file's end cuts is refused, not read as
+// whatever bytes there are.
+TEST(TableDamage, AMemoBlockHeaderCutByTheFilesEndIsRefused) {
+  const std::string path = testing::ScratchDir() + "/cut.fpt";
+  std::string bytes(512, '\0');
+  bytes[6] = 2;                         // blocks of 512 bytes
+  bytes += std::string("\0\0\0\1", 4);  // half a text block's header
+  WriteFile(path, bytes);
+  auto file = Env::Default()->Open(path, false);
+  ASSERT_TRUE(file.ok());
+  MemoFile memo(std::move(*file), path, false, MemoFormat::kFoxPro, 512);
+  Result<std::string> text = memo.Read(1);
+  ASSERT_FALSE(text.ok());
+  EXPECT_NE(text.status().message().find("memo block 1 is cut short"), std::string::npos)
+      << text.status().message();
 }
 
 // The table opens without its memo file; its memos cannot be read, the
