@@ -1,6 +1,7 @@
 #include "find/filter_condition.h"
 
 #include "platform/base/blank_text.h"
+#include "platform/engine/logical_field.h"
 
 namespace quillon {
 namespace {
@@ -31,11 +32,8 @@ std::string ConditionFor(const std::string& name, FieldType type, std::string_vi
       return name + " = " + trimmed;
     case FieldType::kDate:
       return "DTOS(" + name + ") == " + Literal(trimmed);
-    case FieldType::kLogical: {
-      const bool truth =
-          !bytes.empty() && (bytes[0] == 'T' || bytes[0] == 't' || bytes[0] == 'Y' || bytes[0] == 'y');
-      return truth ? name : ".NOT. " + name;
-    }
+    case FieldType::kLogical:
+      return StoredLogicalIsTrue(bytes) ? name : ".NOT. " + name;
     case FieldType::kInteger:
     case FieldType::kDouble:
     case FieldType::kCurrency:

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/engine/dbf_field_codec.h"
+#include "platform/engine/logical_field.h"
 #include "platform/engine/number_field_text.h"
 
 namespace quillon {
@@ -92,11 +93,9 @@ char* HtmlRecordRows::PutRow(char* out, std::string_view record) const {
       case Kind::kDate:
         out = PutDate(out, field, bytes);
         break;
-      case Kind::kLogical: {
-        const char c = bytes.empty() ? ' ' : bytes[0];
-        out = Put(out, c == 'T' || c == 't' || c == 'Y' || c == 'y' ? yes_cell_ : no_cell_);
+      case Kind::kLogical:
+        out = Put(out, StoredLogicalIsTrue(bytes) ? yes_cell_ : no_cell_);
         break;
-      }
       case Kind::kMemo:
         out = Put(out, memo_cell_);
         break;

@@ -6,6 +6,7 @@
 #include "platform/engine/binary_field_text.h"
 #include "platform/engine/byte_marks.h"
 #include "platform/engine/dbf_field_codec.h"
+#include "platform/engine/logical_field.h"
 
 namespace quillon {
 namespace {
@@ -248,7 +249,7 @@ char* CsvLine::PutField(char* out, char kind, std::string_view bytes) const {
     }
     case 'L': {
       const char mark = bytes.empty() ? ' ' : bytes[0];
-      if (mark == 'T' || mark == 't' || mark == 'Y' || mark == 'y') *out++ = 'T';
+      if (StoredLogicalIsTrue(bytes)) *out++ = 'T';
       if (mark == 'F' || mark == 'f' || mark == 'N' || mark == 'n') *out++ = 'F';
       return out;
     }

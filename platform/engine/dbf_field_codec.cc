@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/engine/binary_field_text.h"
+#include "platform/engine/logical_field.h"
 
 namespace quillon {
 namespace {
@@ -48,10 +49,8 @@ Value DecodeFieldValue(const FieldInfo& field, std::string_view bytes) {
       return DecodeNumber(field, bytes);
     case FieldType::kDate:
       return DecodeDate(bytes);
-    case FieldType::kLogical: {
-      char c = bytes.empty() ? ' ' : bytes[0];
-      return Value::Logical(c == 'T' || c == 't' || c == 'Y' || c == 'y');
-    }
+    case FieldType::kLogical:
+      return Value::Logical(StoredLogicalIsTrue(bytes));
     case FieldType::kMemo:
       return Value::Memo("");
     case FieldType::kFloat:

@@ -10,6 +10,7 @@
 #include "platform/engine/byte_marks.h"
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/expr/text_util.h"
+#include "platform/engine/logical_field.h"
 #include "platform/engine/number_field_text.h"
 
 namespace quillon {
@@ -60,10 +61,7 @@ char* PutDate(char* at, const FieldInfo& field, std::string_view raw, bool blank
   return Put(at, date.Dtos());
 }
 
-char LogicalLetter(std::string_view raw) {
-  char c = raw.empty() ? ' ' : raw[0];
-  return (c == 'T' || c == 't' || c == 'Y' || c == 'y') ? 'T' : 'F';
-}
+char LogicalLetter(std::string_view raw) { return StoredLogicalIsTrue(raw) ? 'T' : 'F'; }
 
 }  // namespace
 
