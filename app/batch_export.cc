@@ -300,6 +300,13 @@ int RunExport(const CommandLine& line, BatchIo& io) {
 
 namespace {
 
+// A damaged descriptor's type byte may be any byte, a NUL or a control
+// byte included; a script reads one printable letter.
+char ShownTypeLetter(const FieldInfo& field) {
+  const char letter = TypeLetter(field);
+  return letter > ' ' && letter < 0x7F ? letter : '?';
+}
+
 // The structure as plain text: "key: value" lines of the file's facts, a
 // blank line, then one line per field: name, type, width, decimals.
 std::string StructureText(Table& table, const std::string& name) {
@@ -326,7 +333,7 @@ std::string StructureText(Table& table, const std::string& name) {
     const FieldInfo* field = table.Field(pos);
     if (field == nullptr) continue;
     char line[64];
-    std::snprintf(line, sizeof line, "%c %3d %2d\n", TypeLetter(*field), field->length, field->decimals);
+    std::snprintf(line, sizeof line, "%c %3d %2d\n", ShownTypeLetter(*field), field->length, field->decimals);
     std::string shown = DecodeToUtf8(field->name, table.code_page());
     if (shown.size() < 11) shown.append(11 - shown.size(), ' ');
     text += shown + line;

@@ -1,6 +1,6 @@
 // Fuzz target: opening a table and reading every field of every record,
 // memos included, moving in both directions, then copying it out in each
-// kind. The input is the .dbf bytes,
+// kind (SDF, delimited, CSV, table). The input is the .dbf bytes,
 // optionally followed by the marker "QDBTSPLT" and the memo file's bytes
 // (given as both the .dbt and the .fpt, whichever the table's version
 // reads). Tables of every version are taken (Versions::kAny). The
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quillon::IgnoreStatus(t.Skip(-3), kMayRefuse);
   quillon::IgnoreStatus(t.Refresh(), kMayRefuse);
   for (quillon::CopyKind kind :
-       {quillon::CopyKind::kSdf, quillon::CopyKind::kDelimited, quillon::CopyKind::kTable}) {
+       {quillon::CopyKind::kSdf, quillon::CopyKind::kDelimited, quillon::CopyKind::kCsv, quillon::CopyKind::kTable}) {
     quillon::CopyOptions options;
     options.file = "copy";
     options.kind = kind;

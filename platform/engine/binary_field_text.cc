@@ -1,5 +1,6 @@
 #include "platform/engine/binary_field_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,10 @@ constexpr int kIntegerWidth = 11;
 constexpr int kDoubleWidth = 20;
 constexpr int kCurrencyWidth = 20;
 constexpr int kCurrencyDecimals = 4;
+// "-2.2250738585072014e-308": a sign, 17 digits, the point and an exponent.
+constexpr size_t kLongestDoubleText = 24;
+// "-922337203685477.5808": the lowest 64-bit count of ten-thousandths.
+constexpr size_t kLongestCurrencyText = 21;
 
 uint64_t Unsigned(std::string_view bytes, bool big_endian) {
   uint64_t value = 0;
@@ -203,6 +208,18 @@ int ShownWidth(const FieldInfo& field) {
       break;
   }
   return field.length;
+}
+
+size_t LongestValueText(const FieldInfo& field) {
+  const size_t shown = static_cast<size_t>(std::max(0, ShownWidth(field)));
+  switch (field.type) {
+    case FieldType::kDouble:
+      return std::max(shown, kLongestDoubleText);
+    case FieldType::kCurrency:
+      return std::max(shown, kLongestCurrencyText);
+    default:
+      return shown;
+  }
 }
 
 }  // namespace quillon

@@ -41,4 +41,9 @@ Value NullValue(const FieldInfo& field);
 // for a type whose stored bytes are binary).
 int ShownWidth(const FieldInfo& field);
 
+// The most characters the text of a field's decoded value takes. Wider
+// than ShownWidth for a double or a currency too large to show in full,
+// whose text then is the shortest one that reads back as it.
+size_t LongestValueText(const FieldInfo& field);
+
 }  // namespace quillon

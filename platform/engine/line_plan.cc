@@ -40,11 +40,15 @@ std::string_view TextOf(std::string_view raw) {
 
 // The number's text at the field's width (SDF) or without its blanks
 // (delimited); stored bytes that already are the text go out as stored.
+// Text made from damaged bytes (decimals as many as the width, or more)
+// may be wider than the field: it is cut to the width, as an SDF line
+// cuts it, and never runs past the line's room.
 char* PutNumber(char* at, const FieldInfo& field, std::string_view raw, bool trimmed) {
   size_t start = NumberTextStart(raw, field.decimals);
   if (start != std::string_view::npos) return PutField(at, trimmed ? raw.substr(start) : raw);
   std::string text = NumberFieldText(field, raw);
-  return Put(at, trimmed ? TrimRight(TrimLeft(text)) : std::string_view(text));
+  std::string_view shown = trimmed ? TrimRight(TrimLeft(text)) : std::string_view(text);
+  return Put(at, shown.substr(0, raw.size()));
 }
 
 // Eight digits, not all zero: a date whose stored bytes are its text.
@@ -107,7 +111,7 @@ size_t LinePlan::MostBytes(const Step& step) {
     case Step::kLogical:
       return 1;
     case Step::kValue:
-      return static_cast<size_t>(ShownWidth(*step.field)) + 2;
+      return LongestValueText(*step.field) + 2;
     default:
       return step.length;
   }

@@ -304,6 +304,17 @@ TEST_F(BatchExportTest, StructureListsTheFactsAndTheFields) {
       << text;
 }
 
+// A damaged type byte, a control byte or a NUL, never reaches the
+// terminal: it reads as "?".
+TEST_F(BatchExportTest, StructureShowsAnUnprintableTypeAsAQuestionMark) {
+  testing::WriteTestTable("odd.dbf", {{"NAME", 'C', 4}, {"CTRL", '\x16', 2}, {"NUL", '\0', 2}},
+                          {{{"ab", "xy", "zz"}}});
+  EXPECT_EQ(Export({"--structure", "odd"}), kExitWritten) << errors_.str();
+  const std::string text = ReadFile("out.bin");
+  EXPECT_NE(text.find("\nNAME       C   4  0\nCTRL       ?   2  0\nNUL        ?   2  0\n"), std::string::npos)
+      << text;
+}
+
 }  // namespace
 }  // namespace quillon
 

@@ -130,5 +130,26 @@ TEST(LinePlan, RoomHoldsTheLongestLine) {
   EXPECT_EQ(sdf.room(), 24 + 2 + LinePlan::kSlack);
 }
 
+// Damaged descriptors and binary numbers at their widest: the text may be
+// wider than the stored bytes, and the line still fits its room.
+TEST(LinePlan, WideTextsFitTheRoom) {
+  // Decimals as many as the width, or more: the number is cut to the width.
+  std::vector<FieldInfo> numbers = {{"NONE", FieldType::kNumeric, 0, 36, 1},
+                                    {"TWO", FieldType::kNumeric, 2, 9, 1}};
+  const LinePlan cut(numbers, LineKind::kDelimited, '"');
+  EXPECT_EQ(LineOf(cut, "7 "), ",7\r\n");
+  // Doubles whose shortest text (24 characters) is wider than they are shown.
+  std::vector<FieldInfo> doubles;
+  for (int i = 0; i < 4; ++i) doubles.push_back({"D", FieldType::kDouble, 8, 0, 1 + 8 * i});
+  const std::string lowest = "\xff\xff\xff\xff\xff\xff\xef\xff";  // -1.7976931348623157e308
+  std::string record;
+  for (int i = 0; i < 4; ++i) record += lowest;
+  for (LineKind kind : {LineKind::kDelimited, LineKind::kSdf}) {
+    const LinePlan plan(doubles, kind, '"');
+    const std::string line = LineOf(plan, record);
+    EXPECT_EQ(line.find("-1.7976931348623157e+308"), kind == LineKind::kSdf ? std::string::npos : 0u) << line;
+  }
+}
+
 }  // namespace
 }  // namespace quillon
