@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   quillon::IgnoreStatus(t.GoTo(t.RecCount() / 2), kMayRefuse);
   quillon::IgnoreStatus(t.Skip(-3), kMayRefuse);
   quillon::IgnoreStatus(t.Refresh(), kMayRefuse);
-  for (quillon::CopyKind kind :
-       {quillon::CopyKind::kSdf, quillon::CopyKind::kDelimited, quillon::CopyKind::kCsv, quillon::CopyKind::kTable}) {
+  for (quillon::CopyKind kind : {quillon::CopyKind::kSdf, quillon::CopyKind::kDelimited,
+                                 quillon::CopyKind::kCsv, quillon::CopyKind::kTable}) {
     quillon::CopyOptions options;
     options.file = "copy";
     options.kind = kind;
