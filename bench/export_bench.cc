@@ -1,8 +1,9 @@
 // quillon --export of one million records to CSV, to the listing (.prn)
 // and to the HTML page, each against `cp` of the same table file in the
-// same round; then the resident memory of a CSV export of a 100-record
-// table and of a large one (10 million records by default), which must be
-// the same. The program itself is run, as a script would run it. Every
+// same round, and the cp of the file each wrote (what the kernel's copying
+// alone costs for output of that size); then the resident memory of a CSV
+// export of a 100-record table and of a large one (10 million records by
+// default), which must be the same. The program itself is run, as a script would run it. Every
 // timed run, cp's included, writes a new file (the old one is removed
 // first).
 //
@@ -85,10 +86,11 @@ int main(int argc, char** argv) {
     const char* extension;
     double target;
     Timing timing;
+    Timing output_cp;  // cp of the file it wrote: the kernel's share alone
   };
-  std::vector<Kind> kinds = {{"CSV (.csv)    ", ".csv", 3, {}},
-                             {"listing (.prn)", ".prn", 5, {}},
-                             {"HTML (.html)  ", ".html", 3, {}}};
+  std::vector<Kind> kinds = {{"CSV (.csv)    ", ".csv", 3, {}, {}},
+                             {"listing (.prn)", ".prn", 5, {}, {}},
+                             {"HTML (.html)  ", ".html", 3, {}, {}}};
   constexpr int kRuns = 5;
   const std::string cp_target = folder + "/bench_copy.dbf";
   Timing cp_time;
@@ -101,6 +103,11 @@ int main(int argc, char** argv) {
       ::unlink(out.c_str());
       ChildRun run = RunChild({quillon, "--export", out, path});
       kind.timing.Keep(run.wall, run.cpu);
+      const std::string copy = out + ".copy";
+      ::unlink(copy.c_str());
+      ChildRun out_cp = RunChild({"cp", out, copy});
+      kind.output_cp.Keep(out_cp.wall, out_cp.cpu);
+      ::unlink(copy.c_str());
     }
   }
   std::printf("table: %u records, %lld bytes; best of %d runs (wall / processor time)\n", count,
@@ -110,6 +117,11 @@ int main(int argc, char** argv) {
     std::printf("--export %s %7.3f s / %7.3f s  (%.2fx / %.2fx cp; target within %.0fx)\n", kind.label,
                 kind.timing.wall, kind.timing.cpu, kind.timing.wall / cp_time.wall,
                 kind.timing.cpu / cp_time.cpu, kind.target);
+  }
+  // The kernel's copying of output of that size, which no writer beats.
+  for (const Kind& kind : kinds) {
+    std::printf("cp of the %s output  %7.3f s                 (%.2fx cp of the table)\n", kind.label,
+                kind.output_cp.wall, kind.output_cp.wall / cp_time.wall);
   }
 
   // Memory: the same export of a small and of a large table.
