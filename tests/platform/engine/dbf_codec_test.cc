@@ -2,6 +2,7 @@
 // values, memo pointers and memo blocks.
 #include <gtest/gtest.h>
 
+#include "platform/engine/csv_line.h"
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/dbf_field_descriptor.h"
 #include "platform/engine/dbf_header.h"
@@ -150,6 +151,48 @@ TEST(DbfCodec, LayoutOfDamagedOrOddHeaders) {
     ASSERT_TRUE(fields.ok()) << c.what << ": " << fields.status().message();
     EXPECT_EQ(static_cast<int>(fields->size()), c.fields) << c.what;
     EXPECT_EQ((*fields)[0].length, c.first_length) << c.what;
+  }
+}
+
+// A Visual FoxPro V field keeps its length in its last byte when the value
+// is shorter than the field, and says so by a bit of _NullFlags; bits are
+// given in field order, a V field's length bit before its null bit.
+TEST(DbfCodec, VarCharAndNullBitsOfVisualFoxPro) {
+  using namespace std::string_literals;
+  std::string nullable_v = Descriptor("V", 'V', 6, 0), nullable_c = Descriptor("C", 'C', 3, 0),
+              flags = Descriptor("_NullFlags", '0', 1, 0);
+  nullable_v[18] = nullable_c[18] = kNullableField;
+  flags[18] = kSystemField;
+  auto fields = DecodeFieldLayout(HeaderWith({nullable_v, nullable_c, flags}), 11, "v.dbf",
+                                  TableVersion::kVisualFoxPro);
+  ASSERT_TRUE(fields.ok()) << fields.status().message();
+  ASSERT_EQ(fields->size(), 2u);  // _NullFlags is the record's, not the user's
+  const FieldInfo& v = (*fields)[0];
+  const FieldInfo& c = (*fields)[1];
+  struct Case {
+    const char* what;
+    std::string record;  // mark, V(6), C(3), _NullFlags
+    std::string v_text, c_text;
+    bool v_null, c_null;
+    std::string csv;
+  } cases[] = {
+      {"full V", " abcdefxyz\x00"s, "abcdef", "xyz", false, false, "abcdef,xyz\r\n"},
+      {"short V", " ab??\x7f\x02xyz\x01"s, "ab    ", "xyz", false, false, "ab,xyz\r\n"},
+      {"empty short V", " \x00\x00\x00\x00\x00\x00xyz\x01"s, "      ", "xyz", false, false, ",xyz\r\n"},
+      {"length past the field", " abcdef\x09xy\x01"s, "abcde ", "\x09xy", false, false, "abcde,\x09xy\r\n"},
+      {"null V", " abcdefxyz\x02"s, "      ", "xyz", true, false, ",xyz\r\n"},
+      {"null C", " abcdefxyz\x04"s, "abcdef", "   ", false, true, "abcdef,\r\n"},
+  };
+  const CsvLine line(*fields, CodePage{1252}, false);
+  for (const Case& k : cases) {
+    ASSERT_EQ(k.record.size(), 11u) << k.what;
+    EXPECT_EQ(DecodeRecordField(v, k.record).text, k.v_text) << k.what;
+    EXPECT_EQ(DecodeRecordField(c, k.record).text, k.c_text) << k.what;
+    EXPECT_EQ(IsNull(v, k.record), k.v_null) << k.what;
+    EXPECT_EQ(IsNull(c, k.record), k.c_null) << k.what;
+    std::string csv;
+    line.AppendRecord(csv, k.record);
+    EXPECT_EQ(csv, k.csv) << k.what;
   }
 }
 
