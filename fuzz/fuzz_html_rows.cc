@@ -5,8 +5,9 @@
 // general cells make of the values the fields decode to.
 //
 // Input: byte 0 the code page and date format, byte 1 the field count
-// (1..8), then 3 bytes per field (type, length, decimals), then the record
-// bytes (deletion mark first), cut or padded to the record's length.
+// (1..8), then 3 bytes per field (type and nullable, length, decimals),
+// then the record bytes (deletion mark first, two bytes of null flags
+// last), cut or padded to the record's length.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -70,25 +71,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const CodePage page{kPages[data[0] % 8]};
   const size_t field_count = 1 + data[1] % 8;
   if (size < 2 + 3 * field_count) return 0;
-  static const char kTypes[] = {'C', 'N', 'D', 'L', 'M', 'F', 'C', 'N'};
+  // The dBase III letters, then Visual FoxPro's and dBase 7's; the high
+  // bit of the type byte makes the field nullable (Visual FoxPro's flags,
+  // two bytes after the fields, a V field's length bit before its null bit).
+  static const char kTypes[] = {'C', 'N', 'D', 'L', 'M', 'F', 'C', 'N',
+                                'I', 'B', 'Y', 'T', 'V', 'G', '@', 'O'};
   std::vector<FieldInfo> fields;
   int offset = 1;
   for (size_t i = 0; i < field_count; ++i) {
     const uint8_t* layout = data + 2 + 3 * i;  // type, length, decimals
     FieldInfo field;
     field.name = "F" + std::to_string(i);
-    const char letter = kTypes[layout[0] % 8];
-    field.type = FieldTypeOfLetter(letter);
+    const char letter = kTypes[layout[0] % 16];
+    const bool dbase7 = letter == '@' || letter == 'O';
+    field.type = FieldTypeOfLetter(letter, dbase7 ? TableVersion::kDbase7 : TableVersion::kVisualFoxPro);
     if (field.type == FieldType::kUnknown) field.unknown_letter = letter;
+    field.sortable_binary = dbase7;
     field.length = 1 + layout[1] % 40;
     field.decimals = layout[2] % 16;
     field.offset = offset;
     offset += field.length;
     fields.push_back(field);
   }
+  constexpr int kFlagBytes = 2;
+  int bit = 0;
+  const auto place = [&](int& byte, uint8_t& mask) {
+    byte = offset + bit / 8;
+    mask = static_cast<uint8_t>(1u << (bit % 8));
+    ++bit;
+  };
+  for (size_t i = 0; i < field_count; ++i) {
+    FieldInfo& field = fields[i];
+    if (field.type == FieldType::kVarChar) place(field.varlength_byte, field.varlength_mask);
+    if ((data[2 + 3 * i] & 0x80) != 0) place(field.null_byte, field.null_mask);
+  }
   const size_t record_at = 2 + 3 * field_count;
   std::string record(reinterpret_cast<const char*>(data) + record_at, size - record_at);
-  record.resize(static_cast<size_t>(offset), ' ');
+  record.resize(static_cast<size_t>(offset + kFlagBytes), ' ');
 
   const HtmlTextEncoder encoder(page);
   PictureContext context;
@@ -102,10 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::string general(kHtmlRowStart);
   for (const FieldInfo& field : fields) {
-    const std::string_view bytes =
-        std::string_view(record).substr(static_cast<size_t>(field.offset), static_cast<size_t>(field.length));
     const Value value =
-        field.type == FieldType::kMemo ? Value::Character("<Memo>") : DecodeFieldValue(field, bytes);
+        field.type == FieldType::kMemo ? Value::Character("<Memo>") : DecodeRecordField(field, record);
     AppendHtmlCell(general, value, nullptr, format);
   }
   general += kHtmlDataRowEnd;
