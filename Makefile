@@ -66,13 +66,15 @@ release: deps
 	  -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF >/dev/null
 	@cmake --build $(BUILD_REL) -j $(JOBS)
 
-# Each fuzz target runs briefly from its seed corpus (CI does this).
+# Each fuzz target runs briefly from its seed corpus, from the same random
+# seed each time (CI does this).
 FUZZ_SECONDS ?= 60
+FUZZ_SEED ?= 1
 fuzz: deps
 	@CXX=clang++ cmake -S . -B $(BUILD_FUZZ) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON \
 	  -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF >/dev/null
 	@cmake --build $(BUILD_FUZZ) -j $(JOBS)
-	@scripts/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
+	@FUZZ_SEED=$(FUZZ_SEED) scripts/run-fuzzers $(BUILD_FUZZ) $(FUZZ_SECONDS)
 
 # Each fuzz target for FUZZ_SECONDS (make fuzz-long FUZZ_SECONDS=3600), going
 # on from the corpus the last long run kept in FUZZ_CORPUS; prints the runs.
