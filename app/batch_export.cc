@@ -231,7 +231,7 @@ class ExportRun {
 std::unique_ptr<Table> OpenTable(const CommandLine& line, BatchIo& io, Console& console,
                                  const HiddenConsole& hidden, Messages& messages) {
   const std::string name = CompleteTableName(line.table);
-  if (!PathExists(name)) {
+  if (!io.env->Exists(name) && !io.env->IsFolder(name)) {
     messages.Failed(name + ": no such file.");
     return nullptr;
   }
