@@ -28,8 +28,9 @@ constexpr std::string_view kMemoMarker = "QDBTSPLT";
 // Runs the command line as main() does, standard output into "stdout".
 int Run(quillon::fuzzing::MemoryEnv& env, const std::vector<std::string>& args) {
   const quillon::CommandLine line = quillon::ParseCommandLine(args);
-  Check(kTarget, line.action == quillon::CommandLine::Action::kExport ||
-                     line.action == quillon::CommandLine::Action::kStructure,
+  Check(kTarget,
+        line.action == quillon::CommandLine::Action::kExport ||
+            line.action == quillon::CommandLine::Action::kStructure,
         "the command line was not taken", args.back());
   quillon::IgnoreStatus(env.Remove("stdout"), "a name in memory is always removed");
   auto output = env.CreateNew("stdout");

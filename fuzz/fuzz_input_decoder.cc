@@ -7,34 +7,41 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "fuzz/fuzz_checks.h"
 #include "platform/base/code_page.h"
 #include "platform/console/input_decoder.h"
 
 namespace {
 
-void Check(bool condition) {
-  if (!condition) std::abort();
+constexpr char kTarget[] = "input decoder";
+
+void Check(bool condition, const char* what, const std::string& detail = {}) {
+  quillon::fuzzing::Check(kTarget, condition, what, detail);
 }
 
 void CheckEvent(const quillon::InputEvent& event) {
   using quillon::InputEvent;
   using quillon::KeyName;
   if (event.kind == InputEvent::Kind::kMouse) {
-    Check(event.row >= 0 && event.col >= 0);
+    Check(event.row >= 0 && event.col >= 0, "a mouse event off the screen");
     return;
   }
-  Check(event.kind == InputEvent::Kind::kKey);
+  Check(event.kind == InputEvent::Kind::kKey, "an event neither key nor mouse");
   const quillon::Key& key = event.key;
-  Check(key.name != KeyName::kNone);
+  Check(key.name != KeyName::kNone, "a key without a name");
+  const std::string notation = quillon::KeyNotation(key);
   if (key.name == KeyName::kChar) {
     // Only printable characters become character keys.
-    Check(key.ch >= 0x20 && quillon::PrintableGlyph(key.ch) == key.ch);
+    Check(key.ch >= 0x20 && quillon::PrintableGlyph(key.ch) == key.ch, "an unprintable character key",
+          notation);
   }
   // Every key has a notation that reads back as the same key.
-  auto keys = quillon::ParseKeys(quillon::KeyNotation(key));
-  Check(keys && keys->size() == 1 && (*keys)[0] == key);
+  auto keys = quillon::ParseKeys(notation);
+  Check(keys && keys->size() == 1 && (*keys)[0] == key, "a key's notation does not read back as it",
+        notation);
 }
 
 }  // namespace
@@ -53,12 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pos += piece;
     decoder.Tick(pause * 5);
     int wait = decoder.ms_until_timeout();
-    Check(wait >= -1 && wait <= quillon::InputDecoder::kEscTimeoutMs);
+    Check(wait >= -1 && wait <= quillon::InputDecoder::kEscTimeoutMs, "a wait out of range");
     while (auto event = decoder.Next()) CheckEvent(*event);
   }
   decoder.Tick(quillon::InputDecoder::kEscTimeoutMs);
   while (auto event = decoder.Next()) CheckEvent(*event);
   // After the timeout nothing may be left waiting.
-  Check(decoder.ms_until_timeout() == -1);
+  Check(decoder.ms_until_timeout() == -1, "bytes still waiting after the timeout");
   return 0;
 }

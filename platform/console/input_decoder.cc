@@ -36,13 +36,15 @@ Key Char(char32_t ch) { return Key{KeyName::kChar, ch}; }
 
 // xterm modifier parameter: 1 + (1 Shift, 2 Alt, 4 Ctrl, 8 Meta).
 void ApplyModifier(Key& key, int parameter) {
-  if (parameter < 2) return;
-  int bits = parameter - 1;
-  key.shift = key.shift || (bits & 1);
-  key.alt = key.alt || (bits & 2) || (bits & 8);
-  key.ctrl = key.ctrl || (bits & 4);
+  if (parameter >= 2) {
+    int bits = parameter - 1;
+    key.shift = key.shift || (bits & 1);
+    key.alt = key.alt || (bits & 2) || (bits & 8);
+    key.ctrl = key.ctrl || (bits & 4);
+  }
   // Ctrl with a letter is one key whatever its case (a terminal sends the
-  // same control code for both); keep the lower-case letter, as typed keys do.
+  // same control code for both); keep the lower-case letter, as typed keys
+  // do, whether the Ctrl came from the parameter or from rxvt's marks.
   if (key.ctrl && key.name == KeyName::kChar && key.ch >= 'A' && key.ch <= 'Z') key.ch += 'a' - 'A';
 }
 

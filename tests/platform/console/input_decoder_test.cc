@@ -75,6 +75,7 @@ TEST(InputDecoderTest, KeysOfTerminalFamilies) {
       {"unknown", "\x1b[99~y", "y"},
       {"kitty wide character", "\x1b[51227u", ""},
       {"kitty Ctrl with a capital letter", "\x1b[73;5u", "<C-i>"},
+      {"modifyOtherKeys with rxvt's Ctrl mark", "\x1b[27;0;71^\x1b[27;;71@", "<C-g><C-S-g>"},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.bytes), c.keys) << c.terminal << ": " << c.bytes + 1;
 }
