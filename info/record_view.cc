@@ -8,6 +8,7 @@
 #include "platform/console/pick_list.h"
 #include "platform/console/repaint_layer.h"
 #include "platform/console/text_wrap.h"
+#include "platform/engine/binary_field_text.h"
 #include "platform/engine/number_field_text.h"
 #include "screens/deletion_toggle.h"
 #include "screens/grid_view.h"
@@ -45,11 +46,10 @@ std::string ValueText(Table& table, int pos, const FieldInfo& field, const std::
     case FieldType::kInteger:
     case FieldType::kDouble:
     case FieldType::kCurrency:
-      return ShownNumberText(table.FieldGet(pos));
     case FieldType::kDateTime:
     case FieldType::kVarChar:
     case FieldType::kBinary:
-      return table.FieldGet(pos).text;
+      return ValueTextOf(table.FieldGet(pos));
     case FieldType::kUnknown:
       break;
   }

@@ -41,6 +41,13 @@ Value DecodeDate(std::string_view bytes) {
   return empty;
 }
 
+// Whether the record's flag at `byte` and `mask` (of _NullFlags) is set; a
+// flag the record is too short to hold is not.
+bool FlagIsSet(std::string_view record, int byte, uint8_t mask) {
+  if (mask == 0 || static_cast<size_t>(byte) >= record.size()) return false;
+  return (static_cast<uint8_t>(record[static_cast<size_t>(byte)]) & mask) != 0;
+}
+
 }  // namespace
 
 Value DecodeFieldValue(const FieldInfo& field, std::string_view bytes) {
@@ -158,8 +165,7 @@ std::string BlankRecordOf(const std::vector<FieldInfo>& fields, size_t record_le
 }
 
 bool IsNull(const FieldInfo& field, std::string_view record) {
-  if (field.null_mask == 0 || static_cast<size_t>(field.null_byte) >= record.size()) return false;
-  return (static_cast<uint8_t>(record[static_cast<size_t>(field.null_byte)]) & field.null_mask) != 0;
+  return FlagIsSet(record, field.null_byte, field.null_mask);
 }
 
 Value DecodeRecordField(const FieldInfo& field, std::string_view record) {
@@ -167,9 +173,8 @@ Value DecodeRecordField(const FieldInfo& field, std::string_view record) {
   if (static_cast<size_t>(field.offset) < record.size())
     bytes = record.substr(static_cast<size_t>(field.offset), static_cast<size_t>(field.length));
   if (IsNull(field, record)) return NullValue(field);
-  if (field.type == FieldType::kVarChar && field.varlength_mask != 0 && !bytes.empty() &&
-      static_cast<size_t>(field.varlength_byte) < record.size() &&
-      (static_cast<uint8_t>(record[static_cast<size_t>(field.varlength_byte)]) & field.varlength_mask) != 0) {
+  if (field.type == FieldType::kVarChar && !bytes.empty() &&
+      FlagIsSet(record, field.varlength_byte, field.varlength_mask)) {
     // The value's length is in the field's last byte; the rest is blank.
     const size_t used = std::min<size_t>(static_cast<uint8_t>(bytes.back()), bytes.size() - 1);
     std::string text(bytes.substr(0, used));

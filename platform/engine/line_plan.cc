@@ -175,7 +175,7 @@ inline char* LinePlan::PutStep(char* at, const Step& step, std::string_view reco
 char* LinePlan::PutValue(char* at, const Step& step, std::string_view record) const {
   const Value value = DecodeRecordField(*step.field, record);
   const bool number = value.type == ValueType::kNumeric;
-  std::string text = number ? ShownNumberText(value) : value.text;
+  std::string text = ValueTextOf(value);
   if (sdf_) {
     text.resize(step.length, ' ');
     return Put(at, text);

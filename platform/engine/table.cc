@@ -81,11 +81,7 @@ Value Table::FieldGet(int pos) {
   const FieldInfo* f = Field(pos);
   if (!f) return Value::Undefined();
   // Decoded straight from the record's bytes: a pass reads a field per record.
-  if (f->type != FieldType::kMemo) {
-    if (f->null_mask != 0 || f->varlength_mask != 0) return DecodeRecordField(*f, RecordView());
-    return DecodeFieldValue(
-        *f, RecordView().substr(static_cast<size_t>(f->offset), static_cast<size_t>(f->length)));
-  }
+  if (f->type != FieldType::kMemo) return DecodeRecordField(*f, RecordView());
   if (IsNull(*f, RecordView())) return Value::Memo("");
   Result<std::string> text = MemoText(pos);
   return text.ok() ? Value::Memo(std::move(*text)) : Value::UnreadableMemo();
