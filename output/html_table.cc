@@ -6,7 +6,7 @@
 
 #include "output/html_page.h"
 #include "output/html_record_rows.h"
-#include "platform/engine/record_blocks.h"
+#include "platform/engine/ordered_record_writer.h"
 #include "platform/engine/record_pass.h"
 #include "platform/engine/staged_file.h"
 
@@ -49,6 +49,15 @@ class RowCounter {
     auto now = env_->Now();
     if (row == 1 || now - shown_at_ >= kCounterShowInterval) return Show(row, now);
     return true;
+  }
+
+  // The same for rows written a block at a time, `rows` of them so far:
+  // the count is drawn when it is shown.
+  bool CountBlock(uint64_t rows) {
+    auto now = env_->Now();
+    if (now - shown_at_ < kCounterShowInterval) return true;
+    Draw(rows);
+    return Show(rows + 1, now);
   }
 
   // The same for a writer whose rows cost less than drawing the count: it
@@ -166,17 +175,15 @@ Status WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_
       return page.Advance(rows.PutRow(row, t.RecordView()));
     });
   }
-  RecordBlocks blocks(table);
-  for (;;) {
-    Result<uint32_t> got = blocks.Next();
-    if (!got.ok()) return got.status();
-    if (*got == 0) return Status::Ok();
-    for (uint32_t i = 0; i < *got; ++i) {
-      if (!counter.CountQuickly(++count)) return StoppedPage();
-      char* row = page.Room(rows.max_row_bytes());
-      if (Status advanced = page.Advance(rows.PutRow(row, blocks.record(i))); !advanced.ok()) return advanced;
-    }
-  }
+  // In file order the rows are made a block of records at a time, by two
+  // workers (ordered_record_writer.h).
+  if (!counter.CountQuickly(1)) return StoppedPage();
+  const RecordFormat format{0, rows.max_row_bytes(),
+                            [&rows](char* row, std::string_view record) { return rows.PutRow(row, record); }};
+  Result<OrderedWriteCount> wrote = WriteRecordsInOrder(table, page, format, [&](uint64_t written) {
+    return counter.CountBlock(written) ? Status::Ok() : StoppedPage();
+  });
+  return wrote.status();
 }
 
 Status WritePage(Console& console, Browser* browser, const std::string& file_name, const std::string& title,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/engine/byte_marks.h"
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/number_field_text.h"
 
@@ -22,7 +23,7 @@ ListingLine::ListingLine(Table& table, const std::vector<int>& positions, const 
     PrintedByte& text = text_bytes_[static_cast<size_t>(byte)];
     text.size = static_cast<uint8_t>(std::min(printed.size(), sizeof text.bytes));
     std::copy_n(printed.begin(), text.size, text.bytes);
-    printed_as_is_[static_cast<size_t>(byte)] = printed == one;
+    if (byte >= 0x20 && byte <= 0x7E && printed != one) ascii_as_is_ = false;
     FieldInfo logical{"L", FieldType::kLogical, 1, 0, 0};
     logical_bytes_[static_cast<size_t>(byte)] =
         out.PrintedText(out.StandardText(DecodeFieldValue(logical, one)) + std::string(kAfterValue));
@@ -102,8 +103,7 @@ void ListingLine::Append(std::string& line, Table& table, const OutputSwitches& 
     switch (column.kind) {
       case Kind::kText: {
         // Most text prints as it is stored: one copy.
-        if (std::all_of(bytes.begin(), bytes.end(),
-                        [&](char byte) { return printed_as_is_[static_cast<unsigned char>(byte)]; })) {
+        if (ascii_as_is_ && IsPrintableAscii(bytes)) {
           end = std::copy(bytes.begin(), bytes.end(), end);
           after_value();
           break;

@@ -58,7 +58,7 @@ class ListingLine {
   size_t most_fast_bytes_ = 0;  // of all the columns together
   StoredDateText dates_;
   std::array<PrintedByte, 256> text_bytes_{};  // what each byte of a text prints as
-  std::array<bool, 256> printed_as_is_{};      // bytes that print as themselves
+  bool ascii_as_is_ = true;                    // printable ASCII prints as itself
   ByteTexts logical_bytes_;  // what a logical stored as each byte prints as, blanks included
 };
 

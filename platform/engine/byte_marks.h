@@ -146,4 +146,53 @@ constexpr size_t TrailingCount(uint64_t marks, size_t size) {
   return size == 0 ? 0 : static_cast<size_t>(std::countl_one(marks << (64 - size)));
 }
 
+namespace byte_marks_detail {
+
+// Whether all sixteen bytes are printable ASCII (0x20..0x7E).
+inline bool ChunkIsPrintableAscii(Chunk chunk) {
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_set_epi64x(static_cast<long long>(chunk.high), static_cast<long long>(chunk.low));
+  // Bytes from 0x80 on are negative as signed, so below ' ' too.
+  const __m128i wrong =
+      _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+  return _mm_movemask_epi8(wrong) == 0;
+#else
+  for (uint64_t word : {chunk.low, chunk.high}) {
+    for (int i = 0; i < 8; ++i) {
+      const unsigned char b = static_cast<unsigned char>(word >> (8 * i));
+      if (b < 0x20 || b > 0x7E) return false;
+    }
+  }
+  return true;
+#endif
+}
+
+}  // namespace byte_marks_detail
+
+// Whether every byte of `text` is printable ASCII (0x20..0x7E), sixteen
+// at a time.
+inline bool IsPrintableAscii(std::string_view text) {
+  using namespace byte_marks_detail;
+  const size_t n = text.size();
+  if (n < 16) {
+    // Blanks above the text's bytes, which are printable.
+    Chunk chunk = LoadUnderSixteen(text.data(), n);
+    constexpr uint64_t kBlanks = 0x2020202020202020ULL;
+    if (n < 8) {
+      chunk.low |= n == 0 ? kBlanks : kBlanks & ~(~uint64_t{0} >> (64 - 8 * n));
+      chunk.high = kBlanks;
+    } else {
+      chunk.high |= n == 8 ? kBlanks : kBlanks & ~(~uint64_t{0} >> (64 - 8 * (n - 8)));
+    }
+    return ChunkIsPrintableAscii(chunk);
+  }
+  for (size_t at = 0;; at += 16) {
+    const size_t start = at + 16 <= n ? at : n - 16;  // the last chunk may overlap the one before
+    if (!ChunkIsPrintableAscii(
+            {Load<uint64_t>(text.data() + start), Load<uint64_t>(text.data() + start + 8)}))
+      return false;
+    if (start + 16 == n) return true;
+  }
+}
+
 }  // namespace quillon

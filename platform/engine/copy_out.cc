@@ -14,6 +14,7 @@
 #include "platform/engine/file_names.h"
 #include "platform/engine/line_plan.h"
 #include "platform/engine/memo_block.h"
+#include "platform/engine/ordered_record_writer.h"
 #include "platform/engine/record_blocks.h"
 #include "platform/engine/staged_file.h"
 
@@ -53,6 +54,14 @@ class TextSink {
     ++count_;
     return out_.Advance(plan_.Write(out_.Room(plan_.room()), record));
   }
+
+  // The same line for each record, made by either worker of a pass.
+  RecordFormat Format() const {
+    return {kSlack, plan_.room(),
+            [this](char* at, std::string_view record) { return plan_.Write(at, record); }};
+  }
+  void Wrote(uint64_t records) { count_ += records; }
+  StagedFile& file() { return out_; }
 
  private:
   StagedFile& out_;
@@ -97,6 +106,17 @@ class CsvSink {
     ++count_;
     return out_.Advance(line_.PutRecord(out_.Room(line_.MaxLineBytes(memos_)), record, memos_));
   }
+
+  // The same line for each record of a table without memos, made by
+  // either worker of a pass.
+  RecordFormat Format() const {
+    return {kSlack, line_.MaxLineBytes(), [this](char* at, std::string_view record) {
+              if (!keep_deleted_ && record[0] == kDeletedMark) return at;
+              return line_.PutRecord(at, record);
+            }};
+  }
+  void Wrote(uint64_t records) { count_ += records; }
+  StagedFile& file() { return out_; }
 
  private:
   StagedFile& out_;
@@ -275,6 +295,14 @@ Status Report(const CopyOptions& options, uint64_t visited) {
 // leaves the table at the end position as the record pass would.
 template <typename Sink>
 Status RunBlockPass(Table& table, const CopyOptions& options, Sink& sink) {
+  if constexpr (requires { sink.Format(); }) {
+    Result<OrderedWriteCount> wrote = WriteRecordsInOrder(
+        table, sink.file(), sink.Format(), [&](uint64_t passed) { return Report(options, passed); });
+    if (!wrote.ok()) return wrote.status();
+    sink.Wrote(wrote->written);
+    IgnoreStatus(table.GoTo(0), "the end position reads no record");
+    return Status::Ok();
+  }
   RecordBlocks blocks(table, 1, kSlack);
   uint64_t visited = 0;
   for (;;) {

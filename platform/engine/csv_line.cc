@@ -148,8 +148,18 @@ CsvLine::CsvLine(std::vector<FieldInfo> fields, CodePage page, bool deleted_colu
     as_is_[static_cast<size_t>(byte)] = byte < 0x80;
   }
   max_fixed_bytes_ = kLineEnd.size() + (deleted_column_ ? 2 : 0);
+  for (const char letter : std::string_view("TtYy"))
+    logical_letter_[static_cast<unsigned char>(letter)] = 'T';
+  for (const char letter : std::string_view("FfNn"))
+    logical_letter_[static_cast<unsigned char>(letter)] = 'F';
   for (const FieldInfo& field : fields_) {
     kinds_.push_back(TypeLetter(field));
+    const size_t field_end = static_cast<size_t>(field.offset) + static_cast<size_t>(field.length);
+    const bool marked = field.type != FieldType::kMemo && field.null_mask == 0 && field.varlength_mask == 0 &&
+                        !IsStoredBinary(field.type) && field.length <= static_cast<int>(kMostMarkedBytes) &&
+                        field_end <= kMarkedRecordBytes;
+    marked_.push_back(marked);
+    if (marked) marked_extent_ = std::max(marked_extent_, field_end);
     if (field.type == FieldType::kMemo) {
       ++memo_count_;
       max_fixed_bytes_ += MaxValueBytes(0);
@@ -228,6 +238,77 @@ char* CsvLine::PutPlainField(char* out, char kind, std::string_view bytes) const
   return out + (end - start);
 }
 
+CsvLine::RecordMarks CsvLine::MarkRecord(std::string_view bytes) {
+  using namespace byte_marks_detail;
+  RecordMarks marks;
+  const size_t n = std::min(bytes.size(), kMarkedRecordBytes);
+  const auto keep = [&](const CsvMarks& chunk, size_t start) {
+    const size_t word = start / 64, shift = start % 64;
+    marks.blanks[word] |= chunk.blanks << shift;
+    marks.digits[word] |= chunk.digits << shift;
+    marks.special[word] |= chunk.special << shift;
+    if (shift > 64 - 16) {  // the chunk runs into the next word
+      marks.blanks[word + 1] |= chunk.blanks >> (64 - shift);
+      marks.digits[word + 1] |= chunk.digits >> (64 - shift);
+      marks.special[word + 1] |= chunk.special >> (64 - shift);
+    }
+  };
+  if (n < 16) {
+    keep(MarkCsvChunk(LoadUnderSixteen(bytes.data(), n)), 0);
+    return marks;
+  }
+  for (size_t at = 0;; at += 16) {
+    const size_t start = at + 16 <= n ? at : n - 16;  // the last chunk may overlap the one before
+    keep(MarkCsvChunk({Load<uint64_t>(bytes.data() + start), Load<uint64_t>(bytes.data() + start + 8)}),
+         start);
+    if (start + 16 == n) return marks;
+  }
+}
+
+CsvLine::FieldMarks CsvLine::RecordMarks::Of(size_t offset, size_t length) const {
+  const size_t word = offset / 64, shift = offset % 64;
+  const auto read = [&](const uint64_t* words) {
+    uint64_t bits = words[word] >> shift;
+    if (shift != 0 && shift + length > 64) bits |= words[word + 1] << (64 - shift);
+    return bits & MarkRange(0, length);
+  };
+  return {read(blanks), read(digits), read(special)};
+}
+
+char* CsvLine::PutMarkedField(char* out, char kind, std::string_view record, size_t offset, size_t length,
+                              const FieldMarks& marks) const {
+  const char* bytes = record.data() + offset;
+  if (kind == 'L') {
+    const char letter = length == 0 ? '\0' : logical_letter_[static_cast<unsigned char>(bytes[0])];
+    if (letter != '\0') *out++ = letter;
+    return out;
+  }
+  const size_t end = length - TrailingCount(marks.blanks, length);
+  const bool trimmed_both = kind == 'N' || kind == 'F' || kind == 'D';
+  const size_t start = trimmed_both ? std::min(end, LeadingCount(marks.blanks)) : 0;
+  if ((marks.special & MarkRange(start, end)) != 0)
+    return PutField(out, kind, std::string_view(bytes, length));
+  const char* from = bytes + start;
+  const size_t size = end - start;
+  if (kind == 'D' && size != 0) {
+    if (size != 8 || (marks.digits & MarkRange(start, end)) != MarkRange(start, end))
+      return PutField(out, kind, std::string_view(bytes, length));
+    std::memcpy(out, from, 4);  // YYYY-MM-DD
+    out[4] = '-';
+    std::memcpy(out + 5, from + 4, 2);
+    out[7] = '-';
+    std::memcpy(out + 8, from + 6, 2);
+    return out + 10;
+  }
+  // Whole words where the record holds them (the value's room is wider
+  // than the value by more than a word); the rest byte by byte.
+  size_t copied = 0;
+  const size_t readable = record.size() - offset - start;
+  for (; copied + 8 <= readable && copied < size; copied += 8) std::memcpy(out + copied, from + copied, 8);
+  for (; copied < size; ++copied) out[copied] = from[copied];
+  return out + size;
+}
+
 char* CsvLine::PutField(char* out, char kind, std::string_view bytes) const {
   // By the stored letter: a float (F) field of another version holds
   // digits as a number field does.
@@ -289,11 +370,19 @@ char* CsvLine::PutRecord(char* out, std::string_view record, const std::vector<s
     if (!record.empty() && record[0] == kDeletedMark) *out++ = kDeletedMark;
     first = false;
   }
+  // The marks of most fields come from one look at the record.
+  const bool marks_cover = marked_extent_ != 0 && record.size() >= marked_extent_;
+  const RecordMarks marks = marks_cover ? MarkRecord(record.substr(0, marked_extent_)) : RecordMarks{};
   size_t memo = 0;
   for (size_t i = 0; i < fields_.size(); ++i) {
     const FieldInfo& field = fields_[i];
     if (!first) *out++ = ',';
     first = false;
+    if (marks_cover && marked_[i]) {
+      const size_t offset = static_cast<size_t>(field.offset), length = static_cast<size_t>(field.length);
+      out = PutMarkedField(out, kinds_[i], record, offset, length, marks.Of(offset, length));
+      continue;
+    }
     if (field.type == FieldType::kMemo) {
       if (memo < memos.size()) out = PutValue(out, memos[memo]);
       ++memo;

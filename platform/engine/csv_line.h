@@ -68,8 +68,31 @@ class CsvLine {
   // when the field needs the general way (PutField).
   char* PutPlainField(char* out, char kind, std::string_view bytes) const;
 
+  // The marks of a record's first kMarkedRecordBytes bytes (or fewer),
+  // made once for all its fields, and those of one field read off them.
+  static constexpr size_t kMarkedRecordBytes = 256;
+  struct FieldMarks {
+    uint64_t blanks = 0, digits = 0, special = 0;
+  };
+  struct RecordMarks {
+    uint64_t blanks[kMarkedRecordBytes / 64] = {};
+    uint64_t digits[kMarkedRecordBytes / 64] = {};
+    uint64_t special[kMarkedRecordBytes / 64] = {};
+    FieldMarks Of(size_t offset, size_t length) const;
+  };
+  static RecordMarks MarkRecord(std::string_view bytes);
+  // The value of a field the record's marks cover: its kept bytes copied
+  // in one piece when they all stand for themselves, a date of eight
+  // digits with its dashes, a logical's letter; anything else the general
+  // way (PutField).
+  char* PutMarkedField(char* out, char kind, std::string_view record, size_t offset, size_t length,
+                       const FieldMarks& marks) const;
+
   std::vector<FieldInfo> fields_;
-  std::vector<char> kinds_;  // each field's stored type letter, looked up once
+  std::vector<char> kinds_;                 // each field's stored type letter, looked up once
+  std::vector<bool> marked_;                // each field's value is read off the record's marks
+  size_t marked_extent_ = 0;                // the record bytes those fields lie in
+  std::array<char, 256> logical_letter_{};  // 'T', 'F' or nothing for a logical's byte
   CodePage page_;
   bool deleted_column_;
   size_t memo_count_ = 0;

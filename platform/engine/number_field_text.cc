@@ -24,7 +24,7 @@ size_t NumberTextStart(std::string_view bytes, int decimals) {
   constexpr size_t kNot = std::string_view::npos;
   if (decimals < 0 || decimals > kMostTextDecimals) return kNot;
   const size_t skipped = bytes.size() > kMostMarkedBytes ? bytes.size() - kMostMarkedBytes : 0;
-  if (!TrimLeft(bytes.substr(0, skipped)).empty()) return kNot;
+  if (skipped != 0 && !TrimLeft(bytes.substr(0, skipped)).empty()) return kNot;
   const std::string_view raw = bytes.substr(skipped);
   const size_t n = raw.size();
   const size_t fraction = decimals > 0 ? static_cast<size_t>(decimals) + 1 : 0;  // ".dd"

@@ -51,6 +51,16 @@ StagedFile::~StagedFile() {
 }
 
 Status StagedFile::Append(std::string_view bytes) {
+  if (!failure_.ok()) return failure_;
+  if (bytes.size() >= kWriteBufferBytes) {
+    // A piece as large as the buffer goes out as it is, not copied first.
+    Status flushed = Flush();
+    if (!flushed.ok()) return flushed;
+    Status written = file_->WriteAt(written_, bytes);
+    if (!written.ok()) return Failed(written);
+    written_ += bytes.size();
+    return Status::Ok();
+  }
   char* at = Room(bytes.size());
   std::memcpy(at, bytes.data(), bytes.size());
   return Advance(at + bytes.size());

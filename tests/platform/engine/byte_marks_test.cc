@@ -97,5 +97,27 @@ TEST(ByteMarks, CountsAndRanges) {
   EXPECT_EQ(MarkRange(63, 64), uint64_t{1} << 63);
 }
 
+// Printable ASCII is told sixteen bytes at a time: a byte outside it is
+// seen at every place of a text of any length, chunk edges included, and
+// nothing past the text is looked at.
+TEST(ByteMarks, PrintableAsciiIsSeenAtEveryPlace) {
+  for (size_t size = 0; size <= 40; ++size) {
+    const std::string printable(size, 'a');
+    EXPECT_TRUE(IsPrintableAscii(printable)) << size;
+    for (size_t at = 0; at < size; ++at) {
+      for (const char odd : {'\0', '\x1F', '\x7F', '\x80', '\xFF'}) {
+        std::string text = printable;
+        text[at] = odd;
+        EXPECT_FALSE(IsPrintableAscii(text)) << size << " " << at << " " << static_cast<int>(odd);
+      }
+    }
+    // The ends of the range, and a control byte just past the text.
+    std::string edges(size, ' ');
+    for (size_t at = 1; at < size; at += 2) edges[at] = '~';
+    const std::string followed = edges + '\n';
+    EXPECT_TRUE(IsPrintableAscii(std::string_view(followed).substr(0, size))) << size;
+  }
+}
+
 }  // namespace
 }  // namespace quillon

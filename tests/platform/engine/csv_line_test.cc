@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "support/file_bytes.h"
 #include "support/table_builder.h"
 #include "support/test_paths.h"
+#include "support/test_seed.h"
 
 namespace quillon {
 namespace {
@@ -105,6 +107,52 @@ TEST(CsvLineTest, AByteThatCallsForQuotesIsSeenAtEveryPlaceOfAWideField) {
       std::string out;
       line.AppendRecord(out, " " + stored);
       EXPECT_EQ(out, csv + "\r\n") << width << " " << type << " [" << stored << "]";
+    }
+  }
+}
+
+// The fields in a record's first 256 bytes are read off marks made once
+// for the whole record; fields further on are looked at one by one. The
+// same bytes give the same value either way, whatever they are.
+TEST(CsvLineTest, FieldsReadOffTheRecordsMarksAreWrittenAsFieldsReadAlone) {
+  const uint32_t seed = testing::TestSeed(7);
+  std::mt19937 random(seed);
+  // Bytes that make each kind of value and each way of writing it.
+  const std::string alphabet = " \0\0  0123456789-.,\"\r\nTtYyFfNn?xAb\x82\xC3\xA9\xFF\x7F"s;
+  struct Layout {
+    char type;
+    int length;
+  };
+  const Layout layouts[] = {{'C', 10}, {'N', 8},  {'D', 8}, {'L', 1},
+                            {'F', 6},  {'C', 64}, {'C', 3}, {'N', 20}};
+  // Each field twice: at its place in the first 256 bytes (marked), and as
+  // far on again past them (read alone).
+  std::vector<FieldInfo> near, far;
+  int offset = 1;
+  for (const Layout& layout : layouts) {
+    near.push_back(Field("F", layout.type, layout.length, offset));
+    offset += layout.length;
+  }
+  const int distance = 256;
+  for (const FieldInfo& field : near)
+    far.push_back(Field("F", TypeLetter(field), field.length, field.offset + distance));
+  const size_t record_length = static_cast<size_t>(offset + distance);
+  for (const int page : {850, CodePage::kUtf8}) {
+    const CsvLine near_line(near, CodePage{page}, true), far_line(far, CodePage{page}, true);
+    for (int round = 0; round < 2000; ++round) {
+      std::string record(record_length, ' ');
+      for (size_t i = 0; i < static_cast<size_t>(offset); ++i) {
+        // Runs of blanks and of digits as often as anything else.
+        const int draw = static_cast<int>(random() % 4);
+        record[i] = draw == 0   ? ' '
+                    : draw == 1 ? static_cast<char>('0' + random() % 10)
+                                : alphabet[random() % alphabet.size()];
+        record[i + static_cast<size_t>(distance)] = record[i];
+      }
+      std::string near_out, far_out;
+      near_line.AppendRecord(near_out, record);
+      far_line.AppendRecord(far_out, record);
+      ASSERT_EQ(near_out, far_out) << page << " " << testing::SeedTrace(seed);
     }
   }
 }

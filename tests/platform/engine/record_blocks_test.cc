@@ -10,8 +10,7 @@
 #include <string>
 
 #include "support/expect_ok.h"
-#include "support/forwarding_env.h"
-#include "support/forwarding_file.h"
+#include "support/failing_reads_env.h"
 #include "support/table_builder.h"
 #include "support/test_paths.h"
 
@@ -99,32 +98,8 @@ TEST(RecordBlocksTest, SlackFollowsEveryRecord) {
   }
 }
 
-// Reads fail once `reads_until_failure` reads have gone through.
-class FailingReadsEnv : public testing::ForwardingEnv {
- public:
-  int reads_until_failure = -1;  // -1: never
-
- protected:
-  class FailingFile : public testing::ForwardingFile {
-   public:
-    FailingFile(std::unique_ptr<File> real, FailingReadsEnv* env)
-        : ForwardingFile(std::move(real)), env_(env) {}
-    Result<size_t> ReadAt(uint64_t offset, char* buffer, size_t length) override {
-      if (env_->reads_until_failure == 0) return Status::IOError("read refused");
-      if (env_->reads_until_failure > 0) --env_->reads_until_failure;
-      return inner().ReadAt(offset, buffer, length);
-    }
-
-   private:
-    FailingReadsEnv* env_;
-  };
-  std::unique_ptr<File> WrapFile(std::unique_ptr<File> file) override {
-    return std::make_unique<FailingFile>(std::move(file), this);
-  }
-};
-
 TEST(RecordBlocksTest, ARefusedReadEndsThePassWithItsStatus) {
-  FailingReadsEnv env;
+  testing::FailingReadsEnv env;
   auto table = OpenOk(NumberedTable(testing::ScratchDir()), OpenMode::kShared, &env);
   ASSERT_TRUE(table);
   RecordBlocks blocks(*table);
