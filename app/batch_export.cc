@@ -188,16 +188,8 @@ class ExportRun {
     request.scope = selection.scope;
     request.scope.progress = [this](uint64_t reached) { return Visited(reached); };
     request.fields = selection.fields;
-    uint64_t printed = 0;
-    request.before_record = [&](Table&) {
-      if (io_.interrupted && io_.interrupted()) return kInterrupted;
-      ++printed;
-      return Status::Ok();
-    };
     PrintJobState state;
-    Status listed = PrintListing(table_, out, state, request, 1);
-    if (!listed.ok()) return listed;
-    return printed;
+    return PrintListing(table_, out, state, request, 1);
   }
 
   Result<uint64_t> WritePage() {

@@ -51,18 +51,18 @@ struct ListingRequest {
   PassScope scope;
   std::vector<std::string> fields;
   std::string header1, header2;
-  // Called on each record printed, before it is; a failure ends the
-  // listing with that failure (an interrupt).
-  RecordAction before_record;
 };
 
 // Prints the listing of `request` as job `job` through `out`, whose printer
 // output the caller pointed (a print file, the spooler) and switched on:
 // screen output off for the pass, then printer output off, which finishes
-// what was printed. The first failure is given: of the
-// pass (the listing is then left unfinished: no print file) or of the
-// finishing.
-Status PrintListing(Table& table, OutputSwitches& out, PrintJobState& state, const ListingRequest& request,
-                    int job);
+// what was printed; gives the number of records listed. The first failure
+// is given: of the pass (the listing is then left unfinished: no print
+// file), of the scope's progress report (an interrupt) or of the
+// finishing. A listing of every record in file order whose values all come
+// from the records' bytes is made from blocks of records, by two workers
+// (ordered_record_writer.h).
+Result<uint64_t> PrintListing(Table& table, OutputSwitches& out, PrintJobState& state,
+                              const ListingRequest& request, int job);
 
 }  // namespace quillon

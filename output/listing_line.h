@@ -35,13 +35,28 @@ class ListingLine {
   // same code page and date format).
   void Append(std::string& line, Table& table, const OutputSwitches& out) const;
 
+  // Whether every value comes from the record's bytes alone (no memo, no
+  // name the table lacks): then Put can make the text of records read in
+  // blocks, away from the table.
+  bool reads_records_only() const { return reads_records_only_; }
+  // The most bytes Put writes.
+  size_t most_line_bytes() const { return most_line_bytes_; }
+  // Writes the text Append would append for `record` (its deletion mark,
+  // then its fields) at `out`, which has room for most_line_bytes(); gives
+  // the end. Only when reads_records_only(). Reads nothing but the line and
+  // `out` (the stream the line was made for): two threads may call it at
+  // once.
+  char* Put(char* out, std::string_view record, const OutputSwitches& stream) const;
+
  private:
   enum class Kind { kText, kNumber, kDate, kLogical, kGeneral };
   struct Column {
-    int position;
-    Kind kind;
+    int position = 0;
+    Kind kind = Kind::kGeneral;
     size_t offset = 0, length = 0;
     int decimals = 0;
+    FieldInfo field;                // the table's field, when it has one
+    size_t most_general_bytes = 0;  // of its text made the general way
   };
   using ByteTexts = std::array<std::string, 256>;
   // A byte's printed text, copied whole: UTF-8 takes at most four bytes.
@@ -50,12 +65,19 @@ class ListingLine {
     uint8_t size;
   };
 
-  // The most bytes the fast way writes for the column's value.
+  // The most bytes the fast way writes for the column's value, and the
+  // general way for a field's.
   size_t MostFastBytes(const Column& column) const;
+  size_t MostGeneralBytes(const FieldInfo& field) const;
+  // The column's value the fast way at `end`; nullptr when it takes the
+  // general way.
+  char* PutFast(char* end, const Column& column, std::string_view record) const;
   static void AppendGeneral(std::string& line, Table& table, const OutputSwitches& out, int position);
 
   std::vector<Column> columns_;
   size_t most_fast_bytes_ = 0;  // of all the columns together
+  size_t most_line_bytes_ = 0;  // of all the columns, either way
+  bool reads_records_only_ = true;
   StoredDateText dates_;
   std::array<PrintedByte, 256> text_bytes_{};  // what each byte of a text prints as
   bool ascii_as_is_ = true;                    // printable ASCII prints as itself

@@ -202,6 +202,11 @@ std::string OutputSwitches::PrintedText(std::string_view bytes) const {
   return PrintableText(bytes, console_.text_code_page());
 }
 
+StagedFile* OutputSwitches::printer_target() {
+  if (!printer_on_ || !write_error_.ok()) return nullptr;
+  return file_ != nullptr ? file_.get() : job_finished_ ? nullptr : job_.get();
+}
+
 void OutputSwitches::WritePrinter(std::string_view bytes) {
   StagedFile* target = file_ != nullptr ? file_.get() : job_finished_ ? nullptr : job_.get();
   if (target == nullptr || bytes.empty() || !write_error_.ok()) return;

@@ -74,6 +74,10 @@ class OutputSwitches {
   // makes the printed text of many values at once while screen output is
   // off.
   void WritePrinted(std::string_view printed, bool new_line);
+  // The file printer output goes to (the print file, or the job gathered
+  // for the spooler), for a writer that appends printed text to it
+  // directly; nullptr when printer output goes nowhere or has failed.
+  StagedFile* printer_target();
   // Bytes in the text code page as the printer gets them: UTF-8, control
   // bytes as their pictures, the form feed kept.
   std::string PrintedText(std::string_view bytes) const;

@@ -97,7 +97,7 @@ Status PrintRecords(Session& session, const ListingRequest& request, const Desti
                     OutputSwitches& out) {
   Status routed = Route(out, to);
   if (!routed.ok()) return routed;
-  return PrintListing(session.table(), out, session.run_state().Get<PrintJobState>(), request, job);
+  return PrintListing(session.table(), out, session.run_state().Get<PrintJobState>(), request, job).status();
 }
 
 // The spooler runs without the file lock, for as long as the limit allows

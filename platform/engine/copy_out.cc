@@ -58,7 +58,7 @@ class TextSink {
   // The same line for each record, made by either worker of a pass.
   RecordFormat Format() const {
     return {kSlack, plan_.room(),
-            [this](char* at, std::string_view record) { return plan_.Write(at, record); }};
+            [this](char* at, std::string_view record, uint32_t) { return plan_.Write(at, record); }};
   }
   void Wrote(uint64_t records) { count_ += records; }
   StagedFile& file() { return out_; }
@@ -110,7 +110,7 @@ class CsvSink {
   // The same line for each record of a table without memos, made by
   // either worker of a pass.
   RecordFormat Format() const {
-    return {kSlack, line_.MaxLineBytes(), [this](char* at, std::string_view record) {
+    return {kSlack, line_.MaxLineBytes(), [this](char* at, std::string_view record, uint32_t) {
               if (!keep_deleted_ && record[0] == kDeletedMark) return at;
               return line_.PutRecord(at, record);
             }};
@@ -280,13 +280,6 @@ uint8_t LanguageDriverOf(const std::string& path, Env& env) {
   return got.ok() && *got == 1 ? static_cast<uint8_t>(byte) : 0;
 }
 
-// True when the pass visits every record in record-number order, so that
-// the records can be read in blocks instead of one by one.
-bool IsWholeTableInFileOrder(Table& table, const PassScope& scope) {
-  return table.order() == nullptr && !scope.rest && !scope.next_count && !scope.record &&
-         scope.for_condition.IsConstantTrue() && scope.while_condition.IsConstantTrue();
-}
-
 Status Report(const CopyOptions& options, uint64_t visited) {
   return options.progress ? options.progress(visited) : Status::Ok();
 }
@@ -323,7 +316,7 @@ Status RunBlockPass(Table& table, const CopyOptions& options, Sink& sink) {
 
 template <typename Sink>
 Status RunPass(Table& table, const CopyOptions& options, Sink& sink) {
-  if (!sink.reads_memos() && IsWholeTableInFileOrder(table, options.scope))
+  if (!sink.reads_memos() && PassesWholeTableInFileOrder(table, options.scope))
     return RunBlockPass(table, options, sink);
   PassScope scope = options.scope;
   scope.progress = options.progress;

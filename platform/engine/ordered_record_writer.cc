@@ -39,7 +39,8 @@ class OrderedPass {
     for (uint64_t block = first_block;; block += stride) {
       if (!AwaitRead(block)) return;
       // Only the worker whose turn it is reads, and moves next_first_ on.
-      Result<uint32_t> got = table_.ReadRecords(next_first_, per_block_, records);
+      const uint32_t first = next_first_;
+      Result<uint32_t> got = table_.ReadRecords(first, per_block_, records);
       if (!got.ok()) return Fail(got.status());
       if (*got == 0) return EndReads();
       next_first_ += *got;
@@ -55,7 +56,7 @@ class OrderedPass {
           text.resize(std::max(2 * text.size(), used + format_.max_record_bytes));
         const std::string_view record(records.data() + static_cast<size_t>(i) * record_length_, record_length_);
         char* at = text.data() + used;
-        char* end = format_.put(at, record);
+        char* end = format_.put(at, record, first + i);
         written += end != at ? 1 : 0;
         used = static_cast<size_t>(end - text.data());
       }

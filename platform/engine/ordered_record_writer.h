@@ -31,10 +31,11 @@ struct RecordFormat {
   size_t slack = 0;
   // The most bytes `put` writes for one record.
   size_t max_record_bytes = 0;
-  // Writes the bytes of `record` (its deletion mark, then its fields) at
-  // `out` and gives their end; giving `out` itself leaves the record out.
-  // Both workers call it at once: it may only read what they share.
-  std::function<char*(char* out, std::string_view record)> put;
+  // Writes the bytes of record number `number` (`record`: its deletion
+  // mark, then its fields) at `out` and gives their end; giving `out`
+  // itself leaves the record out. Both workers call it at once: it may
+  // only read what they share.
+  std::function<char*(char* out, std::string_view record, uint32_t number)> put;
 };
 
 // What a pass wrote.

@@ -35,6 +35,14 @@ struct PassScope {
 
 inline constexpr uint64_t kPassProgressStride = 4096;
 
+// Whether a pass of `scope` visits every record of `table` once, in
+// record-number order: then the records can be read in blocks
+// (RecordBlocks, WriteRecordsInOrder) instead of one by one.
+inline bool PassesWholeTableInFileOrder(const Table& table, const PassScope& scope) {
+  return table.order() == nullptr && !scope.rest && !scope.next_count && !scope.record &&
+         scope.for_condition.IsConstantTrue() && scope.while_condition.IsConstantTrue();
+}
+
 // Called with the table on the record; a failed status ends the pass and
 // is returned by it.
 using RecordAction = std::function<Status(Table&)>;

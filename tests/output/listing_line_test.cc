@@ -87,5 +87,82 @@ TEST(ListingLineTest, RecordLinesAreTheGeneralWaysBytes) {
   }
 }
 
+// A listing of every record with the values all in the records' bytes is
+// made from blocks of records by two workers; it is the same, byte for
+// byte and page for page, as the listing made record by record (a scope
+// from the current record, which the block way does not take), and it
+// leaves the job where that one does.
+TEST(ListingLineTest, AListingMadeFromBlocksIsTheListingMadeRecordByRecord) {
+  const std::string dir = testing::ScratchDir();
+  const std::string path = dir + "/blocks.dbf";
+  std::vector<testing::TestRecord> odd;
+  for (testing::TestRecord record : OddRecords()) {
+    record.values.pop_back();  // no memo: every value is in the record
+    odd.push_back(record);
+  }
+  // Records of 25 bytes: a block holds 5242, so three blocks.
+  std::vector<testing::TestRecord> records;
+  while (records.size() < 12000) records.insert(records.end(), odd.begin(), odd.end());
+  testing::WriteTestTable(path, {{"NAME", 'C', 8}, {"AMOUNT", 'N', 7, 2}, {"BORN", 'D', 8}, {"OK", 'L', 1}},
+                          records);
+  struct Case {
+    int page;
+    std::vector<std::string> fields;
+    std::string header1, header2;
+  };
+  const Case cases[] = {
+      {850, {}, "", ""},
+      {1252, {"OK", "NAME", "BORN"}, "caf\x82 \x01", "second"},
+      {CodePage::kUtf8, {"AMOUNT"}, "", "one"},
+  };
+  for (const Case& c : cases) {
+    struct Listed {
+      std::string bytes;
+      uint64_t count = 0;
+      int lines = 0, page = 0;
+      std::vector<uint64_t> reports;  // the counts the progress was told
+    };
+    const auto list = [&](bool from_current) {
+      auto table = Table::Open(path, OpenMode::kReadOnly);
+      EXPECT_TRUE(table.ok());
+      Console console(std::make_unique<HeadlessBackend>());
+      EXPECT_TRUE(console.TakeOver().ok());
+      console.settings().date_format = "dd-mm-yy";
+      console.SetTextCodePage(CodePage{c.page});
+      OutputSwitches out(console, Env::Default());
+      const std::string file = dir + (from_current ? "/records.prn" : "/blocks.prn");
+      EXPECT_TRUE(out.SetPrinterFile(file).ok());
+      EXPECT_TRUE(out.SetPrinter(true).ok());
+      ListingRequest request;
+      request.fields = c.fields;
+      request.header1 = c.header1;
+      request.header2 = c.header2;
+      request.scope.rest = from_current;
+      std::vector<uint64_t> reports;
+      request.scope.progress = [&](uint64_t reached) {
+        reports.push_back(reached);
+        return Status::Ok();
+      };
+      EXPECT_TRUE((*table)->GoTop().ok());
+      PrintJobState state;
+      Result<uint64_t> count = PrintListing(**table, out, state, request, 1);
+      EXPECT_TRUE(count.ok()) << count.status().message();
+      EXPECT_TRUE((*table)->Eof());
+      return Listed{testing::ReadFile(file), count.ok() ? *count : 0, state.lines, state.page, reports};
+    };
+    const Listed by_records = list(true), by_blocks = list(false);
+    EXPECT_GT(std::count(by_records.bytes.begin(), by_records.bytes.end(), '\f'), 200) << c.page;
+    EXPECT_EQ(by_blocks.bytes, by_records.bytes) << c.page;
+    EXPECT_EQ(by_blocks.count, 12000u) << c.page;
+    EXPECT_EQ(by_records.count, 12000u) << c.page;
+    EXPECT_EQ(by_blocks.lines, by_records.lines) << c.page;
+    EXPECT_EQ(by_blocks.page, by_records.page) << c.page;
+    // Each way told its progress as it goes: after each block, or every
+    // so many records; both once all were listed.
+    EXPECT_EQ(by_blocks.reports, (std::vector<uint64_t>{5242, 10484, 12000})) << c.page;
+    EXPECT_EQ(by_records.reports, (std::vector<uint64_t>{4096, 8192, 12000})) << c.page;
+  }
+}
+
 }  // namespace
 }  // namespace quillon

@@ -39,8 +39,11 @@ std::string NumberedTable(const std::string& dir, int records) {
 
 // A line per record not deleted: its number and its padding, so that
 // lines differ in length from one record to the next.
-const RecordFormat kNumberLines{0, 1001, [](char* out, std::string_view record) {
+const RecordFormat kNumberLines{0, 1001, [](char* out, std::string_view record, uint32_t record_number) {
                                   if (record[0] == '*') return out;
+                                  // The number given is the record's.
+                                  const std::string digits = std::to_string(record_number);
+                                  if (record.substr(7 - digits.size(), digits.size()) != digits) return out;
                                   const std::string_view number = record.substr(1, 6);
                                   const std::string_view pad = record.substr(7, record.find(' ', 7) - 7);
                                   out = std::copy(number.begin(), number.end(), out);
@@ -63,7 +66,7 @@ std::string ExpectedLines(int from, int to) {
 
 // Each record twice: 260 KB a block, which goes to the file as it is
 // (one write a block).
-const RecordFormat kRecordsTwice{0, 2002, [](char* out, std::string_view record) {
+const RecordFormat kRecordsTwice{0, 2002, [](char* out, std::string_view record, uint32_t) {
                                    out = std::copy(record.begin(), record.end(), out);
                                    return std::copy(record.begin(), record.end(), out);
                                  }};
