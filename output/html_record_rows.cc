@@ -1,8 +1,10 @@
 #include "output/html_record_rows.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
+#include "platform/engine/byte_marks.h"
 #include "platform/engine/dbf_field_codec.h"
 #include "platform/engine/logical_field.h"
 #include "platform/engine/number_field_text.h"
@@ -19,12 +21,58 @@ char* Put(char* out, std::string_view bytes) {
 
 }  // namespace
 
+// Sixteen bytes at a time: the bytes that may not stand as they are (all
+// but printable ASCII, and the printable ones the page writes otherwise)
+// and the blanks, one bit per byte.
+HtmlRecordRows::TextMarks HtmlRecordRows::MarkText(std::string_view text) const {
+  using namespace byte_marks_detail;
+  const auto mark = [&](Chunk chunk) {
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_set_epi64x(static_cast<long long>(chunk.high), static_cast<long long>(chunk.low));
+    // Bytes from 0x80 on are negative as signed, so below ' ' too.
+    __m128i other =
+        _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+    for (size_t i = 0; i < escaped_count_; ++i)
+      other = _mm_or_si128(other, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(escaped_[i])));
+    const auto bits = [](__m128i marks) {
+      return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(marks)));
+    };
+    return TextMarks{bits(other), bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')))};
+#else
+    TextMarks marks;
+    for (int i = 0; i < 16; ++i) {
+      const unsigned char byte = static_cast<unsigned char>((i < 8 ? chunk.low : chunk.high) >> (8 * (i % 8)));
+      if (!byte_as_is_[byte]) marks.other |= uint64_t{1} << i;
+      if (byte == ' ') marks.blanks |= uint64_t{1} << i;
+    }
+    return marks;
+#endif
+  };
+  const size_t n = text.size();
+  if (n < 16) {
+    const TextMarks marks = mark(LoadUnderSixteen(text.data(), n));
+    return {marks.other & MarkRange(0, n), marks.blanks & MarkRange(0, n)};
+  }
+  TextMarks marks;
+  for (size_t at = 0;; at += 16) {
+    const size_t start = at + 16 <= n ? at : n - 16;  // the last chunk may overlap the one before
+    const TextMarks chunk = mark({Load<uint64_t>(text.data() + start), Load<uint64_t>(text.data() + start + 8)});
+    marks.other |= chunk.other << start;
+    marks.blanks |= chunk.blanks << start;
+    if (start + 16 == n) return marks;
+  }
+}
+
 HtmlRecordRows::HtmlRecordRows(const std::vector<FieldInfo>& fields, const HtmlCellFormat& format)
     : format_(format), dates_(format.context.date_format) {
   const bool single_byte = format.text.single_byte();
   numbers_as_is_ = single_byte && format.text.KeepsAsIs(" -.0123456789");
   for (int byte = 0; byte < 256 && single_byte; ++byte) {
     byte_as_is_[byte] = format.text.KeepsAsIs(std::string(1, static_cast<char>(byte)));
+    const bool printable = byte >= 0x20 && byte < 0x7F;
+    if (!printable || byte_as_is_[byte]) continue;
+    if (escaped_count_ == escaped_.size()) text_marked_ = false;
+    if (text_marked_) escaped_[escaped_count_++] = static_cast<char>(byte);
   }
 
   std::string cell;
@@ -121,10 +169,16 @@ char* HtmlRecordRows::PutText(char* out, std::string_view bytes) const {
   // is, so text that is not stops being blank there).
   size_t plain = 0;
   bool blank = true;
-  for (; plain < text.size(); ++plain) {
-    const unsigned char byte = static_cast<unsigned char>(text[plain]);
-    if (!byte_as_is_[byte]) break;
-    blank &= byte == ' ';
+  if (text_marked_ && text.size() <= kMostMarkedBytes) {
+    const TextMarks marks = MarkText(text);
+    plain = std::min(text.size(), static_cast<size_t>(std::countr_zero(marks.other)));
+    blank = (marks.blanks & MarkRange(0, plain)) == MarkRange(0, plain);
+  } else {
+    for (; plain < text.size(); ++plain) {
+      const unsigned char byte = static_cast<unsigned char>(text[plain]);
+      if (!byte_as_is_[byte]) break;
+      blank &= byte == ' ';
+    }
   }
   if (blank && plain == text.size()) return Put(out, kHtmlEmptyCell);
   out = Put(out, text.substr(0, plain));

@@ -42,6 +42,12 @@ class HtmlRecordRows {
     Kind kind;
   };
 
+  // The bytes of a text of at most kMostMarkedBytes that may not stand as
+  // they are, and its blanks: one bit per byte.
+  struct TextMarks {
+    uint64_t other = 0, blanks = 0;
+  };
+  TextMarks MarkText(std::string_view text) const;
   char* PutText(char* out, std::string_view bytes) const;
   char* PutNumber(char* out, const FieldInfo& field, std::string_view bytes) const;
   char* PutDate(char* out, const FieldInfo& field, std::string_view bytes) const;
@@ -54,6 +60,11 @@ class HtmlRecordRows {
   std::string memo_cell_, yes_cell_, no_cell_;
   bool numbers_as_is_ = false;          // digits, "-", "." and blanks stand for themselves
   std::array<bool, 256> byte_as_is_{};  // bytes that stand for themselves
+  // The printable ASCII bytes that do not; MarkText is used only when
+  // they all have a place here.
+  std::array<char, 8> escaped_{};
+  size_t escaped_count_ = 0;
+  bool text_marked_ = true;
   size_t max_row_bytes_ = 0;
 };
 
