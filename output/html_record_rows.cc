@@ -28,7 +28,8 @@ HtmlRecordRows::TextMarks HtmlRecordRows::MarkText(std::string_view text) const 
   using namespace byte_marks_detail;
   const auto mark = [&](Chunk chunk) {
 #if defined(__SSE2__)
-    const __m128i bytes = _mm_set_epi64x(static_cast<long long>(chunk.high), static_cast<long long>(chunk.low));
+    const __m128i bytes =
+        _mm_set_epi64x(static_cast<long long>(chunk.high), static_cast<long long>(chunk.low));
     // Bytes from 0x80 on are negative as signed, so below ' ' too.
     __m128i other =
         _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
@@ -41,7 +42,8 @@ HtmlRecordRows::TextMarks HtmlRecordRows::MarkText(std::string_view text) const 
 #else
     TextMarks marks;
     for (int i = 0; i < 16; ++i) {
-      const unsigned char byte = static_cast<unsigned char>((i < 8 ? chunk.low : chunk.high) >> (8 * (i % 8)));
+      const unsigned char byte =
+          static_cast<unsigned char>((i < 8 ? chunk.low : chunk.high) >> (8 * (i % 8)));
       if (!byte_as_is_[byte]) marks.other |= uint64_t{1} << i;
       if (byte == ' ') marks.blanks |= uint64_t{1} << i;
     }
@@ -56,7 +58,8 @@ HtmlRecordRows::TextMarks HtmlRecordRows::MarkText(std::string_view text) const 
   TextMarks marks;
   for (size_t at = 0;; at += 16) {
     const size_t start = at + 16 <= n ? at : n - 16;  // the last chunk may overlap the one before
-    const TextMarks chunk = mark({Load<uint64_t>(text.data() + start), Load<uint64_t>(text.data() + start + 8)});
+    const TextMarks chunk =
+        mark({Load<uint64_t>(text.data() + start), Load<uint64_t>(text.data() + start + 8)});
     marks.other |= chunk.other << start;
     marks.blanks |= chunk.blanks << start;
     if (start + 16 == n) return marks;

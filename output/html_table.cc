@@ -178,8 +178,9 @@ Status WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_
   // In file order the rows are made a block of records at a time, by two
   // workers (ordered_record_writer.h).
   if (!counter.CountQuickly(1)) return StoppedPage();
-  const RecordFormat format{0, rows.max_row_bytes(),
-                            [&rows](char* row, std::string_view record, uint32_t) { return rows.PutRow(row, record); }};
+  const RecordFormat format{0, rows.max_row_bytes(), [&rows](char* row, std::string_view record, uint32_t) {
+                              return rows.PutRow(row, record);
+                            }};
   Result<OrderedWriteCount> wrote = WriteRecordsInOrder(table, page, format, [&](uint64_t written) {
     return counter.CountBlock(written) ? Status::Ok() : StoppedPage();
   });

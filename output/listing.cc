@@ -41,7 +41,8 @@ std::vector<std::string> PageTop(const PrintJobState& state, const std::string& 
 // Printer only: what starts each page of the job, made once for the job
 // (a listing of short records spent a tenth of its time printing the lines
 // under the page line again on every page).
-void PreparePrintedPageTop(const OutputSwitches& out, PrintJobState& state, const std::vector<std::string>& top) {
+void PreparePrintedPageTop(const OutputSwitches& out, PrintJobState& state,
+                           const std::vector<std::string>& top) {
   if (!state.page_top.empty()) return;
   state.form_feed = out.PrintedText("\f");
   constexpr std::string_view kPageLineBytes = " Pag.0123456789";
@@ -135,9 +136,11 @@ struct PageBreaks {
 // Whether the listing can be made of the table's records read in blocks
 // and formatted by two workers: printer only, every record in file order,
 // each value from the record's bytes.
-bool ListsInBlocks(Table& table, OutputSwitches& out, const PrintJobState& state, const ListingRequest& request) {
-  return !out.screen() && out.printer_target() != nullptr && PassesWholeTableInFileOrder(table, request.scope) &&
-         state.line != nullptr && state.line->reads_records_only();
+bool ListsInBlocks(Table& table, OutputSwitches& out, const PrintJobState& state,
+                   const ListingRequest& request) {
+  return !out.screen() && out.printer_target() != nullptr &&
+         PassesWholeTableInFileOrder(table, request.scope) && state.line != nullptr &&
+         state.line->reads_records_only();
 }
 
 // The listing of every record, read in blocks: the bytes PrintRecord would
@@ -161,8 +164,8 @@ Result<uint64_t> ListInBlocks(Table& table, OutputSwitches& out, PrintJobState& 
                               *at++ = '\n';
                               return line.Put(at, record, out);
                             }};
-  Result<OrderedWriteCount> listed = WriteRecordsInOrder(
-      table, *out.printer_target(), format, [&](uint64_t passed) {
+  Result<OrderedWriteCount> listed =
+      WriteRecordsInOrder(table, *out.printer_target(), format, [&](uint64_t passed) {
         return request.scope.progress ? request.scope.progress(passed) : Status::Ok();
       });
   if (!listed.ok()) return listed.status();

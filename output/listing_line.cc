@@ -66,7 +66,8 @@ ListingLine::ListingLine(Table& table, const std::vector<int>& positions, const 
 // type, a date in the date format or a three-letter word (".T.", "NIL");
 // each of its bytes prints as at most four.
 size_t ListingLine::MostGeneralBytes(const FieldInfo& field) const {
-  const size_t width = static_cast<size_t>(std::max(0, field.length)) + static_cast<size_t>(std::max(0, field.decimals)) + 2;
+  const size_t width =
+      static_cast<size_t>(std::max(0, field.length)) + static_cast<size_t>(std::max(0, field.decimals)) + 2;
   const size_t text = std::max({width, LongestValueText(field), dates_.size(), size_t{3}});
   return sizeof(PrintedByte::bytes) * (text + kAfterValue.size());
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -13,7 +14,8 @@ namespace quillon {
 namespace {
 
 uint32_t RecordsPerBlock(size_t record_length) {
-  return static_cast<uint32_t>(std::max<size_t>(1, RecordBlocks::kBlockBytes / std::max<size_t>(1, record_length)));
+  return static_cast<uint32_t>(
+      std::max<size_t>(1, RecordBlocks::kBlockBytes / std::max<size_t>(1, record_length)));
 }
 
 // One pass: what the workers share, and the turns they take at the table
@@ -35,6 +37,22 @@ class OrderedPass {
 
   // The worker that takes blocks first_block, first_block + stride, ...
   void Work(uint64_t first_block, uint64_t stride) {
+    // Memory running out on either thread ends the pass like any failure,
+    // so that the other worker is never left waiting for a turn.
+    try {
+      WorkBlocks(first_block, stride);
+    } catch (const std::bad_alloc&) {
+      Fail(Status::IOError("There is not enough memory to write the records"));
+    }
+  }
+
+  Result<OrderedWriteCount> Outcome() const {
+    if (failed_) return failure_;
+    return count_;
+  }
+
+ private:
+  void WorkBlocks(uint64_t first_block, uint64_t stride) {
     std::string records, text;
     for (uint64_t block = first_block;; block += stride) {
       if (!AwaitRead(block)) return;
@@ -54,7 +72,8 @@ class OrderedPass {
         // could take: fresh memory costs more to touch than to format.
         if (text.size() - used < format_.max_record_bytes)
           text.resize(std::max(2 * text.size(), used + format_.max_record_bytes));
-        const std::string_view record(records.data() + static_cast<size_t>(i) * record_length_, record_length_);
+        const std::string_view record(records.data() + static_cast<size_t>(i) * record_length_,
+                                      record_length_);
         char* at = text.data() + used;
         char* end = format_.put(at, record, first + i);
         written += end != at ? 1 : 0;
@@ -71,12 +90,6 @@ class OrderedPass {
     }
   }
 
-  Result<OrderedWriteCount> Outcome() const {
-    if (failed_) return failure_;
-    return count_;
-  }
-
- private:
   // Waits for the block's turn to read; false when the records ran out or
   // the pass failed first.
   bool AwaitRead(uint64_t block) {
@@ -89,9 +102,15 @@ class OrderedPass {
     changed_.wait(lock, [&] { return append_turn_ == block || failed_; });
     return !failed_;
   }
-  void PassReadTurn() { Change([&] { ++read_turn_; }); }
-  void PassAppendTurn() { Change([&] { ++append_turn_; }); }
-  void EndReads() { Change([&] { records_ended_ = true; }); }
+  void PassReadTurn() {
+    Change([&] { ++read_turn_; });
+  }
+  void PassAppendTurn() {
+    Change([&] { ++append_turn_; });
+  }
+  void EndReads() {
+    Change([&] { records_ended_ = true; });
+  }
   void Fail(const Status& status) {
     Change([&] {
       if (!failed_) failure_ = status;

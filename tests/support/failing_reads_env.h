@@ -14,7 +14,7 @@ namespace quillon::testing {
 
 class FailingReadsEnv : public ForwardingEnv {
  public:
-  int reads_until_failure = -1;  // -1: never
+  int reads_until_failure = -1;        // -1: never
   uint64_t refused_from = UINT64_MAX;  // reads of bytes from here on fail
 
  protected:

@@ -33,7 +33,8 @@ bool IsDeleted(int i) { return i % 7 == 0; }
 
 std::string NumberedTable(const std::string& dir, int records) {
   DbfBuilder b({{"N", 'N', 6, 0}, {"PAD", 'C', 994}});
-  for (int i = 1; i <= records; ++i) b.Row({std::to_string(i), std::string(static_cast<size_t>(i % 50), 'x')}, IsDeleted(i));
+  for (int i = 1; i <= records; ++i)
+    b.Row({std::to_string(i), std::string(static_cast<size_t>(i % 50), 'x')}, IsDeleted(i));
   return b.WriteTo(dir, "numbered");
 }
 
@@ -58,8 +59,8 @@ std::string ExpectedLines(int from, int to) {
   for (int i = from; i <= to; ++i) {
     if (IsDeleted(i)) continue;
     const std::string digits = std::to_string(i);
-    lines += std::string(6 - digits.size(), ' ') + digits + ":" + std::string(static_cast<size_t>(i % 50), 'x') +
-             "\n";
+    lines += std::string(6 - digits.size(), ' ') + digits + ":" +
+             std::string(static_cast<size_t>(i % 50), 'x') + "\n";
   }
   return lines;
 }
