@@ -1,8 +1,9 @@
-// Fuzzes the CSV writer: any field layout, field names, record bytes and
-// memo texts in any of three code pages make a heading line and a record
-// line that a strict RFC 4180 reader splits back into exactly the fields,
-// each holding the value the field's bytes mean (decoded, trimmed, dates
-// in ISO form, logicals as T or F), and the text is valid UTF-8.
+// Fuzzes the CSV writer: any field layout (fields wider than 64 bytes and
+// fields past a record's first 256 among them), field names, record bytes
+// and memo texts in any of three code pages make a heading line and a
+// record line that a strict RFC 4180 reader splits back into exactly the
+// fields, each holding the value the field's bytes mean (decoded, trimmed,
+// dates in ISO form, logicals as T or F), and the text is valid UTF-8.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -176,7 +177,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char letter = kTypes[in.Byte() % sizeof kTypes];
     field.type = quillon::FieldTypeOfLetter(letter);
     if (field.type == quillon::FieldType::kUnknown) field.unknown_letter = letter;
-    field.length = letter == 'L' ? 1 : letter == 'D' ? 8 : 1 + in.Byte() % 24;
+    // Up to 80 bytes: fields wider than 64, and fields past the record's
+    // first 256 bytes, are looked at another way than the others.
+    field.length = letter == 'L' ? 1 : letter == 'D' ? 8 : 1 + in.Byte() % 80;
     field.name = in.Bytes(in.Byte() % 11);
     field.offset = offset;
     offset += field.length;

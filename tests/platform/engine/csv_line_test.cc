@@ -136,7 +136,7 @@ TEST(CsvLineTest, FieldsReadOffTheRecordsMarksAreWrittenAsFieldsReadAlone) {
   const int distance = 256;
   for (const FieldInfo& field : near)
     far.push_back(Field("F", TypeLetter(field), field.length, field.offset + distance));
-  const size_t record_length = static_cast<size_t>(offset + distance);
+  const size_t record_length = static_cast<size_t>(offset) + static_cast<size_t>(distance);
   for (const int page : {850, CodePage::kUtf8}) {
     const CsvLine near_line(near, CodePage{page}, true), far_line(far, CodePage{page}, true);
     for (int round = 0; round < 2000; ++round) {
