@@ -26,44 +26,29 @@ char* Put(char* out, std::string_view bytes) {
 // and the blanks, one bit per byte.
 HtmlRecordRows::TextMarks HtmlRecordRows::MarkText(std::string_view text) const {
   using namespace byte_marks_detail;
-  const auto mark = [&](Chunk chunk) {
-#if defined(__SSE2__)
-    const __m128i bytes =
-        _mm_set_epi64x(static_cast<long long>(chunk.high), static_cast<long long>(chunk.low));
-    // Bytes from 0x80 on are negative as signed, so below ' ' too.
-    __m128i other =
-        _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
-    for (size_t i = 0; i < escaped_count_; ++i)
-      other = _mm_or_si128(other, _mm_cmpeq_epi8(bytes, _mm_set1_epi8(escaped_[i])));
-    const auto bits = [](__m128i marks) {
-      return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(marks)));
-    };
-    return TextMarks{bits(other), bits(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')))};
-#else
-    TextMarks marks;
-    for (int i = 0; i < 16; ++i) {
-      const unsigned char byte =
-          static_cast<unsigned char>((i < 8 ? chunk.low : chunk.high) >> (8 * (i % 8)));
-      if (!byte_as_is_[byte]) marks.other |= uint64_t{1} << i;
-      if (byte == ' ') marks.blanks |= uint64_t{1} << i;
-    }
-    return marks;
-#endif
-  };
-  const size_t n = text.size();
-  if (n < 16) {
-    const TextMarks marks = mark(LoadUnderSixteen(text.data(), n));
-    return {marks.other & MarkRange(0, n), marks.blanks & MarkRange(0, n)};
-  }
   TextMarks marks;
-  for (size_t at = 0;; at += 16) {
-    const size_t start = at + 16 <= n ? at : n - 16;  // the last chunk may overlap the one before
-    const TextMarks chunk =
-        mark({Load<uint64_t>(text.data() + start), Load<uint64_t>(text.data() + start + 8)});
-    marks.other |= chunk.other << start;
-    marks.blanks |= chunk.blanks << start;
-    if (start + 16 == n) return marks;
+  ForEachChunk(text, [&](Chunk chunk, size_t start) {
+    marks.other |= (NonPrintableMarks(chunk) | EscapedMarks(chunk)) << start;
+    marks.blanks |= MarkChunk(chunk).blanks << start;
+  });
+  const uint64_t in = MarkRange(0, text.size());
+  return {marks.other & in, marks.blanks & in};
+}
+
+uint64_t HtmlRecordRows::EscapedMarks(byte_marks_detail::Chunk chunk) const {
+  uint64_t marks = 0;
+#if defined(__SSE2__)
+  const __m128i bytes = _mm_set_epi64x(static_cast<long long>(chunk.high), static_cast<long long>(chunk.low));
+  for (size_t i = 0; i < escaped_count_; ++i)
+    marks |= static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(escaped_[i]))));
+#else
+  for (int i = 0; i < 16; ++i) {
+    const char byte = static_cast<char>((i < 8 ? chunk.low : chunk.high) >> (8 * (i % 8)));
+    for (size_t k = 0; k < escaped_count_; ++k)
+      if (byte == escaped_[k]) marks |= uint64_t{1} << i;
   }
+#endif
+  return marks;
 }
 
 HtmlRecordRows::HtmlRecordRows(const std::vector<FieldInfo>& fields, const HtmlCellFormat& format)

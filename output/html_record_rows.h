@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "output/html_page.h"
+#include "platform/engine/byte_marks.h"
 #include "platform/engine/field_info.h"
 #include "platform/engine/stored_date_text.h"
 
@@ -48,6 +49,8 @@ class HtmlRecordRows {
     uint64_t other = 0, blanks = 0;
   };
   TextMarks MarkText(std::string_view text) const;
+  // Which of sixteen bytes are printable ASCII the page writes otherwise.
+  uint64_t EscapedMarks(byte_marks_detail::Chunk chunk) const;
   char* PutText(char* out, std::string_view bytes) const;
   char* PutNumber(char* out, const FieldInfo& field, std::string_view bytes) const;
   char* PutDate(char* out, const FieldInfo& field, std::string_view bytes) const;

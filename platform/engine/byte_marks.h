@@ -119,24 +119,38 @@ constexpr uint64_t MarkRange(size_t first, size_t end) {
   return below_end & ~((uint64_t{1} << first) - 1);
 }
 
+// Hands `take` each sixteen bytes of `text` with the place they start at,
+// the last chunk overlapping the one before it; a text under sixteen bytes
+// is one chunk, zero past its end, so that `take` must keep the marks of
+// those bytes out (a mark of bytes past the text is never asked for).
+template <typename Take>
+[[gnu::always_inline]] inline void ForEachChunk(std::string_view text, Take take) {
+  using namespace byte_marks_detail;
+  const size_t n = text.size();
+  if (n < 16) {
+    take(LoadUnderSixteen(text.data(), n), size_t{0});
+    return;
+  }
+  for (size_t at = 0;; at += 16) {
+    const size_t start = at + 16 <= n ? at : n - 16;
+    take(Chunk{Load<uint64_t>(text.data() + start), Load<uint64_t>(text.data() + start + 8)}, start);
+    if (start + 16 == n) return;
+  }
+}
+
 // The marks of a text of at most kMostMarkedBytes bytes (longer texts are
 // marked up to there).
 [[gnu::always_inline]] inline ByteMarks MarkBytes(std::string_view text) {
   using namespace byte_marks_detail;
-  const size_t n = text.size() < kMostMarkedBytes ? text.size() : kMostMarkedBytes;
-  if (n < 16) {
-    ByteMarks marks = MarkChunk(LoadUnderSixteen(text.data(), n));
-    return {marks.blanks & MarkRange(0, n), marks.digits & MarkRange(0, n)};
-  }
+  text = text.substr(0, kMostMarkedBytes);
   ByteMarks marks;
-  for (size_t at = 0;; at += 16) {
-    const size_t start = at + 16 <= n ? at : n - 16;  // the last chunk may overlap the one before
-    ByteMarks chunk =
-        MarkChunk({Load<uint64_t>(text.data() + start), Load<uint64_t>(text.data() + start + 8)});
-    marks.blanks |= chunk.blanks << start;
-    marks.digits |= chunk.digits << start;
-    if (start + 16 == n) return marks;
-  }
+  ForEachChunk(text, [&](Chunk chunk, size_t start) {
+    const ByteMarks chunk_marks = MarkChunk(chunk);
+    marks.blanks |= chunk_marks.blanks << start;
+    marks.digits |= chunk_marks.digits << start;
+  });
+  const uint64_t in = MarkRange(0, text.size());
+  return {marks.blanks & in, marks.digits & in};
 }
 
 // The number of marked bytes at the start of a text, and at the end of a
@@ -148,51 +162,35 @@ constexpr size_t TrailingCount(uint64_t marks, size_t size) {
 
 namespace byte_marks_detail {
 
-// Whether all sixteen bytes are printable ASCII (0x20..0x7E).
-inline bool ChunkIsPrintableAscii(Chunk chunk) {
+// The bytes of sixteen that are not printable ASCII (0x20..0x7E).
+inline uint64_t NonPrintableMarks(Chunk chunk) {
 #if defined(__SSE2__)
   const __m128i bytes = _mm_set_epi64x(static_cast<long long>(chunk.high), static_cast<long long>(chunk.low));
   // Bytes from 0x80 on are negative as signed, so below ' ' too.
   const __m128i wrong =
       _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
-  return _mm_movemask_epi8(wrong) == 0;
+  return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(wrong)));
 #else
-  for (uint64_t word : {chunk.low, chunk.high}) {
-    for (int i = 0; i < 8; ++i) {
-      const unsigned char b = static_cast<unsigned char>(word >> (8 * i));
-      if (b < 0x20 || b > 0x7E) return false;
-    }
+  uint64_t marks = 0;
+  for (int i = 0; i < 16; ++i) {
+    const unsigned char b = static_cast<unsigned char>((i < 8 ? chunk.low : chunk.high) >> (8 * (i % 8)));
+    if (b < 0x20 || b > 0x7E) marks |= uint64_t{1} << i;
   }
-  return true;
+  return marks;
 #endif
 }
 
 }  // namespace byte_marks_detail
 
-// Whether every byte of `text` is printable ASCII (0x20..0x7E), sixteen
-// at a time.
+// Whether every byte of `text` (of any length) is printable ASCII
+// (0x20..0x7E), sixteen at a time.
 inline bool IsPrintableAscii(std::string_view text) {
   using namespace byte_marks_detail;
-  const size_t n = text.size();
-  if (n < 16) {
-    // Blanks above the text's bytes, which are printable.
-    Chunk chunk = LoadUnderSixteen(text.data(), n);
-    constexpr uint64_t kBlanks = 0x2020202020202020ULL;
-    if (n < 8) {
-      chunk.low |= n == 0 ? kBlanks : kBlanks & ~(~uint64_t{0} >> (64 - 8 * n));
-      chunk.high = kBlanks;
-    } else {
-      chunk.high |= n == 8 ? kBlanks : kBlanks & ~(~uint64_t{0} >> (64 - 8 * (n - 8)));
-    }
-    return ChunkIsPrintableAscii(chunk);
-  }
-  for (size_t at = 0;; at += 16) {
-    const size_t start = at + 16 <= n ? at : n - 16;  // the last chunk may overlap the one before
-    if (!ChunkIsPrintableAscii(
-            {Load<uint64_t>(text.data() + start), Load<uint64_t>(text.data() + start + 8)}))
-      return false;
-    if (start + 16 == n) return true;
-  }
+  uint64_t wrong = 0;
+  ForEachChunk(text, [&](Chunk chunk, size_t start) {
+    wrong |= NonPrintableMarks(chunk) & MarkRange(0, text.size() - start);
+  });
+  return wrong == 0;
 }
 
 }  // namespace quillon

@@ -111,23 +111,15 @@ struct CsvMarks {
 #endif
 
 [[gnu::always_inline]] inline CsvMarks MarkCsvBytes(std::string_view text) {
-  using namespace byte_marks_detail;
-  const size_t n = text.size();
-  if (n < 16) {
-    CsvMarks marks = MarkCsvChunk(LoadUnderSixteen(text.data(), n));
-    const uint64_t in = MarkRange(0, n);
-    return {marks.blanks & in, marks.digits & in, marks.special & in};
-  }
   CsvMarks marks;
-  for (size_t at = 0;; at += 16) {
-    const size_t start = at + 16 <= n ? at : n - 16;  // the last chunk may overlap the one before
-    const CsvMarks chunk =
-        MarkCsvChunk({Load<uint64_t>(text.data() + start), Load<uint64_t>(text.data() + start + 8)});
-    marks.blanks |= chunk.blanks << start;
-    marks.digits |= chunk.digits << start;
-    marks.special |= chunk.special << start;
-    if (start + 16 == n) return marks;
-  }
+  ForEachChunk(text, [&](byte_marks_detail::Chunk chunk, size_t start) {
+    const CsvMarks chunk_marks = MarkCsvChunk(chunk);
+    marks.blanks |= chunk_marks.blanks << start;
+    marks.digits |= chunk_marks.digits << start;
+    marks.special |= chunk_marks.special << start;
+  });
+  const uint64_t in = MarkRange(0, text.size());
+  return {marks.blanks & in, marks.digits & in, marks.special & in};
 }
 
 }  // namespace
@@ -239,30 +231,20 @@ char* CsvLine::PutPlainField(char* out, char kind, std::string_view bytes) const
 }
 
 CsvLine::RecordMarks CsvLine::MarkRecord(std::string_view bytes) {
-  using namespace byte_marks_detail;
   RecordMarks marks;
-  const size_t n = std::min(bytes.size(), kMarkedRecordBytes);
-  const auto keep = [&](const CsvMarks& chunk, size_t start) {
+  ForEachChunk(bytes.substr(0, kMarkedRecordBytes), [&](byte_marks_detail::Chunk chunk, size_t start) {
+    const CsvMarks chunk_marks = MarkCsvChunk(chunk);
     const size_t word = start / 64, shift = start % 64;
-    marks.blanks[word] |= chunk.blanks << shift;
-    marks.digits[word] |= chunk.digits << shift;
-    marks.special[word] |= chunk.special << shift;
+    marks.blanks[word] |= chunk_marks.blanks << shift;
+    marks.digits[word] |= chunk_marks.digits << shift;
+    marks.special[word] |= chunk_marks.special << shift;
     if (shift > 64 - 16) {  // the chunk runs into the next word
-      marks.blanks[word + 1] |= chunk.blanks >> (64 - shift);
-      marks.digits[word + 1] |= chunk.digits >> (64 - shift);
-      marks.special[word + 1] |= chunk.special >> (64 - shift);
+      marks.blanks[word + 1] |= chunk_marks.blanks >> (64 - shift);
+      marks.digits[word + 1] |= chunk_marks.digits >> (64 - shift);
+      marks.special[word + 1] |= chunk_marks.special >> (64 - shift);
     }
-  };
-  if (n < 16) {
-    keep(MarkCsvChunk(LoadUnderSixteen(bytes.data(), n)), 0);
-    return marks;
-  }
-  for (size_t at = 0;; at += 16) {
-    const size_t start = at + 16 <= n ? at : n - 16;  // the last chunk may overlap the one before
-    keep(MarkCsvChunk({Load<uint64_t>(bytes.data() + start), Load<uint64_t>(bytes.data() + start + 8)}),
-         start);
-    if (start + 16 == n) return marks;
-  }
+  });
+  return marks;
 }
 
 CsvLine::FieldMarks CsvLine::RecordMarks::Of(size_t offset, size_t length) const {
