@@ -2,14 +2,19 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <initializer_list>
 
 namespace quillon {
 namespace {
 
-volatile sig_atomic_t interrupt_requested = 0;
+// An atomic, not a volatile flag: the signal may reach the second worker of
+// an export while the first one reads the flag. A lock-free atomic may be
+// set from a signal handler.
+std::atomic<bool> interrupt_requested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
-void NoteInterrupt(int) { interrupt_requested = 1; }
+void NoteInterrupt(int) { interrupt_requested.store(true, std::memory_order_relaxed); }
 
 }  // namespace
 
@@ -20,6 +25,6 @@ void WatchInterrupts() {
   for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal_number, &action, nullptr);
 }
 
-bool InterruptRequested() { return interrupt_requested != 0; }
+bool InterruptRequested() { return interrupt_requested.load(std::memory_order_relaxed); }
 
 }  // namespace quillon

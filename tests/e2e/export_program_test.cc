@@ -4,9 +4,14 @@
 // with the values python3-dbfread reads from the same tables.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/engine/table.h"
 #include "support/file_bytes.h"
@@ -73,6 +78,42 @@ TEST_F(ExportProgramTest, ALockHeldByAnotherProcessRefusesTheExportAndWritesNoth
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.csv"));
   (*holder)->UnlockAll();
   EXPECT_EQ(Run("--export out.csv t").status, 0);
+}
+
+// A real Ctrl+C (SIGINT) while two workers write a table of many blocks:
+// whichever thread the signal reaches, the export stops with status 1 and
+// says it was interrupted. Standard output is a pipe the test does not read
+// until the signal is sent, so the export cannot have ended before it.
+TEST_F(ExportProgramTest, ASignalStopsAnExportOfManyBlocks) {
+  std::vector<testing::TestRecord> records(20000, testing::TestRecord{{"some name", "  12"}});
+  testing::WriteTestTable(dir_ + "/big.dbf", {{"NAME", 'C', 10}, {"QTY", 'N', 4}}, records);
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  const std::string program = Quillon(), table = dir_ + "/big.dbf", errors = dir_ + "/err.txt";
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    if (std::freopen(errors.c_str(), "w", stderr) == nullptr) ::_exit(126);
+    ::execl(program.c_str(), program.c_str(), "--export", "-", table.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(pipe_ends[1]);
+  // The first bytes come once the export is under way (its signal handler
+  // in place); the rest wait for the pipe to be read.
+  char buffer[4096];
+  ASSERT_GT(::read(pipe_ends[0], buffer, sizeof buffer), 0);
+  ASSERT_EQ(::kill(child, SIGINT), 0);
+  while (::read(pipe_ends[0], buffer, sizeof buffer) > 0) {
+  }
+  ::close(pipe_ends[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(Errors().find("interrupted"), std::string::npos) << Errors();
 }
 
 // Compares a CSV file with what dbfread reads from the table: the heading
