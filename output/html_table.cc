@@ -181,8 +181,8 @@ Status WriteRecordRows(Console& console, Table& table, StagedFile& page, uint64_
   const RecordFormat format{0, rows.max_row_bytes(), [&rows](char* row, std::string_view record, uint32_t) {
                               return rows.PutRow(row, record);
                             }};
-  Result<OrderedWriteCount> wrote = WriteRecordsInOrder(table, page, format, [&](uint64_t written) {
-    return counter.CountBlock(written) ? Status::Ok() : StoppedPage();
+  Result<OrderedWriteCount> wrote = WriteRecordsInOrder(table, page, format, [&](uint64_t rows_written) {
+    return counter.CountBlock(rows_written) ? Status::Ok() : StoppedPage();
   });
   return wrote.status();
 }
