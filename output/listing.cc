@@ -211,9 +211,6 @@ Result<uint64_t> PrintListing(Table& table, OutputSwitches& out, PrintJobState& 
       ++printed;
       return Status::Ok();
     });
-    // The last report comes once the pass has ended, with every record of
-    // the table gone through: an interrupt during a short listing is seen.
-    if (passed.ok() && request.scope.progress) passed = request.scope.progress(table.RecCount());
     listed = passed.ok() ? Result<uint64_t>(printed) : Result<uint64_t>(passed);
   }
   out.SetScreen(true);

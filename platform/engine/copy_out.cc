@@ -321,14 +321,11 @@ Status RunPass(Table& table, const CopyOptions& options, Sink& sink) {
   PassScope scope = options.scope;
   scope.progress = options.progress;
   std::string record;
-  Status s = EvaluateRecords(table, scope, [&](Table& t) {
+  return EvaluateRecords(table, scope, [&](Table& t) {
     record.assign(t.RecordView());
     record.append(kSlack, ' ');
     return sink.Add(std::string_view(record).substr(0, record.size() - kSlack), t);
   });
-  // The last report comes once the pass has ended, with every record of
-  // the table gone through.
-  return s.ok() ? Report(options, table.RecCount()) : s;
 }
 
 // The file a text copy is written to: the stream given, or a new file

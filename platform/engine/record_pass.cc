@@ -123,9 +123,12 @@ Status PassInOrder(Table& table, RecordOrder& order, const PassScope& scope, Vis
 }  // namespace
 
 Status EvaluateRecords(Table& table, const PassScope& scope, const RecordAction& action) {
+  // The last report, with every record of the table gone through: an
+  // interrupt during a pass shorter than a stride is seen too.
+  const auto ended = [&] { return scope.progress ? scope.progress(table.RecCount()) : Status::Ok(); };
   if (scope.record) {
     if (Status s = table.GoTo(*scope.record); !s.ok()) return s;
-    if (table.Eof()) return Status::Ok();
+    if (table.Eof()) return ended();
   } else if (!scope.rest && !scope.next_count) {
     if (Status s = table.GoTop(); !s.ok()) return s;
   }
@@ -139,7 +142,8 @@ Status EvaluateRecords(Table& table, const PassScope& scope, const RecordAction&
   if (!passed.ok()) return passed;
   // The records since the last check may have come from a file changed
   // under the pass.
-  return table.CheckLayout();
+  if (Status checked = table.CheckLayout(); !checked.ok()) return checked;
+  return ended();
 }
 
 }  // namespace quillon

@@ -28,7 +28,8 @@ struct PassScope {
   std::optional<uint32_t> record;
   // Called once per kPassProgressStride records the pass reaches (counted
   // before FOR, so a pass that writes few records still reports), with the
-  // count so far; a failure it gives ends the pass with that failure (an
+  // count so far, and once when the pass has ended well, with the table's
+  // record count; a failure it gives ends the pass with that failure (an
   // interrupt).
   std::function<Status(uint64_t reached)> progress;
 };

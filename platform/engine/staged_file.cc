@@ -55,11 +55,7 @@ Status StagedFile::Append(std::string_view bytes) {
   if (bytes.size() >= kWriteBufferBytes) {
     // A piece as large as the buffer goes out as it is, not copied first.
     Status flushed = Flush();
-    if (!flushed.ok()) return flushed;
-    Status written = file_->WriteAt(written_, bytes);
-    if (!written.ok()) return Failed(written);
-    written_ += bytes.size();
-    return Status::Ok();
+    return flushed.ok() ? WriteOut(bytes) : flushed;
   }
   char* at = Room(bytes.size());
   std::memcpy(at, bytes.data(), bytes.size());
@@ -76,10 +72,15 @@ Status StagedFile::WriteAt(uint64_t offset, std::string_view bytes) {
 Status StagedFile::Flush() {
   if (!failure_.ok()) return failure_;
   if (used_ == 0) return Status::Ok();
-  Status written = file_->WriteAt(written_, std::string_view(buffer_.data(), used_));
+  Status written = WriteOut(std::string_view(buffer_.data(), used_));
+  if (written.ok()) used_ = 0;
+  return written;
+}
+
+Status StagedFile::WriteOut(std::string_view bytes) {
+  Status written = file_->WriteAt(written_, bytes);
   if (!written.ok()) return Failed(written);
-  written_ += used_;
-  used_ = 0;
+  written_ += bytes.size();
   return Status::Ok();
 }
 

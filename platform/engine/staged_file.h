@@ -73,6 +73,9 @@ class StagedFile {
 
  private:
   StagedFile(Env* env, std::unique_ptr<File> file, std::string temp, std::string final_path);
+  // Writes `bytes` at the end of what the file holds (the buffer's bytes
+  // not among it).
+  Status WriteOut(std::string_view bytes);
   // Keeps the first failure: every later call answers with it.
   Status Failed(const Status& cause);
 
